@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pathwrangle {
+
+/// The line printed each time a negative X, Y or Z value is scaled.
+inline constexpr std::string_view kNegativeDirectionalWarning =
+    "Warning: negative directional value found. Scaling it anyway.";
+
+/// One word of G-code: a letter text and a 32-bit float value. The letter is normally one
+/// upper-case character, but any text is stored as given; letters compare case-sensitively.
+class GCode {
+ public:
+  GCode() = default;
+  GCode(std::string_view letter, float value) : letter_(letter), value_(value) {}
+
+  const std::string& letter() const { return letter_; }
+  void setLetter(std::string_view letter) { letter_.assign(letter); }
+  float value() const { return value_; }
+  void setValue(float value) { value_ = value; }
+
+  /// X, Y or Z: a move along an axis.
+  bool isDirectional() const;
+  /// Directional, or an arc word (I, J, K centre offsets, R radius): scaled with the drawing.
+  bool isScaleable() const;
+  /// Scaleable, or P, F or E: words an offset can be added to.
+  bool isTranslatable() const;
+
+  /// Adds `amount` to the value, in float.
+  void translate(float amount) { value_ += amount; }
+
+  /// Multiplies the value by `factor`, in float; an R word by the factor's magnitude, because
+  /// the sign of an arc radius chooses between the short and the long arc. Returns true when
+  /// the word is directional and its value was below zero before the multiplication, the case
+  /// that deserves the negative-value warning.
+  bool scale(float factor);
+
+  /// The word as text: the letter, then the number with no decimals when the value is whole
+  /// (or NaN), else with four. G and M words keep a fractional subcode exactly ('M862.1').
+  std::string stringValue() const;
+
+  /// Appends stringValue() to `*out` without allocating a temporary.
+  void appendText(std::string* out) const;
+
+ private:
+  std::string letter_;
+  float value_ = 0.0f;
+};
+
+/// True when `letter` is one of the single letters in `set`.
+inline bool letterIsOneOf(std::string_view letter, std::string_view set) {
+  return letter.size() == 1 && set.find(letter[0]) != std::string_view::npos;
+}
+
+}  // namespace pathwrangle

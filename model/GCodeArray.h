@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/GCode.h"
+
+namespace pathwrangle {
+
+/// One line of G-code: its words in the order they were added. The words handed out by
+/// pairAt() are the stored words themselves; they stay valid until the line is changed by
+/// adding, parsing or clearing.
+class GCodeArray {
+ public:
+  /// The position indexOf() gives for a word the line does not hold.
+  static constexpr std::int64_t kNotFound = INT64_MAX;
+
+  GCodeArray() = default;
+
+  /// Appends a word with `letter` (stored as given) and `value`.
+  void addCodeFor(std::string_view letter, float value);
+  /// Removes every word; the storage is kept for the next line.
+  void clear() { codes_.clear(); }
+  std::uint32_t count() const { return static_cast<std::uint32_t>(codes_.size()); }
+
+  /// Word access by index; the index must lie in 0 .. count() - 1.
+  const std::string& letterAt(std::int32_t index) const { return codes_[index].letter(); }
+  float ValueAt(std::int32_t index) const { return codes_[index].value(); }
+  GCode& pairAt(std::int32_t index) { return codes_[index]; }
+  const GCode& pairAt(std::int32_t index) const { return codes_[index]; }
+
+  /// The position of this very word object (compared by identity), or kNotFound.
+  std::int64_t indexOf(const GCode& code) const;
+
+  /// Upper-cases `text` (Unicode, root locale) and appends its words; see parseUpperCase.
+  void parse(std::string_view text);
+
+  /// Appends the words of `text`, which must already be upper case. The first character,
+  /// whatever it is, is the first word's letter. After it, each of A-Z, '[', ']' and ','
+  /// starts a new word whose letter it is; a word's value is the leading number of the text up
+  /// to the next word start (0 when there is none). A '(' ends parsing: what follows it is a
+  /// comment. An empty text adds nothing.
+  void parseUpperCase(std::string_view text);
+
+  /// Adds `amount` to every word whose letter is `letter`.
+  void translateParameter(std::string_view letter, float amount);
+
+  /// Multiplies every word whose letter is `letter` by `factor` (see GCode::scale), printing
+  /// the negative-value warning on standard output for each negative X, Y or Z value.
+  void scaleValueFor(std::string_view letter, float factor);
+
+  /// The line as text: each word followed by one blank, then a line feed.
+  std::string stringValue() const;
+  /// Appends stringValue() to `*out`.
+  void appendText(std::string* out) const;
+
+  /// Prints each word as '<letter> <value with six decimals>' on standard output.
+  void dump() const;
+
+ private:
+  std::vector<GCode> codes_;
+  std::string upperCaseScratch_;
+};
+
+}  // namespace pathwrangle

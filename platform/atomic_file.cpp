@@ -1,0 +1,146 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace pathwrangle {
+namespace {
+
+std::string directoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string describe(const std::string& what, const std::string& path, int errorNumber) {
+  return what + " '" + path + "': " + std::strerror(errorNumber);
+}
+
+// A short name, so that a target name near the length limit still leaves room for it.
+bool randomName(std::string* name) {
+  std::uint8_t bytes[8];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    const ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  char text[2 * sizeof bytes + 1];
+  for (std::size_t i = 0; i < sizeof bytes; ++i) {
+    std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
+  }
+  *name = std::string(".pathwrangle-") + text + ".tmp";
+  return true;
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+}
+
+bool AtomicFile::open(const std::string& targetPath, std::string* error) {
+  discard();
+  target_ = targetPath;
+  const std::string directory = directoryOf(targetPath);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string name;
+    if (!randomName(&name)) {
+      *error = describe("cannot make a temporary name in", directory, errno);
+      return false;
+    }
+    const std::string candidate = directory + "/" + name;
+    // Exclusive creation never follows or reuses an existing entry; 0666 lets the umask
+    // decide the mode, as for any new file.
+    const int fd =
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+      fd_ = fd;
+      temporary_ = candidate;
+      return true;
+    }
+    if (errno != EEXIST) {
+      *error = describe("cannot create a temporary file in", directory, errno);
+      return false;
+    }
+  }
+  *error = describe("cannot create a temporary file in", directory, EEXIST);
+  return false;
+}
+
+bool AtomicFile::write(std::string_view data, std::string* error) {
+  if (fd_ < 0) {
+    *error = describe("cannot write", target_, EBADF);
+    return false;
+  }
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd_, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      *error = describe("cannot write", temporary_, errno);
+      discard();
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool AtomicFile::commit(std::string* error) {
+  if (fd_ < 0) {
+    *error = describe("cannot write", target_, EBADF);
+    return false;
+  }
+  if (::fsync(fd_) != 0) {
+    *error = describe("cannot flush", temporary_, errno);
+    discard();
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    *error = describe("cannot close", temporary_, errno);
+    discard();
+    return false;
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    *error = describe("cannot rename the temporary file to", target_, errno);
+    discard();
+    return false;
+  }
+  temporary_.clear();
+  // Make the rename itself durable; the new content is already in place, so a directory that
+  // cannot be synced does not undo the write.
+  const int directory = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    ::fsync(directory);
+    ::close(directory);
+  }
+  return true;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view content, std::string* error) {
+  AtomicFile file;
+  return file.open(path, error) && file.write(content, error) && file.commit(error);
+}
+
+}  // namespace pathwrangle

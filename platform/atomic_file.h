@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pathwrangle {
+
+/// A file that appears at its path whole or not at all. The content goes to a new temporary
+/// file in the target's directory (created exclusively, under an unguessable name, with the
+/// mode a new file gets: 0666 less the umask); `commit` flushes it to disk and renames it over
+/// the target. Until then an existing file at the target path is untouched. On any failure,
+/// and when the object is destroyed without a successful commit, the temporary file is removed.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile();
+
+  /// Creates the temporary file for `targetPath`. False, with `*error` set, when it cannot.
+  bool open(const std::string& targetPath, std::string* error);
+
+  /// Appends `data` to the temporary file. False, with `*error` set, when the write fails;
+  /// the temporary file is then already removed.
+  bool write(std::string_view data, std::string* error);
+
+  /// Flushes, closes and renames the temporary file over the target. False, with `*error`
+  /// set, when any step fails; the temporary file is then removed.
+  bool commit(std::string* error);
+
+ private:
+  void discard();
+
+  std::string target_;
+  std::string temporary_;
+  int fd_ = -1;
+};
+
+/// Writes `content` to `path` through an AtomicFile. False, with `*error` set, on failure.
+bool writeFileAtomically(const std::string& path, std::string_view content, std::string* error);
+
+}  // namespace pathwrangle

@@ -1,0 +1,25 @@
+#include "platform/path.h"
+
+namespace pathwrangle {
+
+std::string lastPathComponent(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string deletingPathExtension(std::string_view path) {
+  const auto slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  const auto dot = path.rfind('.');
+  if (dot == std::string_view::npos || dot <= nameStart) return std::string(path);
+  return std::string(path.substr(0, dot));
+}
+
+std::string appendingPathExtension(std::string_view path, std::string_view extension) {
+  std::string result(path);
+  result += '.';
+  result += extension;
+  return result;
+}
+
+}  // namespace pathwrangle

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pathwrangle {
+
+/// The part of `path` after its last '/' (all of it when there is none).
+std::string lastPathComponent(std::string_view path);
+
+/// `path` without the extension of its last component: 'dir/part.nc' gives 'dir/part' and
+/// 'a.b.nc' gives 'a.b'. A name with no dot, or whose only dot is its first character
+/// ('.nc'), has no extension and is returned unchanged.
+std::string deletingPathExtension(std::string_view path);
+
+/// `path` followed by a '.' and `extension`.
+std::string appendingPathExtension(std::string_view path, std::string_view extension);
+
+}  // namespace pathwrangle

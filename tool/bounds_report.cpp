@@ -1,0 +1,82 @@
+#include "tool/bounds_report.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "platform/line_splitter.h"
+#include "tool/code_line.h"
+#include "tool/line_transform.h"
+
+namespace pathwrangle {
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// Folds `other` into `*bounds` with the same strict comparisons as the per-line search, so
+// NaN and infinities behave as if every word had been compared directly.
+void widen(Bounds* bounds, const Bounds& other) {
+  if (other.minX < bounds->minX) bounds->minX = other.minX;
+  if (other.maxX > bounds->maxX) bounds->maxX = other.maxX;
+  if (other.minY < bounds->minY) bounds->minY = other.minY;
+  if (other.maxY > bounds->maxY) bounds->maxY = other.maxY;
+}
+
+void appendFormatted(std::string* out, const char* format, float value) {
+  char line[128];
+  const int length = std::snprintf(line, sizeof line, format, static_cast<double>(value));
+  if (length > 0) out->append(line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+}
+
+}  // namespace
+
+float minValueFor(const GCodeArray& line, std::string_view letter) {
+  float result = kInfinity;
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(line.count()); ++i) {
+    if (line.letterAt(i) == letter && line.ValueAt(i) < result) result = line.ValueAt(i);
+  }
+  return result;
+}
+
+float maxValueFor(const GCodeArray& line, std::string_view letter) {
+  float result = -kInfinity;
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(line.count()); ++i) {
+    if (line.letterAt(i) == letter && line.ValueAt(i) > result) result = line.ValueAt(i);
+  }
+  return result;
+}
+
+Bounds measureBounds(std::string_view text) {
+  const Bounds none{kInfinity, -kInfinity, kInfinity, -kInfinity};
+  Bounds bounds = none;
+  // The extent of the last line with words, held back while it might be the closing line.
+  Bounds pending = none;
+  GCodeArray record;
+  CodeLineReader reader;
+  LineSplitter lines(text);
+  std::string_view piece;
+  while (lines.next(&piece)) {
+    if (reader.read(piece, &record).kind != LineKind::kWords || record.count() == 0) continue;
+    widen(&bounds, pending);
+    const Bounds line{minValueFor(record, "X"), maxValueFor(record, "X"),
+                      minValueFor(record, "Y"), maxValueFor(record, "Y")};
+    if (piece == kClosingLine) {
+      pending = line;
+    } else {
+      pending = none;
+      widen(&bounds, line);
+    }
+  }
+  return bounds;
+}
+
+void dumpGCodeInformation(std::string_view text, std::string* out) {
+  const Bounds bounds = measureBounds(text);
+  appendFormatted(out, "Min X-offset value: %f\n", bounds.minX);
+  appendFormatted(out, "Max X-offset value: %f\n", bounds.maxX);
+  appendFormatted(out, "Min Y-offset value: %f\n", bounds.minY);
+  appendFormatted(out, "Max Y-offset value: %f\n", bounds.maxY);
+  appendFormatted(out, "Max width: %fmm\n", bounds.maxX - bounds.minX);
+  appendFormatted(out, "Max height: %fmm\n", bounds.maxY - bounds.minY);
+}
+
+}  // namespace pathwrangle

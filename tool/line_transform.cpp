@@ -1,0 +1,73 @@
+#include "tool/line_transform.h"
+
+#include "platform/line_splitter.h"
+
+namespace pathwrangle {
+
+LineTransformer::LineTransformer(const Offsets& offsets, float factor, bool keepComments)
+    : hasOffsets_(!offsets.empty()),
+      factor_(factor),
+      scaling_(!(factor == 1.0f)),
+      keepComments_(keepComments) {
+  for (const GCode& offset : offsets) {
+    if (offset.isTranslatable()) {
+      amountsByLetter_[offset.letter()[0] - 'A'].push_back(offset.value());
+    }
+  }
+}
+
+const std::vector<float>* LineTransformer::offsetsFor(const std::string& letter) const {
+  return &amountsByLetter_[letter[0] - 'A'];
+}
+
+void LineTransformer::applyOffsetsAndFactor(GCodeArray* record) {
+  const auto words = static_cast<std::int32_t>(record->count());
+  for (std::int32_t j = 0; j < words; ++j) {
+    GCode& word = record->pairAt(j);
+    // Each word is moved and scaled on its own, once, so a letter that stands twice on a line
+    // is not shifted twice.
+    if (hasOffsets_ && word.isTranslatable()) {
+      for (const float amount : *offsetsFor(word.letter())) word.translate(amount);
+    }
+    if (scaling_ && word.isScaleable() && word.scale(factor_)) {
+      ++stats_.negativeDirectionalValues;
+    }
+  }
+}
+
+void LineTransformer::transformLine(std::string_view piece, GCodeArray* record,
+                                    std::string* out) {
+  const CodeLine line = reader_.read(piece, record);
+  switch (line.kind) {
+    case LineKind::kEmpty:
+    case LineKind::kComment:
+      if (!keepComments_) return;
+      [[fallthrough]];
+    case LineKind::kDelimiter:
+    case LineKind::kVerbatim:
+      if (line.parameters) ++stats_.unchangedParameterLines;
+      out->append(piece);
+      out->push_back('\n');
+      return;
+    case LineKind::kWords:
+      applyOffsetsAndFactor(record);
+      if (line.blockDelete) out->push_back('/');
+      record->appendText(out);
+      return;
+  }
+}
+
+TransformStats transformLines(std::string_view text, const Offsets& offsets, float factor,
+                              bool keepComments, GCodeArray* record, std::string* out) {
+  LineTransformer transformer(offsets, factor, keepComments);
+  LineSplitter lines(text);
+  std::string_view piece;
+  while (lines.next(&piece)) {
+    if (lines.atFinalPiece() && (piece.empty() || piece == kClosingLine)) break;
+    transformer.transformLine(piece, record, out);
+  }
+  out->append(kClosingLine);
+  return transformer.stats();
+}
+
+}  // namespace pathwrangle

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/GCodeArray.h"
+#include "tool/code_line.h"
+#include "tool/offsets.h"
+
+namespace pathwrangle {
+
+/// The closing line of every rewritten file: a move back to the origin, with no line break.
+inline constexpr std::string_view kClosingLine = "G1 X0 Y0";
+
+/// What a transformation met that the run reports once it is done.
+struct TransformStats {
+  /// Negative X, Y and Z values that were scaled: one warning line each.
+  std::uint64_t negativeDirectionalValues = 0;
+  /// Lines with parameters or expressions that were left unchanged.
+  std::uint64_t unchangedParameterLines = 0;
+};
+
+/// Rewrites lines one at a time: code lines are parsed, every word is translated by the
+/// offsets of its letter (in list order) and then scaled by the factor, and rendered again;
+/// comment and empty lines are kept with `keepComments` and dropped without; '%' lines and
+/// code that must not be rewritten are kept as they are.
+class LineTransformer {
+ public:
+  LineTransformer(const Offsets& offsets, float factor, bool keepComments);
+
+  /// Appends the rewritten `piece`, if anything, to `*out`, using `*record` as the line record.
+  void transformLine(std::string_view piece, GCodeArray* record, std::string* out);
+
+  const TransformStats& stats() const { return stats_; }
+
+ private:
+  void applyOffsetsAndFactor(GCodeArray* record);
+  const std::vector<float>* offsetsFor(const std::string& letter) const;
+
+  // The amounts for each translatable letter, in list order; offsets for other keys can
+  // never match a word and are left out.
+  std::array<std::vector<float>, 26> amountsByLetter_;
+  bool hasOffsets_;
+  float factor_;
+  bool scaling_;
+  bool keepComments_;
+  CodeLineReader reader_;
+  TransformStats stats_;
+};
+
+/// Rewrites the whole `text` into `*out` and appends the closing line. Every piece between
+/// line breaks is transformed; the final piece (after the last break) only when it is neither
+/// empty nor the closing line of an earlier run, which this run replaces by its own.
+TransformStats transformLines(std::string_view text, const Offsets& offsets, float factor,
+                              bool keepComments, GCodeArray* record, std::string* out);
+
+}  // namespace pathwrangle

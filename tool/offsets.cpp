@@ -1,0 +1,37 @@
+#include "tool/offsets.h"
+
+#include <string>
+
+#include "platform/leading_number.h"
+#include "platform/upper_case.h"
+#include "tool/code_line.h"
+
+namespace pathwrangle {
+namespace {
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+Offsets parseOffsets(std::string_view text) {
+  Offsets offsets;
+  std::string upper;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::string_view piece = text.substr(0, comma);
+    const std::string_view key = piece.substr(0, piece.find_first_of(":="));
+    const std::size_t lastSeparator = piece.find_last_of(":=");
+    const std::string_view amount =
+        lastSeparator == std::string_view::npos ? piece : piece.substr(lastSeparator + 1);
+    offsets.emplace_back(upperCase(trimBlanks(key), &upper), leadingNumber(amount));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return offsets;
+}
+
+}  // namespace pathwrangle

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "model/GCode.h"
+
+namespace pathwrangle {
+
+/// The amounts given with -t, in the order given: each word's letter selects the words to move
+/// and its value is the amount to add. Several words may share a letter.
+using Offsets = std::vector<GCode>;
+
+/// Reads a -t text such as 'x:-10,y:10'. Every ','-separated piece, an empty one included,
+/// gives one word: its letter is the piece's first ':'- or '='-separated part, trimmed of blanks
+/// and tabs and upper-cased; its value is the leading number of the last part (the whole piece
+/// when it holds neither ':' nor '='). So 'x' gives X 0, 'x:1:2' gives X 2, and '' gives one
+/// word with an empty letter, which matches nothing.
+Offsets parseOffsets(std::string_view text);
+
+}  // namespace pathwrangle

@@ -1,0 +1,35 @@
+#include "tool/output_name.h"
+
+#include <cmath>
+
+#include "platform/path.h"
+
+namespace pathwrangle {
+
+float effectiveFactor(float requestedScale) {
+  if (requestedScale == 1.0f) return 1.0f;
+  const bool inIntegerRange = requestedScale >= -2147483648.0f && requestedScale < 2147483648.0f;
+  if (inIntegerRange &&
+      requestedScale - static_cast<float>(static_cast<std::int32_t>(requestedScale)) == 0.0f) {
+    return requestedScale / 100.0f;
+  }
+  return requestedScale;
+}
+
+std::int32_t scalePercentage(float factor) {
+  const float percent = factor * 100.0f;
+  if (!(percent >= -2147483648.0f && percent < 2147483648.0f)) return INT32_MIN;
+  return static_cast<std::int32_t>(std::lroundf(percent));
+}
+
+std::string outputPathFor(const std::string& inputPath, bool scaled, float factor) {
+  std::string base = deletingPathExtension(inputPath);
+  if (scaled) {
+    base += "_scaled-" + std::to_string(scalePercentage(factor)) + "pct";
+  } else {
+    base += "_translated";
+  }
+  return appendingPathExtension(base, "gcode");
+}
+
+}  // namespace pathwrangle
