@@ -1,1 +1,222 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unicode/uloc.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/leading_number.h"
+#include "platform/line_splitter.h"
+#include "platform/log_line.h"
+#include "platform/path.h"
+#include "platform/text_file.h"
+#include "platform/upper_case.h"
+#include "platform/utf8.h"
+#include "tests/tool_runner.h"
+
+namespace pathwrangle {
+namespace {
+
+using testing::ScratchDirectory;
+
+std::uint32_t bitsOf(float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+TEST(LeadingNumber, ReadsTheLongestDecimalPrefix) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::pair<const char*, float> cases[] = {
+      {"10", 10.0f},       {" \t 10", 10.0f},    {"+1", 1.0f},        {"-5.5", -5.5f},
+      {".5", 0.5f},        {"5.", 5.0f},         {".", 0.0f},         {"-", 0.0f},
+      {"", 0.0f},          {"abc", 0.0f},        {"12abc", 12.0f},    {"1e3", 1000.0f},
+      {"1E-2", 0.01f},     {"1e", 1.0f},         {"1e+", 1.0f},       {"2.5e+1x", 25.0f},
+      {"inf", 0.0f},       {"nan", 0.0f},        {"0x10", 0.0f},      {"1e39", inf},
+      {"-1e39", -inf},     {"1e-50", 0.0f},      {"0.1", 0.1f},       {"+-1", 0.0f},
+      {"3.4028235e38", std::numeric_limits<float>::max()},
+      {"1e-45", std::numeric_limits<float>::denorm_min()},
+      {"1e999999999999999999999", inf},
+      {"0.0000000000000000000000000000000000000000000000000000001e60", 100000.0f},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(bitsOf(leadingNumber(text)), bitsOf(expected)) << text;
+  }
+  EXPECT_TRUE(std::signbit(leadingNumber("-0")));
+  EXPECT_TRUE(std::signbit(leadingNumber("-1e-60")));
+  EXPECT_EQ(leadingNumber("1" + std::string(1'000'000, '0')), inf);
+  EXPECT_EQ(leadingNumber("0." + std::string(1'000'000, '0') + "1"), 0.0f);
+}
+
+TEST(LeadingNumber, RoundsLikeStrtof) {
+  std::mt19937 random(42);
+  const std::string digits = "0123456789";
+  for (int i = 0; i < 100000; ++i) {
+    std::string text;
+    if (random() % 4 == 0) text += '-';
+    for (auto n = random() % 12; n > 0; --n) text += digits[random() % 10];
+    if (random() % 2) text += '.';
+    for (auto n = random() % 12; n > 0; --n) text += digits[random() % 10];
+    if (random() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random() % 90) - 45);
+    const float expected = std::strtof(text.c_str(), nullptr);
+    ASSERT_EQ(bitsOf(leadingNumber(text)), bitsOf(expected)) << text;
+  }
+}
+
+TEST(Utf8, FindsTheFirstIllFormedByte) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"G1 X10", std::string::npos},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", std::string::npos},
+      {std::string("a\0b", 3), std::string::npos},
+      {"ab\xC0\x80", 2},              // overlong NUL
+      {"\xE0\x80\x80", 0},            // overlong three-byte form
+      {"x\xED\xA0\x80", 1},           // surrogate
+      {"\xF4\x90\x80\x80", 0},        // above U+10FFFF
+      {"G1 \xE2\x82", 3},             // truncated at the end
+      {"12345678\xE2\x82 ", 8},       // truncated before ASCII
+      {"\x80", 0},                    // lone continuation byte
+      {"0123456789\xFF", 10},         // never valid
+  };
+  for (const auto& [text, offset] : cases) {
+    EXPECT_EQ(firstInvalidUtf8(text), offset) << ::testing::PrintToString(text);
+  }
+  EXPECT_TRUE(isAscii("G1 X10 Y5 ; plain"));
+  EXPECT_FALSE(isAscii("G1 X10 Y5 ; caf\xC3\xA9"));
+}
+
+std::vector<std::string> piecesOf(std::string_view text) {
+  std::vector<std::string> pieces;
+  LineSplitter lines(text);
+  std::string_view piece;
+  while (lines.next(&piece)) pieces.emplace_back(piece);
+  return pieces;
+}
+
+TEST(LineSplitter, EachOfTheSevenBreaksEndsOnePiece) {
+  using Pieces = std::vector<std::string>;
+  const std::pair<std::string, Pieces> cases[] = {
+      {"", {""}},
+      {"G1", {"G1"}},
+      {"a\n", {"a", ""}},
+      {"a\nb", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "", "b", "", ""}},
+      {"a\vb\fc\rd", {"a", "b", "c", "d"}},
+      {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", {"a", "b", "c", "d"}},
+      {"a\xC2\xA0" "b\xE2\x80\xA7" "c", {"a\xC2\xA0" "b\xE2\x80\xA7" "c"}},
+      {"\n\n", {"", "", ""}},
+      {std::string("a\0b\n", 4), {std::string("a\0b", 3), ""}},
+  };
+  for (const auto& [text, pieces] : cases) {
+    EXPECT_EQ(piecesOf(text), pieces) << ::testing::PrintToString(text);
+  }
+  LineSplitter lines("a\nb");
+  std::string_view piece;
+  ASSERT_TRUE(lines.next(&piece));
+  EXPECT_FALSE(lines.atFinalPiece());
+  ASSERT_TRUE(lines.next(&piece));
+  EXPECT_TRUE(lines.atFinalPiece());
+  EXPECT_FALSE(lines.next(&piece));
+}
+
+TEST(UpperCase, UsesTheRootLocaleWhateverTheDefault) {
+  std::string scratch;
+  EXPECT_EQ(upperCase("g1 x10 ; abc", &scratch), "G1 X10 ; ABC");
+  EXPECT_EQ(upperCase("stra\xC3\x9F" "e", &scratch), "STRASSE");
+  EXPECT_EQ(upperCase("\xC3\xA9t\xC3\xA9", &scratch), "\xC3\x89T\xC3\x89");
+  UErrorCode status = U_ZERO_ERROR;
+  const std::string previous = uloc_getDefault();
+  uloc_setDefault("tr_TR", &status);
+  EXPECT_EQ(upperCase("i \xC3\xA9", &scratch), "I \xC3\x89");
+  uloc_setDefault(previous.c_str(), &status);
+}
+
+TEST(Path, NamesAndExtensions) {
+  EXPECT_EQ(lastPathComponent("/usr/local/bin/pathwrangle"), "pathwrangle");
+  EXPECT_EQ(lastPathComponent("pathwrangle"), "pathwrangle");
+  const std::pair<const char*, const char*> cases[] = {
+      {"dir/part.nc", "dir/part"}, {"dir/a.b.nc", "dir/a.b"}, {"part", "part"},
+      {".nc", ".nc"},              {"dir/.nc", "dir/.nc"},    {"dir.x/part", "dir.x/part"},
+      {"/abs/p.gcode", "/abs/p"},
+  };
+  for (const auto& [path, base] : cases) EXPECT_EQ(deletingPathExtension(path), base) << path;
+  EXPECT_EQ(appendingPathExtension("dir/part_translated", "gcode"), "dir/part_translated.gcode");
+}
+
+TEST(TextFile, ReadsStrictUtf8WithoutTheByteOrderMark) {
+  ScratchDirectory dir;
+  dir.write("bom.nc", "\xEF\xBB\xBFG1 X1\n\xEF\xBB\xBF");
+  dir.write("bad.nc", "G1 X1\n\xC3(\n");
+  std::string text;
+  std::string error;
+  ASSERT_TRUE(readTextFile(dir.file("bom.nc"), &text, &error)) << error;
+  EXPECT_EQ(text, "G1 X1\n\xEF\xBB\xBF");
+
+  EXPECT_FALSE(readTextFile(dir.file("bad.nc"), &text, &error));
+  EXPECT_NE(error.find("not valid UTF-8"), std::string::npos) << error;
+  EXPECT_NE(error.find("offset 6"), std::string::npos) << error;
+  EXPECT_FALSE(readTextFile(dir.file("missing.nc"), &text, &error));
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+  EXPECT_FALSE(readTextFile(dir.path(), &text, &error));
+  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+}
+
+TEST(AtomicFile, ReplacesTheTargetWholeWithTheModeOfANewFile) {
+  ScratchDirectory dir;
+  dir.write("out.gcode", "old");
+  const mode_t previous = ::umask(027);
+  std::string error;
+  const bool written = writeFileAtomically(dir.file("out.gcode"), "new content", &error);
+  ::umask(previous);
+  ASSERT_TRUE(written) << error;
+  EXPECT_EQ(dir.read("out.gcode"), "new content");
+  struct stat info {};
+  ASSERT_EQ(::stat(dir.file("out.gcode").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.gcode"});
+}
+
+TEST(AtomicFile, LeavesNothingBehindOnFailure) {
+  ScratchDirectory dir;
+  ::mkdir(dir.file("taken.gcode").c_str(), 0755);
+  std::string error;
+  EXPECT_FALSE(writeFileAtomically(dir.file("taken.gcode"), "content", &error));
+  EXPECT_NE(error.find("taken.gcode"), std::string::npos) << error;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken.gcode"});
+
+  EXPECT_FALSE(writeFileAtomically(dir.file("missing/out.gcode"), "content", &error));
+  {
+    AtomicFile abandoned;
+    ASSERT_TRUE(abandoned.open(dir.file("out.gcode"), &error)) << error;
+    ASSERT_TRUE(abandoned.write("partial", &error)) << error;
+  }
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken.gcode"});
+}
+
+TEST(LogLine, StampsTimeProgramAndProcess) {
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  logLine("pathwrangle", "Error opening input: x", stream);
+  std::rewind(stream);
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, stream), nullptr);
+  std::fclose(stream);
+  const std::regex shape(
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} pathwrangle\[(\d+)\] Error opening input: x\n)");
+  std::cmatch match;
+  ASSERT_TRUE(std::regex_match(line, match, shape)) << line;
+  EXPECT_EQ(std::stol(match[1]), static_cast<long>(::getpid()));
+}
+
+}  // namespace
+}  // namespace pathwrangle

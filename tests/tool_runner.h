@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pathwrangle::testing {
+
+/// What one run of the built tool gave.
+struct ToolResult {
+  int status = -1;  ///< the exit status, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+/// How to start the tool.
+struct ToolRun {
+  std::string workingDirectory = ".";
+  std::string argv0 = PATHWRANGLE_BINARY;
+  /// A file-size limit in bytes for the run (RLIMIT_FSIZE), or -1 for none.
+  long long fileSizeLimit = -1;
+};
+
+/// Runs the built tool with `args` after argv[0] and waits for it to end.
+ToolResult runTool(const std::vector<std::string>& args, const ToolRun& how = {});
+
+/// A fresh directory under the system's temporary directory, removed with all it holds.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& content) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  /// The names of the entries in the directory, sorted.
+  std::vector<std::string> entries() const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace pathwrangle::testing
