@@ -1,0 +1,34 @@
+; generated for a 20 mm calibration cube, first two layers
+; layer_height = 0.2
+M862.3 P "MK3S" ; printer model check
+M104 S215 ; set extruder temperature
+M140 S60 ; set bed temperature
+M190 S60
+M109 S215
+G28 ; home all axes
+G90
+M83 ; relative extrusion
+G92 E0
+M117 Printing...
+;LAYER:0
+G1 Z0.2 F720
+G0 X90 Y90 F9000
+G1 X110 Y90 E0.66520 F1500
+G1 X110 Y110 E0.66520
+G1 X90 Y110 E0.66520
+G1 X90 Y90 E0.66520
+G1 E-0.8 F2100 ; retract
+;LAYER:1
+G1 Z0.4 F720
+G0 X90.5 Y90.5 F9000
+G1 E0.8 F2100
+G1 X109.5 Y90.5 E0.63194 F1800
+G1 X109.5 Y109.5 E0.63194
+G1 X90.5 Y109.5 E0.63194
+G1 X90.5 Y90.5 E0.63194
+G1 E-0.8 F2100
+M107
+M104 S0
+M140 S0
+G1 Z10 F720
+M84
