@@ -277,6 +277,18 @@ TEST(Tool, FailedWriteKeepsTheExistingOutputAndLeavesNoTemporaryFile) {
                                                      "part_translated.gcode"}));
 }
 
+TEST(Tool, BoundsOfARewrittenFileAreThoseOfItsDrawing) {
+  ScratchDirectory dir;
+  dir.write("part.nc", "G0 X5 Y5\nG1 X25 Y5\nG1 X25 Y15\n");
+  ASSERT_EQ(runIn(dir, {"-i", "part.nc", "-t", "x:10,y:10"}).status, 0);
+  const ToolResult result = runIn(dir, {"-i", "part_translated.gcode"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, std::string(kDumpHeading) +
+                            "Min X-offset value: 15.000000\nMax X-offset value: 35.000000\n"
+                            "Min Y-offset value: 15.000000\nMax Y-offset value: 25.000000\n"
+                            "Max width: 20.000000mm\nMax height: 10.000000mm\n");
+}
+
 TEST(Tool, ReadsAFifoLikeAFile) {
   ScratchDirectory dir;
   ASSERT_EQ(::mkfifo(dir.file("pipe.nc").c_str(), 0644), 0);
