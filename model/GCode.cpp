@@ -1,8 +1,9 @@
 #include "model/GCode.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+
+#include "platform/number_text.h"
 
 namespace pathwrangle {
 namespace {
@@ -16,17 +17,45 @@ bool hasNoFraction(float value) {
   return value - whole == 0.0f;
 }
 
+constexpr unsigned kDirectional = 1;
+constexpr unsigned kScaleable = 2;
+constexpr unsigned kTranslatable = 4;
+
+unsigned classOfLetter(char letter) {
+  switch (letter) {
+    case 'X':
+    case 'Y':
+    case 'Z':
+      return kDirectional | kScaleable | kTranslatable;
+    case 'I':
+    case 'J':
+    case 'K':
+    case 'R':
+      return kScaleable | kTranslatable;
+    case 'P':
+    case 'F':
+    case 'E':
+      return kTranslatable;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
-bool GCode::isDirectional() const { return letterIsOneOf(letter_, "XYZ"); }
+unsigned GCode::letterClass() const {
+  return letter_.size() == 1 ? classOfLetter(letter_[0]) : 0;
+}
 
-bool GCode::isScaleable() const { return letterIsOneOf(letter_, "XYZIJKR"); }
+bool GCode::isDirectional() const { return (letterClass() & kDirectional) != 0; }
 
-bool GCode::isTranslatable() const { return letterIsOneOf(letter_, "XYZIJKRPFE"); }
+bool GCode::isScaleable() const { return (letterClass() & kScaleable) != 0; }
+
+bool GCode::isTranslatable() const { return (letterClass() & kTranslatable) != 0; }
 
 bool GCode::scale(float factor) {
   const bool warn = value_ < 0.0f && isDirectional();
-  value_ *= letter_ == "R" ? std::fabs(factor) : factor;
+  value_ *= letter_.size() == 1 && letter_[0] == 'R' ? std::fabs(factor) : factor;
   return warn;
 }
 
@@ -36,23 +65,21 @@ std::string GCode::stringValue() const {
   return text;
 }
 
-void GCode::appendText(std::string* out) const {
-  out->append(letter_);
-  // Longest text: a sign, 39 integer digits of FLT_MAX, a point and four decimals.
-  char number[64];
-  std::to_chars_result result;
-  if (hasNoFraction(value_)) {
-    result = std::to_chars(number, number + sizeof number, static_cast<double>(value_),
-                           std::chars_format::fixed, 0);
-  } else if (letter_ == "G" || letter_ == "M") {
+char* GCode::writeNumber(char* out) const {
+  if (hasNoFraction(value_)) return writeWholeNumber(out, value_);
+  if (letter_.size() == 1 && (letter_[0] == 'G' || letter_[0] == 'M')) {
     // Firmware reads every digit after the point as the subcode, so print the shortest
     // decimal that reads back as the same float rather than padding to four places.
-    result = std::to_chars(number, number + sizeof number, value_, std::chars_format::fixed);
-  } else {
-    result = std::to_chars(number, number + sizeof number, static_cast<double>(value_),
-                           std::chars_format::fixed, 4);
+    return writeShortestFixed(out, value_);
   }
-  out->append(number, result.ptr);
+  return writeFourDecimals(out, value_);
+}
+
+void GCode::appendText(std::string* out) const {
+  char number[kNumberTextCapacity];
+  const char* end = writeNumber(number);
+  out->append(letter_);
+  out->append(number, static_cast<std::size_t>(end - number));
 }
 
 }  // namespace pathwrangle

@@ -17,7 +17,14 @@ class GCode {
   GCode(std::string_view letter, float value) : letter_(letter), value_(value) {}
 
   const std::string& letter() const { return letter_; }
-  void setLetter(std::string_view letter) { letter_.assign(letter); }
+  void setLetter(std::string_view letter) {
+    // Parsed letters are one character: overwrite it in place rather than reassign.
+    if (letter.size() == 1 && letter_.size() == 1) {
+      letter_[0] = letter[0];
+    } else {
+      letter_.assign(letter);
+    }
+  }
   float value() const { return value_; }
   void setValue(float value) { value_ = value; }
 
@@ -44,14 +51,17 @@ class GCode {
   /// Appends stringValue() to `*out` without allocating a temporary.
   void appendText(std::string* out) const;
 
+  /// Writes the number of stringValue(), without the letter, at `out` (which must have room
+  /// for kNumberTextCapacity characters) and returns the end of the text.
+  char* writeNumber(char* out) const;
+
  private:
+  // The class bits of the single-letter word `letter_`, 0 for any other letter text.
+  unsigned letterClass() const;
+
   std::string letter_;
   float value_ = 0.0f;
 };
 
-/// True when `letter` is one of the single letters in `set`.
-inline bool letterIsOneOf(std::string_view letter, std::string_view set) {
-  return letter.size() == 1 && set.find(letter[0]) != std::string_view::npos;
-}
 
 }  // namespace pathwrangle

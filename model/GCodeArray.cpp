@@ -1,6 +1,10 @@
 #include "model/GCodeArray.h"
 
+#include <array>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/number_text.h"
 
 #include "platform/leading_number.h"
 #include "platform/upper_case.h"
@@ -8,9 +12,14 @@
 namespace pathwrangle {
 namespace {
 
-bool isWordStart(char c) {
-  return (c >= 'A' && c <= 'Z') || c == '[' || c == ']' || c == ',' || c == '(';
-}
+constexpr std::array<bool, 256> kWordStarts = [] {
+  std::array<bool, 256> starts{};
+  for (int c = 'A'; c <= 'Z'; ++c) starts[c] = true;
+  starts['['] = starts[']'] = starts[','] = starts['('] = true;
+  return starts;
+}();
+
+bool isWordStart(char c) { return kWordStarts[static_cast<unsigned char>(c)]; }
 
 // The byte length of the UTF-8 character whose lead byte is `lead`; the text is valid UTF-8.
 std::size_t characterLength(unsigned char lead) {
@@ -23,11 +32,17 @@ std::size_t characterLength(unsigned char lead) {
 }  // namespace
 
 void GCodeArray::addCodeFor(std::string_view letter, float value) {
-  codes_.emplace_back(letter, value);
+  if (count_ == codes_.size()) {
+    codes_.emplace_back(letter, value);
+  } else {
+    codes_[count_].setLetter(letter);
+    codes_[count_].setValue(value);
+  }
+  ++count_;
 }
 
 std::int64_t GCodeArray::indexOf(const GCode& code) const {
-  for (std::size_t i = 0; i < codes_.size(); ++i) {
+  for (std::size_t i = 0; i < count_; ++i) {
     if (&codes_[i] == &code) return static_cast<std::int64_t>(i);
   }
   return kNotFound;
@@ -54,13 +69,13 @@ void GCodeArray::parseUpperCase(std::string_view text) {
 }
 
 void GCodeArray::translateParameter(std::string_view letter, float amount) {
-  for (std::size_t i = 0; i < codes_.size(); ++i) {
+  for (std::size_t i = 0; i < count_; ++i) {
     if (codes_[i].letter() == letter) codes_[i].translate(amount);
   }
 }
 
 void GCodeArray::scaleValueFor(std::string_view letter, float factor) {
-  for (std::size_t i = 0; i < codes_.size(); ++i) {
+  for (std::size_t i = 0; i < count_; ++i) {
     if (codes_[i].letter() == letter && codes_[i].scale(factor)) {
       std::printf("%.*s\n", static_cast<int>(kNegativeDirectionalWarning.size()),
                   kNegativeDirectionalWarning.data());
@@ -75,16 +90,29 @@ std::string GCodeArray::stringValue() const {
 }
 
 void GCodeArray::appendText(std::string* out) const {
-  for (const GCode& code : codes_) {
-    code.appendText(out);
-    out->push_back(' ');
+  // Make room for the longest text the words can have, write in place, then trim.
+  std::size_t room = 1;
+  for (std::size_t i = 0; i < count_; ++i) room += codes_[i].letter().size() + kNumberTextCapacity + 1;
+  const std::size_t start = out->size();
+  out->resize(start + room);
+  char* p = out->data() + start;
+  for (std::size_t i = 0; i < count_; ++i) {
+    const std::string& letter = codes_[i].letter();
+    if (letter.size() == 1) {
+      *p = letter[0];
+    } else {
+      std::memcpy(p, letter.data(), letter.size());
+    }
+    p = codes_[i].writeNumber(p + letter.size());
+    *p++ = ' ';
   }
-  out->push_back('\n');
+  *p++ = '\n';
+  out->resize(static_cast<std::size_t>(p - out->data()));
 }
 
 void GCodeArray::dump() const {
-  for (const GCode& code : codes_) {
-    std::printf("%s %f\n", code.letter().c_str(), static_cast<double>(code.value()));
+  for (std::size_t i = 0; i < count_; ++i) {
+    std::printf("%s %f\n", codes_[i].letter().c_str(), static_cast<double>(codes_[i].value()));
   }
 }
 

@@ -22,8 +22,8 @@ class GCodeArray {
   /// Appends a word with `letter` (stored as given) and `value`.
   void addCodeFor(std::string_view letter, float value);
   /// Removes every word; the storage is kept for the next line.
-  void clear() { codes_.clear(); }
-  std::uint32_t count() const { return static_cast<std::uint32_t>(codes_.size()); }
+  void clear() { count_ = 0; }
+  std::uint32_t count() const { return static_cast<std::uint32_t>(count_); }
 
   /// Word access by index; the index must lie in 0 .. count() - 1.
   const std::string& letterAt(std::int32_t index) const { return codes_[index].letter(); }
@@ -60,7 +60,9 @@ class GCodeArray {
   void dump() const;
 
  private:
+  // Words past count_ are cleared slots kept so that their letters' storage is reused.
   std::vector<GCode> codes_;
+  std::size_t count_ = 0;
   std::string upperCaseScratch_;
 };
 

@@ -7,7 +7,7 @@
 namespace pathwrangle {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -45,6 +45,38 @@ bool overflows(const char* mantissa, const char* mantissaEnd, const char* expone
   return significant + exponent >= 0;
 }
 
+// Exact powers of ten in float: 10^10 = 2^10 * 5^10 and 5^10 fits in 24 bits.
+constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                  1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The common case of a plain decimal such as '123.456' or '-0.04512', with no exponent and at
+// most seven significant digits, without going through the general converter: when both the
+// digits (as an integer) and the power of ten are exact floats, one IEEE multiplication or
+// division gives the correctly rounded result. Returns false when the text is not of that form.
+bool fastDecimal(const char* p, const char* end, float* value) {
+  std::uint64_t digits = 0;  // wraps for long texts, which the length check then turns away
+  const char* q = p;
+  while (q != end && static_cast<unsigned char>(*q - '0') <= 9) {
+    digits = digits * 10 + static_cast<unsigned char>(*q - '0');
+    ++q;
+  }
+  const auto integerDigits = q - p;
+  std::ptrdiff_t decimals = 0;
+  if (q != end && *q == '.') {
+    const char* fraction = ++q;
+    while (q != end && static_cast<unsigned char>(*q - '0') <= 9) {
+      digits = digits * 10 + static_cast<unsigned char>(*q - '0');
+      ++q;
+    }
+    decimals = q - fraction;
+  }
+  if (integerDigits + decimals == 0 || integerDigits + decimals > 19) return false;
+  if (q != end && (*q == 'e' || *q == 'E')) return false;
+  if (digits > (std::uint64_t{1} << 24) || decimals > 10) return false;
+  *value = static_cast<float>(digits) / kPowersOfTen[decimals];
+  return true;
+}
+
 }  // namespace
 
 float leadingNumber(std::string_view text) {
@@ -54,6 +86,9 @@ float leadingNumber(std::string_view text) {
 
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+
+  float fast;
+  if (fastDecimal(p, end, &fast)) return negative ? -fast : fast;
 
   const char* const mantissa = p;
   while (p != end && isDigit(*p)) ++p;

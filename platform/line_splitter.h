@@ -5,10 +5,15 @@
 
 namespace pathwrangle {
 
-/// Hands out the pieces of a text between line breaks. Each of LF, VT, FF, CR, U+0085,
-/// U+2028 and U+2029 ends one piece, so CR LF is two breaks with an empty piece between them.
-/// The text after the last break is the final piece, empty when the text ends with a break; a
-/// text without any break is one final piece. The text must outlive the splitter.
+/// The position of the first line break in `text` at or after `from`, or
+/// std::string_view::npos; `*length` is set to its length in bytes. The breaks are LF, VT, FF,
+/// CR (one byte each), U+0085 (two bytes) and U+2028 and U+2029 (three bytes).
+std::size_t findLineBreak(std::string_view text, std::size_t from, std::size_t* length);
+
+/// Hands out the pieces of a text between line breaks (see findLineBreak): each break ends
+/// one piece, so CR LF is two breaks with an empty piece between them. The text after the last
+/// break is the final piece, empty when the text ends with a break; a text without any break is
+/// one final piece. The text must outlive the splitter.
 class LineSplitter {
  public:
   explicit LineSplitter(std::string_view text) : text_(text) {}
@@ -25,8 +30,5 @@ class LineSplitter {
   std::size_t position_ = 0;
   bool finished_ = false;
 };
-
-/// The length in bytes of the line break that starts at `at`, or 0 when none starts there.
-std::size_t lineBreakLength(std::string_view text, std::size_t at);
 
 }  // namespace pathwrangle

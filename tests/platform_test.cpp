@@ -20,7 +20,8 @@
 #include "platform/line_splitter.h"
 #include "platform/log_line.h"
 #include "platform/path.h"
-#include "platform/text_file.h"
+#include "platform/line_reader.h"
+#include "platform/number_text.h"
 #include "platform/upper_case.h"
 #include "platform/utf8.h"
 #include "tests/tool_runner.h"
@@ -153,22 +154,103 @@ TEST(Path, NamesAndExtensions) {
   EXPECT_EQ(appendingPathExtension("dir/part_translated", "gcode"), "dir/part_translated.gcode");
 }
 
-TEST(TextFile, ReadsStrictUtf8WithoutTheByteOrderMark) {
-  ScratchDirectory dir;
-  dir.write("bom.nc", "\xEF\xBB\xBFG1 X1\n\xEF\xBB\xBF");
-  dir.write("bad.nc", "G1 X1\n\xC3(\n");
-  std::string text;
+struct ReadResult {
+  std::vector<std::string> pieces;
   std::string error;
-  ASSERT_TRUE(readTextFile(dir.file("bom.nc"), &text, &error)) << error;
-  EXPECT_EQ(text, "G1 X1\n\xEF\xBB\xBF");
+};
 
-  EXPECT_FALSE(readTextFile(dir.file("bad.nc"), &text, &error));
-  EXPECT_NE(error.find("not valid UTF-8"), std::string::npos) << error;
-  EXPECT_NE(error.find("offset 6"), std::string::npos) << error;
-  EXPECT_FALSE(readTextFile(dir.file("missing.nc"), &text, &error));
+ReadResult readPieces(const std::string& path, std::size_t blockSize) {
+  ReadResult result;
+  LineReader reader(blockSize);
+  if (!reader.open(path, &result.error)) return result;
+  std::string_view piece;
+  while (reader.next(&piece)) {
+    result.pieces.emplace_back(piece);
+    if (reader.atFinalPiece()) result.pieces.back() += "<final>";
+  }
+  result.error = reader.error();
+  return result;
+}
+
+TEST(LineReader, GivesThePiecesOfTheWholeTextWhateverTheBlockSize) {
+  // Lines, breaks and multi-byte characters cut at every possible block boundary.
+  const std::string texts[] = {
+      "",
+      "G1 X1",
+      "G1 X1\n",
+      "\xEF\xBB\xBFG1 X1\r\nG1 Y\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n; end",
+      "a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d\v\f\n\n",
+      std::string(100, 'x') + "\n" + std::string(3, '\n') + std::string(70, 'y'),
+      "\xEF\xBB\xBF",
+      "\xEF\xBB\xBF\xEF\xBB\xBF\n",
+  };
+  ScratchDirectory dir;
+  for (const std::string& text : texts) {
+    dir.write("in.nc", text);
+    const std::string_view withoutMark =
+        std::string_view(text).substr(text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+    std::vector<std::string> expected;
+    LineSplitter lines(withoutMark);
+    std::string_view piece;
+    while (lines.next(&piece)) {
+      expected.emplace_back(piece);
+      if (lines.atFinalPiece()) expected.back() += "<final>";
+    }
+    for (const std::size_t block : {16, 17, 19, 23, 64, 1 << 20}) {
+      const ReadResult result = readPieces(dir.file("in.nc"), block);
+      EXPECT_EQ(result.error, "") << block;
+      EXPECT_EQ(result.pieces, expected) << ::testing::PrintToString(text) << " block " << block;
+    }
+  }
+}
+
+TEST(LineReader, ReportsWhereTheTextStopsBeingUtf8) {
+  ScratchDirectory dir;
+  const std::pair<std::string, const char*> cases[] = {
+      {std::string(40, 'a') + "\xC3(\n", "offset 40"},
+      {std::string(31, 'a') + "\xE2\x82", "offset 31"},
+      {std::string(47, 'a') + "\xED\xA0\x80", "offset 47"},
+      {"\x80", "offset 0"},
+  };
+  for (const auto& [text, where] : cases) {
+    dir.write("bad.nc", text);
+    for (const std::size_t block : {16, 1 << 20}) {
+      const ReadResult result = readPieces(dir.file("bad.nc"), block);
+      EXPECT_NE(result.error.find("not valid UTF-8"), std::string::npos) << result.error;
+      EXPECT_NE(result.error.find(where), std::string::npos) << result.error << " " << block;
+    }
+  }
+  std::string error;
+  LineReader missing;
+  EXPECT_FALSE(missing.open(dir.file("missing.nc"), &error));
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
-  EXPECT_FALSE(readTextFile(dir.path(), &text, &error));
+  LineReader directory;
+  EXPECT_FALSE(directory.open(dir.path(), &error));
   EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+}
+
+TEST(NumberText, MatchesCFormattingForASampleOfAllFloats) {
+  // Every exponent is covered many times over; the exhaustive check of all 2^32 patterns is
+  // the separate number_text_exhaustive program.
+  std::mt19937 random(7);
+  char expected[128];
+  char actual[kNumberTextCapacity];
+  for (int i = 0; i < 4'000'000; ++i) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(random());
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    std::snprintf(expected, sizeof expected, "%.0f", static_cast<double>(value));
+    ASSERT_EQ(std::string(actual, writeWholeNumber(actual, value)), expected) << bits;
+    std::snprintf(expected, sizeof expected, "%.4f", static_cast<double>(value));
+    ASSERT_EQ(std::string(actual, writeFourDecimals(actual, value)), expected) << bits;
+  }
+  for (const float value : {0.03125f, -0.03125f, 0.00005f, -0.00004f, 8388607.5f, 8388608.0f,
+                            2.5f, -0.5f, 1e30f, -3.4028235e38f}) {
+    std::snprintf(expected, sizeof expected, "%.4f", static_cast<double>(value));
+    EXPECT_EQ(std::string(actual, writeFourDecimals(actual, value)), expected) << value;
+    std::snprintf(expected, sizeof expected, "%.0f", static_cast<double>(value));
+    EXPECT_EQ(std::string(actual, writeWholeNumber(actual, value)), expected) << value;
+  }
 }
 
 TEST(AtomicFile, ReplacesTheTargetWholeWithTheModeOfANewFile) {

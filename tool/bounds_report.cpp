@@ -4,13 +4,13 @@
 #include <limits>
 
 #include "platform/line_splitter.h"
-#include "tool/code_line.h"
 #include "tool/line_transform.h"
 
 namespace pathwrangle {
 namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr Bounds kNone{kInfinity, -kInfinity, kInfinity, -kInfinity};
 
 // Folds `other` into `*bounds` with the same strict comparisons as the per-line search, so
 // NaN and infinities behave as if every word had been compared directly.
@@ -45,38 +45,36 @@ float maxValueFor(const GCodeArray& line, std::string_view letter) {
   return result;
 }
 
-Bounds measureBounds(std::string_view text) {
-  const Bounds none{kInfinity, -kInfinity, kInfinity, -kInfinity};
-  Bounds bounds = none;
-  // The extent of the last line with words, held back while it might be the closing line.
-  Bounds pending = none;
-  GCodeArray record;
-  CodeLineReader reader;
-  LineSplitter lines(text);
-  std::string_view piece;
-  while (lines.next(&piece)) {
-    if (reader.read(piece, &record).kind != LineKind::kWords || record.count() == 0) continue;
-    widen(&bounds, pending);
-    const Bounds line{minValueFor(record, "X"), maxValueFor(record, "X"),
-                      minValueFor(record, "Y"), maxValueFor(record, "Y")};
-    if (piece == kClosingLine) {
-      pending = line;
-    } else {
-      pending = none;
-      widen(&bounds, line);
-    }
+BoundsMeter::BoundsMeter() : bounds_(kNone), pending_(kNone) {}
+
+void BoundsMeter::addLine(std::string_view piece) {
+  if (reader_.read(piece, &record_).kind != LineKind::kWords || record_.count() == 0) return;
+  widen(&bounds_, pending_);
+  const Bounds line{minValueFor(record_, "X"), maxValueFor(record_, "X"),
+                    minValueFor(record_, "Y"), maxValueFor(record_, "Y")};
+  if (piece == kClosingLine) {
+    pending_ = line;
+  } else {
+    pending_ = kNone;
+    widen(&bounds_, line);
   }
-  return bounds;
 }
 
-void dumpGCodeInformation(std::string_view text, std::string* out) {
-  const Bounds bounds = measureBounds(text);
+void appendBoundsReport(const Bounds& bounds, std::string* out) {
   appendFormatted(out, "Min X-offset value: %f\n", bounds.minX);
   appendFormatted(out, "Max X-offset value: %f\n", bounds.maxX);
   appendFormatted(out, "Min Y-offset value: %f\n", bounds.minY);
   appendFormatted(out, "Max Y-offset value: %f\n", bounds.maxY);
   appendFormatted(out, "Max width: %fmm\n", bounds.maxX - bounds.minX);
   appendFormatted(out, "Max height: %fmm\n", bounds.maxY - bounds.minY);
+}
+
+void dumpGCodeInformation(std::string_view text, std::string* out) {
+  BoundsMeter meter;
+  LineSplitter lines(text);
+  std::string_view piece;
+  while (lines.next(&piece)) meter.addLine(piece);
+  appendBoundsReport(meter.bounds(), out);
 }
 
 }  // namespace pathwrangle

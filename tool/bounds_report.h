@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "model/GCodeArray.h"
+#include "tool/code_line.h"
 
 namespace pathwrangle {
 
@@ -23,14 +24,30 @@ struct Bounds {
   float maxY;
 };
 
-/// Measures the X and Y words of every code line of `text`, the text after the last line
-/// break included. Comments, '%' lines and code kept verbatim add nothing. The words of the
-/// last line that holds words are left out when that line is exactly the closing line this
-/// tool writes, so a rewritten file measures as its drawing.
-Bounds measureBounds(std::string_view text);
+/// Measures the X and Y words of a file's code lines, one piece at a time, the text after the
+/// last line break included. Comments, '%' lines and code kept verbatim add nothing. The words
+/// of the last line that holds words are left out when that line is exactly the closing line
+/// this tool writes, so a rewritten file measures as its drawing.
+class BoundsMeter {
+ public:
+  BoundsMeter();
+  /// Takes the words of one piece of text between line breaks.
+  void addLine(std::string_view piece);
+  /// The extent of the lines so far; +infinity and -infinity where no word counted.
+  Bounds bounds() const { return bounds_; }
 
-/// Appends the six report lines for the extent of `text` to `*out`: the four limits, then
-/// the width and height in millimetres.
+ private:
+  Bounds bounds_;
+  Bounds pending_;  // the last line with words, held back while it may be the closing line
+  GCodeArray record_;
+  CodeLineReader reader_;
+};
+
+/// Appends the six report lines for `bounds` to `*out`: the four limits, then the width and
+/// height in millimetres.
+void appendBoundsReport(const Bounds& bounds, std::string* out);
+
+/// Measures the whole `text` with a BoundsMeter and appends its report to `*out`.
 void dumpGCodeInformation(std::string_view text, std::string* out);
 
 }  // namespace pathwrangle

@@ -1,11 +1,11 @@
 #include "tool/code_line.h"
 
+#include <array>
+
 #include "platform/upper_case.h"
 
 namespace pathwrangle {
 namespace {
-
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::string_view skipBlanks(std::string_view text) {
   std::size_t i = 0;
@@ -13,11 +13,9 @@ std::string_view skipBlanks(std::string_view text) {
   return text.substr(i);
 }
 
-// The code of `piece` with its comments removed. Returns a view of the piece itself when it
-// holds no comment, the common case, else of `*scratch`.
+// The code of `piece` with its comments removed, in `*scratch`.
 std::string_view withoutComments(std::string_view piece, std::string* scratch) {
   std::size_t mark = piece.find_first_of("(;");
-  if (mark == std::string_view::npos) return piece;
   scratch->clear();
   std::size_t start = 0;
   while (mark != std::string_view::npos) {
@@ -32,21 +30,55 @@ std::string_view withoutComments(std::string_view piece, std::string* scratch) {
   return *scratch;
 }
 
-// True for text the word parser would shred into commands the line never had.
-bool needsVerbatim(std::string_view upper, bool* parameters) {
-  bool verbatim = false;
-  bool previousLetter = false;
-  for (const char c : upper) {
-    if (c == '#' || c == '[') {
-      *parameters = true;
-      return true;
-    }
-    if (c == '"') verbatim = true;
-    const bool letter = isLetter(c);
-    if (letter && previousLetter) verbatim = true;
-    previousLetter = letter;
+// Byte classes for the one pass over a line that decides how to handle it.
+constexpr unsigned kLetter = 1;
+constexpr unsigned kLowerCase = 2;
+constexpr unsigned kVerbatim = 4;   // '"', '#', '['
+constexpr unsigned kParameter = 8;  // '#', '['
+constexpr unsigned kComment = 16;   // '(', ';'
+constexpr unsigned kNonAscii = 32;
+
+constexpr std::array<unsigned char, 256> kByteClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kLetter;
+  for (int c = 'a'; c <= 'z'; ++c) classes[c] = kLetter | kLowerCase;
+  classes['"'] = kVerbatim;
+  classes['#'] = classes['['] = kVerbatim | kParameter;
+  classes['('] = classes[';'] = kComment;
+  for (int c = 0x80; c < 0x100; ++c) classes[c] = kNonAscii;
+  return classes;
+}();
+
+// What one pass over a line finds.
+struct CodeScan {
+  unsigned classes = 0;      // every byte class met
+  bool twoLetters = false;   // two letters in a row
+
+  bool has(unsigned byteClass) const { return (classes & byteClass) != 0; }
+  // Text the word parser would shred into commands the line never had.
+  bool verbatim() const { return twoLetters || has(kVerbatim); }
+};
+
+CodeScan scanCode(std::string_view code) {
+  unsigned classes = 0;
+  unsigned pairs = 0;
+  unsigned previous = 0;
+  for (const char c : code) {
+    const unsigned byteClass = kByteClasses[static_cast<unsigned char>(c)];
+    classes |= byteClass;
+    pairs |= byteClass & previous;
+    previous = byteClass & kLetter;
   }
-  return verbatim;
+  return CodeScan{classes, pairs != 0};
+}
+
+std::string_view asciiUpperCase(std::string_view text, std::string* out) {
+  out->resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    (*out)[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+  }
+  return *out;
 }
 
 bool isMessageCommand(const GCodeArray& record) {
@@ -63,7 +95,14 @@ CodeLine CodeLineReader::read(std::string_view piece, GCodeArray* record) {
   line.kind = LineKind::kComment;
   if (piece[0] == ';') return line;
 
-  std::string_view code = skipBlanks(withoutComments(piece, &codeScratch_));
+  std::string_view code = piece;
+  CodeScan scan = scanCode(code);
+  if (scan.has(kComment)) {
+    code = withoutComments(piece, &codeScratch_);
+    scan = scanCode(code);
+  }
+  // Blanks have no byte class, so skipping them leaves the scan as it is; so does the '/'.
+  code = skipBlanks(code);
   if (code.empty()) return line;
   if (code[0] == '%') {
     line.kind = LineKind::kDelimiter;
@@ -73,8 +112,16 @@ CodeLine CodeLineReader::read(std::string_view piece, GCodeArray* record) {
     line.blockDelete = true;
     code = skipBlanks(code.substr(1));
   }
-  const std::string_view upper = upperCase(code, &upperScratch_);
-  if (needsVerbatim(upper, &line.parameters)) {
+  std::string_view upper = code;
+  if (scan.has(kNonAscii)) {
+    // Unicode upper-casing can make letters ('\u00DF' becomes "SS"): look again at its result.
+    upper = upperCase(code, &upperScratch_);
+    scan = scanCode(upper);
+  } else if (scan.has(kLowerCase)) {
+    upper = asciiUpperCase(code, &upperScratch_);
+  }
+  line.parameters = scan.has(kParameter);
+  if (scan.verbatim()) {
     line.kind = LineKind::kVerbatim;
     return line;
   }

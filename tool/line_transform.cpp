@@ -4,30 +4,29 @@
 
 namespace pathwrangle {
 
-LineTransformer::LineTransformer(const Offsets& offsets, float factor, bool keepComments)
+LineTransformer::LineTransformer(const Offsets& offsets, float factor, bool keepComments,
+                                 GCodeArray* record)
     : hasOffsets_(!offsets.empty()),
       factor_(factor),
       scaling_(!(factor == 1.0f)),
-      keepComments_(keepComments) {
+      keepComments_(keepComments),
+      record_(record) {
   for (const GCode& offset : offsets) {
     if (offset.isTranslatable()) {
-      amountsByLetter_[offset.letter()[0] - 'A'].push_back(offset.value());
+      amountsByLetter_[static_cast<std::size_t>(offset.letter()[0] - 'A')].push_back(
+          offset.value());
     }
   }
 }
 
-const std::vector<float>* LineTransformer::offsetsFor(const std::string& letter) const {
-  return &amountsByLetter_[letter[0] - 'A'];
-}
-
-void LineTransformer::applyOffsetsAndFactor(GCodeArray* record) {
-  const auto words = static_cast<std::int32_t>(record->count());
+void LineTransformer::applyOffsetsAndFactor() {
+  const auto words = static_cast<std::int32_t>(record_->count());
   for (std::int32_t j = 0; j < words; ++j) {
-    GCode& word = record->pairAt(j);
+    GCode& word = record_->pairAt(j);
     // Each word is moved and scaled on its own, once, so a letter that stands twice on a line
     // is not shifted twice.
     if (hasOffsets_ && word.isTranslatable()) {
-      for (const float amount : *offsetsFor(word.letter())) word.translate(amount);
+      for (const float amount : offsetsFor(word.letter())) word.translate(amount);
     }
     if (scaling_ && word.isScaleable() && word.scale(factor_)) {
       ++stats_.negativeDirectionalValues;
@@ -35,9 +34,9 @@ void LineTransformer::applyOffsetsAndFactor(GCodeArray* record) {
   }
 }
 
-void LineTransformer::transformLine(std::string_view piece, GCodeArray* record,
-                                    std::string* out) {
-  const CodeLine line = reader_.read(piece, record);
+void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std::string* out) {
+  if (finalPiece && (piece.empty() || piece == kClosingLine)) return;
+  const CodeLine line = reader_.read(piece, record_);
   switch (line.kind) {
     case LineKind::kEmpty:
     case LineKind::kComment:
@@ -50,23 +49,20 @@ void LineTransformer::transformLine(std::string_view piece, GCodeArray* record,
       out->push_back('\n');
       return;
     case LineKind::kWords:
-      applyOffsetsAndFactor(record);
+      applyOffsetsAndFactor();
       if (line.blockDelete) out->push_back('/');
-      record->appendText(out);
+      record_->appendText(out);
       return;
   }
 }
 
 TransformStats transformLines(std::string_view text, const Offsets& offsets, float factor,
                               bool keepComments, GCodeArray* record, std::string* out) {
-  LineTransformer transformer(offsets, factor, keepComments);
+  LineTransformer transformer(offsets, factor, keepComments, record);
   LineSplitter lines(text);
   std::string_view piece;
-  while (lines.next(&piece)) {
-    if (lines.atFinalPiece() && (piece.empty() || piece == kClosingLine)) break;
-    transformer.transformLine(piece, record, out);
-  }
-  out->append(kClosingLine);
+  while (lines.next(&piece)) transformer.transformLine(piece, lines.atFinalPiece(), out);
+  transformer.finish(out);
   return transformer.stats();
 }
 

@@ -27,18 +27,29 @@ struct TransformStats {
 /// offsets of its letter (in list order) and then scaled by the factor, and rendered again;
 /// comment and empty lines are kept with `keepComments` and dropped without; '%' lines and
 /// code that must not be rewritten are kept as they are.
+///
+/// Every piece between line breaks is transformed; the final piece (the text after the last
+/// break) only when it is neither empty nor the closing line of an earlier run, which this run
+/// replaces by its own.
 class LineTransformer {
  public:
-  LineTransformer(const Offsets& offsets, float factor, bool keepComments);
+  /// `record` is the line record, reused for every code line; it must outlive the transformer.
+  LineTransformer(const Offsets& offsets, float factor, bool keepComments, GCodeArray* record);
 
-  /// Appends the rewritten `piece`, if anything, to `*out`, using `*record` as the line record.
-  void transformLine(std::string_view piece, GCodeArray* record, std::string* out);
+  /// Appends the rewritten `piece`, if anything, to `*out`. `finalPiece` tells whether it is
+  /// the text after the last line break.
+  void transformLine(std::string_view piece, bool finalPiece, std::string* out);
+
+  /// Appends the closing line to `*out`.
+  void finish(std::string* out) const { out->append(kClosingLine); }
 
   const TransformStats& stats() const { return stats_; }
 
  private:
-  void applyOffsetsAndFactor(GCodeArray* record);
-  const std::vector<float>* offsetsFor(const std::string& letter) const;
+  void applyOffsetsAndFactor();
+  const std::vector<float>& offsetsFor(const std::string& letter) const {
+    return amountsByLetter_[static_cast<std::size_t>(letter[0] - 'A')];
+  }
 
   // The amounts for each translatable letter, in list order; offsets for other keys can
   // never match a word and are left out.
@@ -47,13 +58,12 @@ class LineTransformer {
   float factor_;
   bool scaling_;
   bool keepComments_;
+  GCodeArray* record_;
   CodeLineReader reader_;
   TransformStats stats_;
 };
 
-/// Rewrites the whole `text` into `*out` and appends the closing line. Every piece between
-/// line breaks is transformed; the final piece (after the last break) only when it is neither
-/// empty nor the closing line of an earlier run, which this run replaces by its own.
+/// Rewrites the whole `text` into `*out` with a LineTransformer and appends the closing line.
 TransformStats transformLines(std::string_view text, const Offsets& offsets, float factor,
                               bool keepComments, GCodeArray* record, std::string* out);
 

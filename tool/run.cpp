@@ -9,7 +9,7 @@
 #include "platform/atomic_file.h"
 #include "platform/log_line.h"
 #include "platform/path.h"
-#include "platform/text_file.h"
+#include "platform/line_reader.h"
 #include "tool/bounds_report.h"
 #include "tool/line_transform.h"
 #include "tool/options.h"
@@ -23,31 +23,64 @@ void printLine(std::string_view text) {
   std::fputc('\n', stdout);
 }
 
-int dumpMode(std::string_view text) {
+// Output is handed to the file in blocks of about this size.
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+
+int reportReadError(const std::string& program, const LineReader& input) {
+  logLine(program, "Error opening input: " + input.error());
+  return 1;
+}
+
+int dumpMode(const std::string& program, LineReader* input) {
+  BoundsMeter meter;
+  std::string_view piece;
+  while (input->next(&piece)) meter.addLine(piece);
+  if (input->failed()) return reportReadError(program, *input);
+
   printLine("No '-t' or '-s' switch. Dumping information about the gcode:\n");
   std::string report;
-  dumpGCodeInformation(text, &report);
+  appendBoundsReport(meter.bounds(), &report);
   std::fwrite(report.data(), 1, report.size(), stdout);
   return 0;
 }
 
-int transformMode(const Options& options, const std::string& inputPath, std::string_view text) {
+// Rewrites the input into the output file block by block. Nothing is printed and nothing is
+// renamed into place before the whole input has been read without error, so the run shows
+// exactly what it would had it read the whole file first.
+int transformMode(const std::string& program, const Options& options, LineReader* input) {
   const bool translating = !options.offsets.empty();
   const float factor = effectiveFactor(options.requestedScale);
   const bool scaling = !(factor == 1.0f);
   // A scale that resolves to 100% with nothing to translate still names and reports the
   // file as scaled: that is what was asked for.
   const bool scaledName = scaling || !translating;
+  const std::string outputPath = outputPathFor(*options.inputPath, scaledName, factor);
+
+  AtomicFile output;
+  std::string writeError;
+  bool writing = output.open(outputPath, &writeError);
+  GCodeArray record;
+  LineTransformer transformer(options.offsets, factor, options.keepComments, &record);
+  std::string block;
+  block.reserve(kWriteBlock + kWriteBlock / 4);
+  std::string_view piece;
+  while (input->next(&piece)) {
+    transformer.transformLine(piece, input->atFinalPiece(), &block);
+    if (block.size() >= kWriteBlock) {
+      // After a failed write the input is still read to its end: a read error is reported
+      // in preference, as it would be had the file been read first.
+      if (writing) writing = output.write(block, &writeError);
+      block.clear();
+    }
+  }
+  if (input->failed()) return reportReadError(program, *input);
+  transformer.finish(&block);
+  if (writing) writing = output.write(block, &writeError);
+
   if (!scaling) {
     printLine("Using default scale factor of 100% (aka no scaling). Use -s switch to override");
   }
-  const std::string outputPath = outputPathFor(inputPath, scaledName, factor);
-
-  GCodeArray record;
-  std::string output;
-  output.reserve(text.size() + text.size() / 4 + 64);
-  const TransformStats stats =
-      transformLines(text, options.offsets, factor, options.keepComments, &record, &output);
+  const TransformStats& stats = transformer.stats();
   for (std::uint64_t i = 0; i < stats.negativeDirectionalValues; ++i) {
     printLine(kNegativeDirectionalWarning);
   }
@@ -56,9 +89,8 @@ int transformMode(const Options& options, const std::string& inputPath, std::str
                 "\n",
                 stats.unchangedParameterLines);
   }
-
-  std::string error;
-  if (!writeFileAtomically(outputPath, output, &error)) {
+  if (writing) writing = output.commit(&writeError);
+  if (!writing) {
     printLine("An error occured while saving the new file.");
     return 1;
   }
@@ -89,14 +121,14 @@ int run(int argc, char** argv) {
     return 1;
   }
 
-  std::string text;
+  LineReader input;
   std::string error;
-  if (!readTextFile(*options.inputPath, &text, &error)) {
+  if (!input.open(*options.inputPath, &error)) {
     logLine(program, "Error opening input: " + error);
     return 1;
   }
-  if (options.requestedScale == 1.0f && options.offsets.empty()) return dumpMode(text);
-  return transformMode(options, *options.inputPath, text);
+  if (options.requestedScale == 1.0f && options.offsets.empty()) return dumpMode(program, &input);
+  return transformMode(program, options, &input);
 }
 
 }  // namespace pathwrangle

@@ -1,0 +1,130 @@
+#include "platform/line_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/line_splitter.h"
+#include "platform/utf8.h"
+
+namespace pathwrangle {
+namespace {
+
+std::string describe(const std::string& what, const std::string& path, int errorNumber) {
+  return what + " '" + path + "': " + std::strerror(errorNumber);
+}
+
+// The length of the longest prefix of [data, data + size) that ends on a character boundary,
+// when the text may go on after it: a sequence cut at the end is left for the next block.
+std::size_t completePrefix(const char* data, std::size_t size) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
+    const unsigned char byte = bytes[size - back];
+    if (byte < 0x80) return size - back + 1;
+    if (byte >= 0xC0) {
+      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+      return length <= back ? size - back + length : size - back;
+    }
+  }
+  // Only continuation bytes at the end: let the check find what is wrong with them.
+  return size;
+}
+
+}  // namespace
+
+LineReader::LineReader(std::size_t blockSize) : blockSize_(blockSize < 16 ? 16 : blockSize) {}
+
+LineReader::~LineReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool LineReader::fail(std::string error) {
+  error_ = std::move(error);
+  finished_ = true;
+  return false;
+}
+
+bool LineReader::open(const std::string& path, std::string* error) {
+  path_ = path;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    *error = describe("cannot open", path, errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
+    *error = describe("cannot read", path, S_ISDIR(info.st_mode) ? EISDIR : errno);
+    return false;
+  }
+  return true;
+}
+
+bool LineReader::refill() {
+  // Keep only the piece in hand, at the front of the buffer.
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    fileOffset_ += begin_;
+    scanned_ -= begin_;
+    validEnd_ -= begin_;
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  // A line longer than a block is held whole: grow by half again, so that a long line costs
+  // linear time.
+  const std::size_t wanted = end_ + blockSize_;
+  if (buffer_.size() < wanted) {
+    buffer_.resize(std::max(wanted, buffer_.size() + buffer_.size() / 2));
+  }
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return fail(describe("cannot read", path_, errno));
+  if (got == 0) endOfFile_ = true;
+  end_ += static_cast<std::size_t>(got);
+
+  const std::size_t checkEnd =
+      endOfFile_ ? end_ : validEnd_ + completePrefix(buffer_.data() + validEnd_, end_ - validEnd_);
+  const std::size_t invalid =
+      firstInvalidUtf8(std::string_view(buffer_.data() + validEnd_, checkEnd - validEnd_));
+  if (invalid != std::string_view::npos) {
+    return fail("'" + path_ + "' is not valid UTF-8 text (invalid byte at offset " +
+                std::to_string(fileOffset_ + validEnd_ + invalid) + ")");
+  }
+  validEnd_ = checkEnd;
+  if (!markChecked_ && (validEnd_ > 0 || endOfFile_)) {
+    // The first character is complete here, so a byte-order mark is all there or not at all.
+    markChecked_ = true;
+    if (validEnd_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) {
+      begin_ = scanned_ = 3;
+    }
+  }
+  return true;
+}
+
+bool LineReader::next(std::string_view* piece) {
+  if (finished_ || fd_ < 0) return false;
+  for (;;) {
+    const std::string_view valid(buffer_.data(), validEnd_);
+    std::size_t length = 0;
+    const std::size_t found = findLineBreak(valid, scanned_, &length);
+    if (found != std::string_view::npos) {
+      *piece = valid.substr(begin_, found - begin_);
+      begin_ = scanned_ = found + length;
+      return true;
+    }
+    scanned_ = validEnd_;
+    if (endOfFile_) {
+      *piece = valid.substr(begin_);
+      begin_ = validEnd_;
+      finished_ = true;
+      return true;
+    }
+    if (!refill()) return false;
+  }
+}
+
+}  // namespace pathwrangle

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pathwrangle {
+
+/// Reads a file in blocks as strict UTF-8 and hands out its pieces between line breaks, as
+/// LineSplitter does for a whole text, holding only one block and the line in hand. A UTF-8
+/// byte-order mark at the start of the file is not part of the text. Pipes and FIFOs are read
+/// like files.
+class LineReader {
+ public:
+  /// `blockSize` is how much is read at a time.
+  explicit LineReader(std::size_t blockSize = std::size_t{1} << 20);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  /// Opens the file at `path`. False, with `*error` set to a description naming the path, when
+  /// it cannot be opened or is a directory.
+  bool open(const std::string& path, std::string* error);
+
+  /// Stores the next piece in `*piece` (valid until the next call) and returns true. Returns
+  /// false once every piece has been handed out, or when reading fails: `failed()` then tells,
+  /// and `error()` describes the failure (an unreadable file, or text that is not UTF-8).
+  bool next(std::string_view* piece);
+
+  /// True when the piece last handed out is the final one (the text after the last break).
+  bool atFinalPiece() const { return finished_; }
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool refill();
+  bool fail(std::string error);
+
+  std::string path_;
+  int fd_ = -1;
+  std::string buffer_;
+  std::size_t blockSize_;
+  std::size_t begin_ = 0;      // start of the piece in hand
+  std::size_t scanned_ = 0;    // searched for breaks up to here
+  std::size_t validEnd_ = 0;   // checked as UTF-8 up to here, on a character boundary
+  std::size_t end_ = 0;        // read up to here
+  std::uint64_t fileOffset_ = 0;  // file offset of buffer_[0]
+  bool endOfFile_ = false;
+  bool finished_ = false;
+  bool markChecked_ = false;
+  std::string error_;
+};
+
+}  // namespace pathwrangle

@@ -1,0 +1,92 @@
+#include "platform/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace pathwrangle {
+namespace {
+
+// Two decimal digits at a time, the usual trick for integer printing.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* writeUnsigned(char* out, std::uint64_t n) {
+  char digits[20];
+  char* p = digits + sizeof digits;
+  while (n >= 100) {
+    const auto pair = static_cast<std::size_t>(n % 100) * 2;
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + pair, 2);
+  }
+  if (n >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + n * 2, 2);
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+  const auto length = static_cast<std::size_t>(digits + sizeof digits - p);
+  std::memcpy(out, p, length);
+  return out + length;
+}
+
+char* writeNan(char* out, float value) {
+  if (std::signbit(value)) *out++ = '-';
+  std::memcpy(out, "nan", 3);
+  return out + 3;
+}
+
+// Every float of magnitude 2^53 or more is beyond the range handled exactly below; C's
+// formatting is reproduced there by the library.
+char* writeWithLibrary(char* out, float value, int decimals) {
+  return std::to_chars(out, out + kNumberTextCapacity, static_cast<double>(value),
+                       std::chars_format::fixed, decimals)
+      .ptr;
+}
+
+}  // namespace
+
+char* writeWholeNumber(char* out, float value) {
+  if (std::isnan(value)) return writeNan(out, value);
+  const float magnitude = std::fabs(value);
+  if (!(magnitude < 9007199254740992.0f)) return writeWithLibrary(out, value, 0);
+  // Below 2^53 the double nearest to the value's integer is exact, and rounding it to an
+  // integer with ties to even is what C's formatting does in the default rounding mode.
+  const double rounded = std::nearbyint(static_cast<double>(magnitude));
+  if (std::signbit(value)) *out++ = '-';
+  return writeUnsigned(out, static_cast<std::uint64_t>(rounded));
+}
+
+char* writeFourDecimals(char* out, float value) {
+  if (std::isnan(value)) return writeNan(out, value);
+  const float magnitude = std::fabs(value);
+  if (!(magnitude < 8388608.0f)) {
+    // From 2^23 on every float is a whole number, so the decimals are zeros.
+    if (!(magnitude < 9007199254740992.0f)) return writeWithLibrary(out, value, 4);
+    out = writeWholeNumber(out, value);
+    std::memcpy(out, ".0000", 5);
+    return out + 5;
+  }
+  // A float below 2^23 has at most 24 significant bits, so its product with 10^4 (14 bits)
+  // is exact in double; rounding that product to an integer, ties to even, is exactly the
+  // rounding C applies to the decimal expansion at the fourth place.
+  const auto scaled =
+      static_cast<std::uint64_t>(std::nearbyint(static_cast<double>(magnitude) * 10000.0));
+  if (std::signbit(value)) *out++ = '-';
+  out = writeUnsigned(out, scaled / 10000);
+  const auto fraction = static_cast<std::size_t>(scaled % 10000);
+  *out++ = '.';
+  std::memcpy(out, kDigitPairs + (fraction / 100) * 2, 2);
+  std::memcpy(out + 2, kDigitPairs + (fraction % 100) * 2, 2);
+  return out + 4;
+}
+
+char* writeShortestFixed(char* out, float value) {
+  return std::to_chars(out, out + kNumberTextCapacity, value, std::chars_format::fixed).ptr;
+}
+
+}  // namespace pathwrangle

@@ -1,0 +1,85 @@
+// Checks every one of the 2^32 float bit patterns: the number texts the tool writes must be
+// byte for byte those of C's "%.0f" and "%.4f" of the value widened to double, and reading the
+// "%.4f" and "%.9g" texts back must round exactly as strtof does. Takes a few minutes on many
+// cores; run it by hand or with `ctest -L exhaustive` after configuring with
+// -DPATHWRANGLE_EXHAUSTIVE_TESTS=ON.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/leading_number.h"
+#include "platform/number_text.h"
+
+namespace {
+
+using pathwrangle::kNumberTextCapacity;
+
+std::atomic<std::uint64_t> failures{0};
+
+void report(const char* what, std::uint32_t bits, const std::string& expected,
+            const std::string& actual) {
+  if (failures.fetch_add(1) < 20) {
+    std::fprintf(stderr, "%s of 0x%08x: expected '%s', got '%s'\n", what, bits,
+                 expected.c_str(), actual.c_str());
+  }
+}
+
+bool sameFloat(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void checkRange(std::uint64_t first, std::uint64_t last) {
+  char expected[128];
+  char actual[kNumberTextCapacity];
+  for (std::uint64_t pattern = first; pattern < last; ++pattern) {
+    const auto bits = static_cast<std::uint32_t>(pattern);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    const double widened = static_cast<double>(value);
+
+    int length = std::snprintf(expected, sizeof expected, "%.0f", widened);
+    char* end = pathwrangle::writeWholeNumber(actual, value);
+    if (std::string_view(actual, end - actual) != std::string_view(expected, length)) {
+      report("%.0f", bits, expected, std::string(actual, end));
+    }
+    length = std::snprintf(expected, sizeof expected, "%.4f", widened);
+    end = pathwrangle::writeFourDecimals(actual, value);
+    if (std::string_view(actual, end - actual) != std::string_view(expected, length)) {
+      report("%.4f", bits, expected, std::string(actual, end));
+    }
+    if (value != value || value - value != 0.0f) continue;  // 'nan' and 'inf' are not numbers
+    if (!sameFloat(pathwrangle::leadingNumber(expected), std::strtof(expected, nullptr))) {
+      report("reading", bits, expected, "a different float");
+    }
+    std::snprintf(expected, sizeof expected, "%.9g", widened);
+    if (!sameFloat(pathwrangle::leadingNumber(expected), value)) {
+      report("reading", bits, expected, "a different float");
+    }
+  }
+}
+
+}  // namespace
+
+int main() {
+  const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+  constexpr std::uint64_t kAll = std::uint64_t{1} << 32;
+  constexpr std::uint64_t kChunk = std::uint64_t{1} << 22;
+  std::atomic<std::uint64_t> next{0};
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < workers; ++i) {
+    threads.emplace_back([&] {
+      for (std::uint64_t start; (start = next.fetch_add(kChunk)) < kAll;) {
+        checkRange(start, start + kChunk);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::printf("checked %llu float bit patterns: %llu mismatches\n",
+              static_cast<unsigned long long>(kAll), static_cast<unsigned long long>(failures));
+  return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
