@@ -277,6 +277,31 @@ TEST(Tool, FailedWriteKeepsTheExistingOutputAndLeavesNoTemporaryFile) {
                                                      "part_translated.gcode"}));
 }
 
+TEST(Tool, ReadErrorLateInALargeFileWinsOverEverythingElse) {
+  ScratchDirectory dir;
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += "G1 X-" + std::to_string(i % 1000) + " Y2\n";
+  text += "G1 X1 ; caf\xE9\n";
+  dir.write("part.nc", text);
+  const std::regex logLine(
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} pathwrangle\[\d+\] Error opening input: .*offset )" +
+      std::to_string(text.size() - 2) + R"(\)\n)");
+  ToolRun unwritable;
+  unwritable.workingDirectory = dir.path();
+  unwritable.fileSizeLimit = 0;
+  for (const ToolRun& how : {ToolRun{dir.path()}, unwritable}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-i", "part.nc", "-s", "200"},
+          std::vector<std::string>{"-i", "part.nc"}}) {
+      const ToolResult result = runTool(args, how);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_TRUE(std::regex_match(result.err, logLine)) << result.err;
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{"part.nc"});
+    }
+  }
+}
+
 TEST(Tool, BoundsOfARewrittenFileAreThoseOfItsDrawing) {
   ScratchDirectory dir;
   dir.write("part.nc", "G0 X5 Y5\nG1 X25 Y5\nG1 X25 Y15\n");
