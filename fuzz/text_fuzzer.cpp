@@ -1,0 +1,100 @@
+// The whole text path in memory: the UTF-8 check, the line split (of the whole text, and of a
+// file read in small blocks), the transformation and the bounds report. The first input bytes
+// choose the settings: a flags byte (keep comments; with or without offsets), four bytes of
+// scale factor, and a length byte for the offsets text that follows; the rest is the file.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_checks.h"
+#include "model/GCodeArray.h"
+#include "platform/line_reader.h"
+#include "platform/line_splitter.h"
+#include "platform/utf8.h"
+#include "tool/bounds_report.h"
+#include "tool/line_transform.h"
+#include "tool/offsets.h"
+
+namespace {
+
+std::vector<std::string> piecesOf(std::string_view text) {
+  std::vector<std::string> pieces;
+  pathwrangle::LineSplitter lines(text);
+  std::string_view piece;
+  while (lines.next(&piece)) pieces.emplace_back(piece);
+  return pieces;
+}
+
+// Reads the bytes through LineReader from an in-memory file with a tiny block size, so that
+// lines, breaks and characters are cut at block boundaries.
+void checkBlockReading(std::string_view bytes, bool valid, const std::vector<std::string>& pieces) {
+  const int fd = ::memfd_create("text-fuzzer", MFD_CLOEXEC);
+  if (fd < 0) return;
+  if (::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
+    pathwrangle::LineReader reader(16);
+    std::string error;
+    if (reader.open("/proc/self/fd/" + std::to_string(fd), &error)) {
+      std::vector<std::string> read;
+      std::string_view piece;
+      while (reader.next(&piece)) read.emplace_back(piece);
+      FUZZ_CHECK(reader.failed() == !valid);
+      if (valid) FUZZ_CHECK(read == pieces);
+    }
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 6) return 0;
+  const bool keepComments = (data[0] & 1) != 0;
+  const bool withOffsets = (data[0] & 2) != 0;
+  float factor;
+  std::memcpy(&factor, data + 1, sizeof factor);
+  const std::size_t offsetsLength = std::min<std::size_t>(data[5], size - 6);
+  const std::string_view offsetsText(reinterpret_cast<const char*>(data + 6), offsetsLength);
+  std::string_view text(reinterpret_cast<const char*>(data + 6 + offsetsLength),
+                        size - 6 - offsetsLength);
+
+  const bool valid = pathwrangle::firstInvalidUtf8(text) == std::string_view::npos;
+  std::string_view withoutMark = text;
+  if (valid && withoutMark.substr(0, 3) == "\xEF\xBB\xBF") withoutMark.remove_prefix(3);
+  const std::vector<std::string> pieces = piecesOf(withoutMark);
+  checkBlockReading(text, valid, pieces);
+  if (!valid || pathwrangle::firstInvalidUtf8(offsetsText) != std::string_view::npos) return 0;
+
+  const pathwrangle::Offsets offsets =
+      withOffsets ? pathwrangle::parseOffsets(offsetsText) : pathwrangle::Offsets{};
+  pathwrangle::GCodeArray record;
+  std::string output;
+  pathwrangle::transformLines(withoutMark, offsets, factor, keepComments, &record, &output);
+  FUZZ_CHECK(output.size() >= 8 && output.compare(output.size() - 8, 8, "G1 X0 Y0") == 0);
+  FUZZ_CHECK(pathwrangle::firstInvalidUtf8(output) == std::string_view::npos);
+
+  // Every line the output holds comes from one piece of the input: with comments kept, every
+  // piece gives exactly one, but for a final piece that is empty or an earlier closing line.
+  std::size_t outputLines = 0;
+  for (const char c : output) outputLines += c == '\n';
+  std::size_t expected = pieces.size();
+  if (pieces.back().empty() || pieces.back() == "G1 X0 Y0") --expected;
+  if (keepComments) {
+    FUZZ_CHECK(outputLines == expected);
+  } else {
+    FUZZ_CHECK(outputLines <= expected);
+  }
+
+  std::string report;
+  pathwrangle::dumpGCodeInformation(withoutMark, &report);
+  std::size_t reportLines = 0;
+  for (const char c : report) reportLines += c == '\n';
+  FUZZ_CHECK(reportLines == 6 && report.back() == '\n');
+  FUZZ_CHECK(report.rfind("Min X-offset value: ", 0) == 0);
+  return 0;
+}
