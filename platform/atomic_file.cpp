@@ -61,6 +61,7 @@ void AtomicFile::discard() {
 bool AtomicFile::open(const std::string& targetPath, std::string* error) {
   discard();
   target_ = targetPath;
+  written_ = flushed_ = 0;
   const std::string directory = directoryOf(targetPath);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string name;
@@ -101,6 +102,15 @@ bool AtomicFile::write(std::string_view data, std::string* error) {
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(written));
+    written_ += static_cast<std::uint64_t>(written);
+  }
+  // Start writing the data to disk as it comes, so that the flush before the rename has
+  // little left to wait for. Only a hint: the flush in commit() is what makes it durable.
+  constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
+  if (written_ - flushed_ >= kWriteBackStep) {
+    ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                      SYNC_FILE_RANGE_WRITE);
+    flushed_ = written_;
   }
   return true;
 }

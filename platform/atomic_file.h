@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ class AtomicFile {
   std::string target_;
   std::string temporary_;
   int fd_ = -1;
+  std::uint64_t written_ = 0;   // bytes written so far
+  std::uint64_t flushed_ = 0;   // bytes whose write-back to disk has been started
 };
 
 /// Writes `content` to `path` through an AtomicFile. False, with `*error` set, on failure.
