@@ -8,16 +8,20 @@
 
 #include "platform/leading_number.h"
 #include "platform/upper_case.h"
+#include "platform/utf8.h"
 
 namespace pathwrangle {
 namespace {
 
+// Lower-case ASCII letters start words too: they are read as their upper case.
 constexpr std::array<bool, 256> kWordStarts = [] {
   std::array<bool, 256> starts{};
-  for (int c = 'A'; c <= 'Z'; ++c) starts[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) starts[c] = starts[c + ('a' - 'A')] = true;
   starts['['] = starts[']'] = starts[','] = starts['('] = true;
   return starts;
 }();
+
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
 
 bool isWordStart(char c) { return kWordStarts[static_cast<unsigned char>(c)]; }
 
@@ -49,21 +53,31 @@ std::int64_t GCodeArray::indexOf(const GCode& code) const {
 }
 
 void GCodeArray::parse(std::string_view text) {
-  parseUpperCase(upperCase(text, &upperCaseScratch_));
+  // ASCII text needs no copy: its letters are upper-cased as they are read.
+  parseUpperCase(isAscii(text) ? text : upperCase(text, &upperCaseScratch_));
 }
 
 void GCodeArray::parseUpperCase(std::string_view text) {
-  if (text.empty()) return;
+  parseUpperCasePrefix(text, SIZE_MAX);
+}
+
+std::size_t GCodeArray::parseUpperCasePrefix(std::string_view text, std::size_t maxWords) {
+  if (text.empty()) return 0;
   const std::size_t first =
       std::min(text.size(), characterLength(static_cast<unsigned char>(text[0])));
-  std::string_view letter = text.substr(0, first);
+  char upperLetter = asciiUpper(text[0]);
+  std::string_view letter = first == 1 ? std::string_view(&upperLetter, 1) : text.substr(0, first);
   std::size_t valueStart = first;
-  for (;;) {
+  for (std::size_t words = 1;; ++words) {
     std::size_t next = valueStart;
     while (next < text.size() && !isWordStart(text[next])) ++next;
+    // Value texts hold no letters, so reading them unchanged is the same as upper-cased.
     addCodeFor(letter, leadingNumber(text.substr(valueStart, next - valueStart)));
-    if (next == text.size() || text[next] == '(') return;
-    letter = text.substr(next, 1);
+    if (next == text.size() || text[next] == '(') return text.size();
+    // The rest starts with a word start other than '(', whose parse is the same first or not.
+    if (words >= maxWords) return next;
+    upperLetter = asciiUpper(text[next]);
+    letter = std::string_view(&upperLetter, 1);
     valueStart = next + 1;
   }
 }
@@ -90,8 +104,13 @@ std::string GCodeArray::stringValue() const {
 }
 
 void GCodeArray::appendText(std::string* out) const {
+  appendWords(out);
+  out->push_back('\n');
+}
+
+void GCodeArray::appendWords(std::string* out) const {
   // Make room for the longest text the words can have, write in place, then trim.
-  std::size_t room = 1;
+  std::size_t room = 0;
   for (std::size_t i = 0; i < count_; ++i) room += codes_[i].letter().size() + kNumberTextCapacity + 1;
   const std::size_t start = out->size();
   out->resize(start + room);
@@ -106,7 +125,6 @@ void GCodeArray::appendText(std::string* out) const {
     p = codes_[i].writeNumber(p + letter.size());
     *p++ = ' ';
   }
-  *p++ = '\n';
   out->resize(static_cast<std::size_t>(p - out->data()));
 }
 

@@ -37,12 +37,19 @@ class GCodeArray {
   /// Upper-cases `text` (Unicode, root locale) and appends its words; see parseUpperCase.
   void parse(std::string_view text);
 
-  /// Appends the words of `text`, which must already be upper case. The first character,
+  /// Appends the words of `text`, which must already be upper case but for ASCII letters,
+  /// which are read as their upper case. The first character,
   /// whatever it is, is the first word's letter. After it, each of A-Z, '[', ']' and ','
   /// starts a new word whose letter it is; a word's value is the leading number of the text up
   /// to the next word start (0 when there is none). A '(' ends parsing: what follows it is a
   /// comment. An empty text adds nothing.
   void parseUpperCase(std::string_view text);
+
+  /// Like parseUpperCase, but stops once `maxWords` words have been added and more follow.
+  /// Returns the length of `text` that was parsed: the rest, if any, begins with the next
+  /// word's letter, and parsing it with another call gives the words that parseUpperCase
+  /// would have added. This bounds the memory a very long line needs.
+  std::size_t parseUpperCasePrefix(std::string_view text, std::size_t maxWords);
 
   /// Adds `amount` to every word whose letter is `letter`.
   void translateParameter(std::string_view letter, float amount);
@@ -55,6 +62,8 @@ class GCodeArray {
   std::string stringValue() const;
   /// Appends stringValue() to `*out`.
   void appendText(std::string* out) const;
+  /// Appends the words of stringValue(), each followed by one blank, without the line feed.
+  void appendWords(std::string* out) const;
 
   /// Prints each word as '<letter> <value with six decimals>' on standard output.
   void dump() const;

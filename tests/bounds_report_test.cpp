@@ -68,5 +68,13 @@ TEST(BoundsReport, MeasuresTheDrawing) {
   }
 }
 
+TEST(BoundsReport, MeasuresLinesWithManyWords) {
+  std::string line = "G1";
+  for (int i = 0; i < 10000; ++i) line += " X" + std::to_string(i - 5000) + " Y" + std::to_string(i);
+  EXPECT_EQ(report(line + "\nG1 X0 Y0"),
+            reportOf("-5000.000000", "4999.000000", "0.000000", "9999.000000", "9999.000000",
+                     "9999.000000"));
+}
+
 }  // namespace
 }  // namespace pathwrangle

@@ -147,6 +147,32 @@ TEST(TransformLines, KeepsTheLastLineAndReplacesAnEarlierClosingLine) {
   EXPECT_EQ(transform("; end", nullptr, 2.0f, true).text, "; end\nG1 X0 Y0");
 }
 
+TEST(TransformLines, LinesWithManyWordsAreTransformedWhole) {
+  // More words than the line record holds at a time, in lower case, with an open comment.
+  std::string line = "/ g1";
+  std::string expected = "/G1 ";
+  for (int i = 0; i < 10000; ++i) {
+    line += " x" + std::to_string(i) + ",1";
+    expected += "X" + std::to_string(2 * i + 2) + " ,1 ";
+  }
+  line += " (the rest X1";
+  EXPECT_EQ(transform(line + "\nG1 X1\n", "x:1", 2.0f).text, expected + "\nG1 X4 \nG1 X0 Y0");
+
+  std::string flushed;
+  std::size_t flushes = 0;
+  GCodeArray record;
+  LineTransformer transformer(parseOffsets("x:1"), 2.0f, false, &record);
+  transformer.setFlush(4096, [&](std::string* out) {
+    ++flushes;
+    flushed += *out;
+    out->clear();
+  });
+  std::string rest;
+  transformer.transformLine(line, false, &rest);
+  EXPECT_GT(flushes, 1u);
+  EXPECT_EQ(flushed + rest, expected + "\n");
+}
+
 TEST(TransformLines, RewritingItsOwnOutputIsStable) {
   const std::string once = transform("G1 X1 Y2\nG2 X3 Y4 I1 J1\n", "x:1", 1.0f).text;
   EXPECT_EQ(transform(once, "x:0", 1.0f).text, once);

@@ -48,10 +48,14 @@ float maxValueFor(const GCodeArray& line, std::string_view letter) {
 BoundsMeter::BoundsMeter() : bounds_(kNone), pending_(kNone) {}
 
 void BoundsMeter::addLine(std::string_view piece) {
-  if (reader_.read(piece, &record_).kind != LineKind::kWords || record_.count() == 0) return;
+  CodeLine code = reader_.read(piece, &record_);
+  if (code.kind != LineKind::kWords || record_.count() == 0) return;
   widen(&bounds_, pending_);
-  const Bounds line{minValueFor(record_, "X"), maxValueFor(record_, "X"),
-                    minValueFor(record_, "Y"), maxValueFor(record_, "Y")};
+  Bounds line = kNone;
+  do {
+    widen(&line, Bounds{minValueFor(record_, "X"), maxValueFor(record_, "X"),
+                        minValueFor(record_, "Y"), maxValueFor(record_, "Y")});
+  } while (CodeLineReader::readMoreWords(&code, &record_));
   if (piece == kClosingLine) {
     pending_ = line;
   } else {

@@ -32,16 +32,15 @@ std::string_view withoutComments(std::string_view piece, std::string* scratch) {
 
 // Byte classes for the one pass over a line that decides how to handle it.
 constexpr unsigned kLetter = 1;
-constexpr unsigned kLowerCase = 2;
-constexpr unsigned kVerbatim = 4;   // '"', '#', '['
-constexpr unsigned kParameter = 8;  // '#', '['
-constexpr unsigned kComment = 16;   // '(', ';'
-constexpr unsigned kNonAscii = 32;
+constexpr unsigned kVerbatim = 2;   // '"', '#', '['
+constexpr unsigned kParameter = 4;  // '#', '['
+constexpr unsigned kComment = 8;    // '(', ';'
+constexpr unsigned kNonAscii = 16;
 
 constexpr std::array<unsigned char, 256> kByteClasses = [] {
   std::array<unsigned char, 256> classes{};
   for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kLetter;
-  for (int c = 'a'; c <= 'z'; ++c) classes[c] = kLetter | kLowerCase;
+  for (int c = 'a'; c <= 'z'; ++c) classes[c] = kLetter;
   classes['"'] = kVerbatim;
   classes['#'] = classes['['] = kVerbatim | kParameter;
   classes['('] = classes[';'] = kComment;
@@ -70,15 +69,6 @@ CodeScan scanCode(std::string_view code) {
     previous = byteClass & kLetter;
   }
   return CodeScan{classes, pairs != 0};
-}
-
-std::string_view asciiUpperCase(std::string_view text, std::string* out) {
-  out->resize(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    (*out)[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
-  }
-  return *out;
 }
 
 bool isMessageCommand(const GCodeArray& record) {
@@ -112,13 +102,12 @@ CodeLine CodeLineReader::read(std::string_view piece, GCodeArray* record) {
     line.blockDelete = true;
     code = skipBlanks(code.substr(1));
   }
+  // The parser upper-cases ASCII letters as it reads them; other text goes through Unicode
+  // upper-casing first, which can make letters ('\u00DF' becomes "SS"): look again at its result.
   std::string_view upper = code;
   if (scan.has(kNonAscii)) {
-    // Unicode upper-casing can make letters ('\u00DF' becomes "SS"): look again at its result.
     upper = upperCase(code, &upperScratch_);
     scan = scanCode(upper);
-  } else if (scan.has(kLowerCase)) {
-    upper = asciiUpperCase(code, &upperScratch_);
   }
   line.parameters = scan.has(kParameter);
   if (scan.verbatim()) {
@@ -126,9 +115,17 @@ CodeLine CodeLineReader::read(std::string_view piece, GCodeArray* record) {
     return line;
   }
   record->clear();
-  record->parseUpperCase(upper);
+  line.unparsed = upper.substr(record->parseUpperCasePrefix(upper, kWordsPerBatch));
   line.kind = isMessageCommand(*record) ? LineKind::kVerbatim : LineKind::kWords;
   return line;
+}
+
+bool CodeLineReader::readMoreWords(CodeLine* line, GCodeArray* record) {
+  if (line->unparsed.empty()) return false;
+  record->clear();
+  line->unparsed =
+      line->unparsed.substr(record->parseUpperCasePrefix(line->unparsed, kWordsPerBatch));
+  return true;
 }
 
 }  // namespace pathwrangle

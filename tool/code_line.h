@@ -24,6 +24,8 @@ struct CodeLine {
   bool blockDelete = false;
   /// The code holds '#' or '[': parameters or expressions whose values the tool cannot move.
   bool parameters = false;
+  /// For kWords: upper-case code not parsed yet (see CodeLineReader::readMoreWords).
+  std::string_view unparsed;
 };
 
 /// Sorts pieces into line kinds and parses plain code lines into a line record.
@@ -34,8 +36,17 @@ struct CodeLine {
 /// in a row, '#' or '[', or when its first word is M117 or M118 (messages).
 class CodeLineReader {
  public:
-  /// Classifies `piece`; for kWords the line record has been cleared and holds its words.
+  /// At most this many words of a line are held in the line record at a time.
+  static constexpr std::size_t kWordsPerBatch = 4096;
+
+  /// Classifies `piece`; for kWords the line record has been cleared and holds its first
+  /// words, up to kWordsPerBatch of them. The views in the result stay valid until the next
+  /// call of read().
   CodeLine read(std::string_view piece, GCodeArray* record);
+
+  /// For a kWords line with words still unparsed: clears the record, parses the next batch of
+  /// words into it and returns true. Returns false when the line has no more words.
+  static bool readMoreWords(CodeLine* line, GCodeArray* record);
 
  private:
   std::string codeScratch_;

@@ -36,7 +36,7 @@ void LineTransformer::applyOffsetsAndFactor() {
 
 void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std::string* out) {
   if (finalPiece && (piece.empty() || piece == kClosingLine)) return;
-  const CodeLine line = reader_.read(piece, record_);
+  CodeLine line = reader_.read(piece, record_);
   switch (line.kind) {
     case LineKind::kEmpty:
     case LineKind::kComment:
@@ -47,11 +47,16 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       if (line.parameters) ++stats_.unchangedParameterLines;
       out->append(piece);
       out->push_back('\n');
+      if (flush_ && out->size() >= flushThreshold_) flush_(out);
       return;
     case LineKind::kWords:
-      applyOffsetsAndFactor();
       if (line.blockDelete) out->push_back('/');
-      record_->appendText(out);
+      do {
+        applyOffsetsAndFactor();
+        record_->appendWords(out);
+        if (flush_ && out->size() >= flushThreshold_) flush_(out);
+      } while (CodeLineReader::readMoreWords(&line, record_));
+      out->push_back('\n');
       return;
   }
 }

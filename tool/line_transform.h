@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,13 @@ class LineTransformer {
   /// the text after the last line break.
   void transformLine(std::string_view piece, bool finalPiece, std::string* out);
 
+  /// Has `flush` called with the output whenever it has grown to `threshold` bytes, after a
+  /// line or within a long one; `flush` is expected to take the text and empty `*out`.
+  void setFlush(std::size_t threshold, std::function<void(std::string* out)> flush) {
+    flushThreshold_ = threshold;
+    flush_ = std::move(flush);
+  }
+
   /// Appends the closing line to `*out`.
   void finish(std::string* out) const { out->append(kClosingLine); }
 
@@ -61,6 +69,8 @@ class LineTransformer {
   GCodeArray* record_;
   CodeLineReader reader_;
   TransformStats stats_;
+  std::size_t flushThreshold_ = 0;
+  std::function<void(std::string* out)> flush_;
 };
 
 /// Rewrites the whole `text` into `*out` with a LineTransformer and appends the closing line.

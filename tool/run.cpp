@@ -61,18 +61,16 @@ int transformMode(const std::string& program, const Options& options, LineReader
   bool writing = output.open(outputPath, &writeError);
   GCodeArray record;
   LineTransformer transformer(options.offsets, factor, options.keepComments, &record);
+  transformer.setFlush(kWriteBlock, [&](std::string* block) {
+    // After a failed write the input is still read to its end: a read error is reported in
+    // preference, as it would be had the file been read first.
+    if (writing) writing = output.write(*block, &writeError);
+    block->clear();
+  });
   std::string block;
   block.reserve(kWriteBlock + kWriteBlock / 4);
   std::string_view piece;
-  while (input->next(&piece)) {
-    transformer.transformLine(piece, input->atFinalPiece(), &block);
-    if (block.size() >= kWriteBlock) {
-      // After a failed write the input is still read to its end: a read error is reported
-      // in preference, as it would be had the file been read first.
-      if (writing) writing = output.write(block, &writeError);
-      block.clear();
-    }
-  }
+  while (input->next(&piece)) transformer.transformLine(piece, input->atFinalPiece(), &block);
   if (input->failed()) return reportReadError(program, *input);
   transformer.finish(&block);
   if (writing) writing = output.write(block, &writeError);
