@@ -73,6 +73,25 @@ ToolResult runTool(const std::vector<std::string>& args, const ToolRun& how) {
   return result;
 }
 
+int startToolQuietly(const std::vector<std::string>& args, const ToolRun& how) {
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, STDIN_FILENO);
+    ::dup2(devNull, STDOUT_FILENO);
+    ::dup2(devNull, STDERR_FILENO);
+    if (::chdir(how.workingDirectory.c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(how.argv0.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(PATHWRANGLE_BINARY, argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
 ScratchDirectory::ScratchDirectory() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +

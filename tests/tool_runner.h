@@ -23,6 +23,9 @@ struct ToolRun {
 /// Runs the built tool with `args` after argv[0] and waits for it to end.
 ToolResult runTool(const std::vector<std::string>& args, const ToolRun& how = {});
 
+/// Starts the built tool with `args`, its output discarded, and returns its process id.
+int startToolQuietly(const std::vector<std::string>& args, const ToolRun& how = {});
+
 /// A fresh directory under the system's temporary directory, removed with all it holds.
 class ScratchDirectory {
  public:
