@@ -162,15 +162,21 @@ TEST(TransformLines, LinesWithManyWordsAreTransformedWhole) {
   std::size_t flushes = 0;
   GCodeArray record;
   LineTransformer transformer(parseOffsets("x:1"), 2.0f, false, &record);
-  transformer.setFlush(4096, [&](std::string* out) {
+  transformer.setFlush(4096, [&](std::string_view text) {
     ++flushes;
-    flushed += *out;
-    out->clear();
+    flushed += text;
   });
   std::string rest;
   transformer.transformLine(line, false, &rest);
   EXPECT_GT(flushes, 1u);
   EXPECT_EQ(flushed + rest, expected + "\n");
+
+  // A long line kept as it is goes out whole too.
+  const std::string message = "M117 " + std::string(10000, 'A');
+  flushed.clear();
+  rest = "G1 \n";
+  transformer.transformLine(message, false, &rest);
+  EXPECT_EQ(flushed + rest, "G1 \n" + message + "\n");
 }
 
 TEST(TransformLines, RewritingItsOwnOutputIsStable) {

@@ -34,6 +34,25 @@ void LineTransformer::applyOffsetsAndFactor() {
   }
 }
 
+void LineTransformer::flushIfFull(std::string* out) {
+  if (flush_ && out->size() >= flushThreshold_) {
+    flush_(*out);
+    out->clear();
+  }
+}
+
+void LineTransformer::appendUnchanged(std::string_view piece, std::string* out) {
+  if (flush_ && piece.size() >= flushThreshold_) {
+    flush_(*out);
+    out->clear();
+    flush_(piece);
+  } else {
+    out->append(piece);
+  }
+  out->push_back('\n');
+  flushIfFull(out);
+}
+
 void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std::string* out) {
   if (finalPiece && (piece.empty() || piece == kClosingLine)) return;
   CodeLine line = reader_.read(piece, record_);
@@ -45,16 +64,14 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
     case LineKind::kDelimiter:
     case LineKind::kVerbatim:
       if (line.parameters) ++stats_.unchangedParameterLines;
-      out->append(piece);
-      out->push_back('\n');
-      if (flush_ && out->size() >= flushThreshold_) flush_(out);
+      appendUnchanged(piece, out);
       return;
     case LineKind::kWords:
       if (line.blockDelete) out->push_back('/');
       do {
         applyOffsetsAndFactor();
         record_->appendWords(out);
-        if (flush_ && out->size() >= flushThreshold_) flush_(out);
+        flushIfFull(out);
       } while (CodeLineReader::readMoreWords(&line, record_));
       out->push_back('\n');
       return;

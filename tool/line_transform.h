@@ -41,9 +41,10 @@ class LineTransformer {
   /// the text after the last line break.
   void transformLine(std::string_view piece, bool finalPiece, std::string* out);
 
-  /// Has `flush` called with the output whenever it has grown to `threshold` bytes, after a
-  /// line or within a long one; `flush` is expected to take the text and empty `*out`.
-  void setFlush(std::size_t threshold, std::function<void(std::string* out)> flush) {
+  /// Has `flush` called with the output text whenever it has grown to `threshold` bytes,
+  /// after a line or within a long one, and empties the output then. A line kept as it is and
+  /// longer than `threshold` goes to `flush` directly rather than through the output.
+  void setFlush(std::size_t threshold, std::function<void(std::string_view text)> flush) {
     flushThreshold_ = threshold;
     flush_ = std::move(flush);
   }
@@ -55,6 +56,8 @@ class LineTransformer {
 
  private:
   void applyOffsetsAndFactor();
+  void appendUnchanged(std::string_view piece, std::string* out);
+  void flushIfFull(std::string* out);
   const std::vector<float>& offsetsFor(const std::string& letter) const {
     return amountsByLetter_[static_cast<std::size_t>(letter[0] - 'A')];
   }
@@ -70,7 +73,7 @@ class LineTransformer {
   CodeLineReader reader_;
   TransformStats stats_;
   std::size_t flushThreshold_ = 0;
-  std::function<void(std::string* out)> flush_;
+  std::function<void(std::string_view text)> flush_;
 };
 
 /// Rewrites the whole `text` into `*out` with a LineTransformer and appends the closing line.

@@ -61,11 +61,10 @@ int transformMode(const std::string& program, const Options& options, LineReader
   bool writing = output.open(outputPath, &writeError);
   GCodeArray record;
   LineTransformer transformer(options.offsets, factor, options.keepComments, &record);
-  transformer.setFlush(kWriteBlock, [&](std::string* block) {
+  transformer.setFlush(kWriteBlock, [&](std::string_view text) {
     // After a failed write the input is still read to its end: a read error is reported in
     // preference, as it would be had the file been read first.
-    if (writing) writing = output.write(*block, &writeError);
-    block->clear();
+    if (writing) writing = output.write(text, &writeError);
   });
   std::string block;
   block.reserve(kWriteBlock + kWriteBlock / 4);
