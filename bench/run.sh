@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Times the tool against cp on a generated file held in the page cache, and measures peak
+# memory in transform and dump mode; then runs the micro-benchmarks.
+# Usage: bench/run.sh [MEGABYTES] [printer|cnc]     (default: 200 printer)
+# Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time). BENCH_QUICK=1 runs
+# each command twice and the micro-benchmarks briefly, as a smoke test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+megabytes=${1:-200}
+style=${2:-printer}
+quick=${BENCH_QUICK:-}
+
+cmake --preset default >/dev/null
+cmake --build --preset default >/dev/null
+tool=$PWD/build/default/pathwrangle
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+input=$work/job.gcode
+build/default/bench/generate_gcode "$style" "$megabytes" > "$input"
+bytes=$(stat -c %s "$input")
+cat "$input" > /dev/null  # into the page cache
+echo "input: $style style, $bytes bytes, $(nproc) cores"
+
+runs=()
+[ -n "$quick" ] && runs=(--runs 2 --warmup 0) || runs=(--warmup 1 --min-runs 5)
+hyperfine "${runs[@]}" --export-csv "$work/times.csv" \
+  -n cp "cp $input $work/copy.gcode" \
+  -n transform "$tool -i $input -s 150 -t x:1,y:-2" \
+  -n dump "$tool -i $input" > "$work/hyperfine.txt"
+# The CSV holds command,mean,... with the mean in seconds; cp comes first.
+awk -F, -v bytes="$bytes" 'NR == 2 { cp = $2 }
+  NR > 1 { printf "%-9s %8.3f s  %8.1f MB/s  %6.2f x cp\n", $1, $2, bytes / 1e6 / $2, $2 / cp }' \
+  "$work/times.csv"
+
+for mode in transform dump; do
+  args=(-i "$input")
+  [ "$mode" = transform ] && args+=(-s 150 -t x:1,y:-2)
+  /usr/bin/time -v "$tool" "${args[@]}" 2> "$work/time.txt" > /dev/null
+  echo "$mode peak memory: $(awk -F': ' '/Maximum resident/ {print $2}' "$work/time.txt") KB"
+done
+
+if [ -x build/default/bench/micro_benchmarks ]; then
+  if [ -n "$quick" ]; then
+    build/default/bench/micro_benchmarks --benchmark_min_time=0.01
+  else
+    build/default/bench/micro_benchmarks
+  fi
+fi
