@@ -69,10 +69,14 @@ std::size_t GCodeArray::parseUpperCasePrefix(std::string_view text, std::size_t 
   std::string_view letter = first == 1 ? std::string_view(&upperLetter, 1) : text.substr(0, first);
   std::size_t valueStart = first;
   for (std::size_t words = 1;; ++words) {
-    std::size_t next = valueStart;
+    // A word's value text runs to the next word start, and so holds no letter: its leading
+    // number has no exponent, and reading it unchanged is the same as upper-cased. So the
+    // number is read first and the search for the next word start goes on from its end.
+    std::size_t numberLength = 0;
+    const float value = leadingNumberWithoutExponent(text.substr(valueStart), &numberLength);
+    std::size_t next = valueStart + numberLength;
     while (next < text.size() && !isWordStart(text[next])) ++next;
-    // Value texts hold no letters, so reading them unchanged is the same as upper-cased.
-    addCodeFor(letter, leadingNumber(text.substr(valueStart, next - valueStart)));
+    addCodeFor(letter, value);
     if (next == text.size() || text[next] == '(') return text.size();
     // The rest starts with a word start other than '(', whose parse is the same first or not.
     if (words >= maxWords) return next;

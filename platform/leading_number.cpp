@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace pathwrangle {
@@ -45,15 +46,19 @@ bool overflows(const char* mantissa, const char* mantissaEnd, const char* expone
   return significant + exponent >= 0;
 }
 
-// Exact powers of ten in float: 10^10 = 2^10 * 5^10 and 5^10 fits in 24 bits.
-constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                  1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+// Powers of ten that are exact doubles (5^22 < 2^53).
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The common case of a plain decimal such as '123.456' or '-0.04512', with no exponent and at
-// most seven significant digits, without going through the general converter: when both the
-// digits (as an integer) and the power of ten are exact floats, one IEEE multiplication or
-// division gives the correctly rounded result. Returns false when the text is not of that form.
-bool fastDecimal(const char* p, const char* end, float* value) {
+// The common case of a plain decimal such as '123.456' or '-0.04512', with no exponent and
+// at most 15 digits, without the general converter. Its digits as an integer and the power of
+// ten are exact doubles, so one division gives the double nearest to the decimal. Rounding that
+// double to float gives the float nearest to the decimal unless the double sits exactly on a
+// halfway point between two floats (the decimal may lie on either side of it), or the result
+// is below the normal float range; those cases are left to the general converter. Returns
+// false when the text is not of that form.
+bool fastDecimal(const char* p, const char* end, bool exponents, float* value, const char** stop) {
   std::uint64_t digits = 0;  // wraps for long texts, which the length check then turns away
   const char* q = p;
   while (q != end && static_cast<unsigned char>(*q - '0') <= 9) {
@@ -70,25 +75,33 @@ bool fastDecimal(const char* p, const char* end, float* value) {
     }
     decimals = q - fraction;
   }
-  if (integerDigits + decimals == 0 || integerDigits + decimals > 19) return false;
-  if (q != end && (*q == 'e' || *q == 'E')) return false;
-  if (digits > (std::uint64_t{1} << 24) || decimals > 10) return false;
-  *value = static_cast<float>(digits) / kPowersOfTen[decimals];
+  if (integerDigits + decimals == 0 || integerDigits + decimals > 15) return false;
+  if (exponents && q != end && (*q == 'e' || *q == 'E')) return false;
+  *stop = q;
+  if (digits == 0) {
+    *value = 0.0f;
+    return true;
+  }
+  const double nearest = static_cast<double>(digits) / kPowersOfTen[decimals];
+  std::uint64_t bits;
+  std::memcpy(&bits, &nearest, sizeof bits);
+  // The 29 bits below float precision: exactly half of their range is a halfway point.
+  if ((bits & 0x1FFFFFFF) == 0x10000000) return false;
+  if (nearest < static_cast<double>(std::numeric_limits<float>::min())) return false;
+  *value = static_cast<float>(nearest);
   return true;
 }
 
-}  // namespace
-
-float leadingNumber(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
+// Reads the number at `p`, with or without an exponent part, and sets `*stop` to its end
+// (to where the number would have begun when there is none).
+float readNumber(const char* p, const char* const end, bool exponents, const char** stop) {
   while (p != end && isAsciiSpace(*p)) ++p;
-
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  *stop = p;
 
   float fast;
-  if (fastDecimal(p, end, &fast)) return negative ? -fast : fast;
+  if (fastDecimal(p, end, exponents, &fast, stop)) return negative ? -fast : fast;
 
   const char* const mantissa = p;
   while (p != end && isDigit(*p)) ++p;
@@ -103,13 +116,14 @@ float leadingNumber(std::string_view text) {
   if (!integerDigits && !fractionDigits) return 0.0f;
 
   const char* const mantissaEnd = p;
-  if (p != end && (*p == 'e' || *p == 'E')) {
+  if (exponents && p != end && (*p == 'e' || *p == 'E')) {
     const char* exponent = p + 1;
     if (exponent != end && (*exponent == '+' || *exponent == '-')) ++exponent;
     const char* digits = exponent;
     while (exponent != end && isDigit(*exponent)) ++exponent;
     if (exponent != digits) p = exponent;
   }
+  *stop = p;
 
   // The span is checked above to be plain decimal, which from_chars reads without locale.
   float value = 0.0f;
@@ -118,6 +132,20 @@ float leadingNumber(std::string_view text) {
     value = overflows(mantissa, mantissaEnd, p) ? std::numeric_limits<float>::infinity() : 0.0f;
   }
   return negative ? -value : value;
+}
+
+}  // namespace
+
+float leadingNumber(std::string_view text) {
+  const char* stop;
+  return readNumber(text.data(), text.data() + text.size(), true, &stop);
+}
+
+float leadingNumberWithoutExponent(std::string_view text, std::size_t* length) {
+  const char* stop;
+  const float value = readNumber(text.data(), text.data() + text.size(), false, &stop);
+  *length = static_cast<std::size_t>(stop - text.data());
+  return value;
 }
 
 }  // namespace pathwrangle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace pathwrangle {
@@ -12,5 +13,10 @@ namespace pathwrangle {
 /// range give infinity, and ones below its smallest step give zero, keeping the sign.
 /// The decimal separator is always '.', whatever the locale.
 float leadingNumber(std::string_view text);
+
+/// Like leadingNumber, but the number has no exponent part: an 'e' or 'E' after its digits is
+/// not read. Stores in `*length` how much of `text` the number (with the white space and sign
+/// before it) takes up. For a text that holds no letters, the value is that of leadingNumber.
+float leadingNumberWithoutExponent(std::string_view text, std::size_t* length);
 
 }  // namespace pathwrangle

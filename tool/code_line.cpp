@@ -1,6 +1,9 @@
 #include "tool/code_line.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/upper_case.h"
 
@@ -58,12 +61,48 @@ struct CodeScan {
   bool verbatim() const { return twoLetters || has(kVerbatim); }
 };
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// The high bit of each byte of `block` that equals `byte`; bytes above a match may be flagged
+// too, which is harmless here, since only whether any byte matches is used.
+std::uint64_t bytesEqual(std::uint64_t block, unsigned char byte) {
+  const std::uint64_t x = block ^ (kOnes * byte);
+  return (x - kOnes) & ~x & kHighs;
+}
+
+// The high bit of each byte of `block` that is an ASCII letter, exactly.
+std::uint64_t letterBytes(std::uint64_t block) {
+  const std::uint64_t folded = (block & ~kHighs) | (kOnes * 0x20);  // 'A'..'Z' onto 'a'..'z'
+  const std::uint64_t fromA = folded + kOnes * (0x80 - 'a');
+  const std::uint64_t pastZ = folded + kOnes * (0x80 - 'z' - 1);
+  return fromA & ~pastZ & ~block & kHighs;
+}
+
+// One pass over the code, eight bytes at a time where it can, one by one for the rest.
 CodeScan scanCode(std::string_view code) {
   unsigned classes = 0;
-  unsigned pairs = 0;
-  unsigned previous = 0;
-  for (const char c : code) {
-    const unsigned byteClass = kByteClasses[static_cast<unsigned char>(c)];
+  std::uint64_t pairs = 0;
+  std::uint64_t previousLetters = 0;  // the letter bits of the block before
+  std::size_t i = 0;
+  // The shifts pair bytes in little-endian order; elsewhere all bytes go one by one.
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= code.size(); i += 8) {
+      std::uint64_t block;
+      std::memcpy(&block, code.data() + i, sizeof block);
+      if (block & kHighs) classes |= kNonAscii;
+      const std::uint64_t letters = letterBytes(block);
+      // Byte k and byte k + 1 are letters; the last byte of the block before counts for 0.
+      pairs |= (letters & (letters << 8)) | (letters & (previousLetters >> 56));
+      previousLetters = letters;
+      if (bytesEqual(block, '#') | bytesEqual(block, '[')) classes |= kVerbatim | kParameter;
+      if (bytesEqual(block, '"')) classes |= kVerbatim;
+      if (bytesEqual(block, '(') | bytesEqual(block, ';')) classes |= kComment;
+    }
+  }
+  unsigned previous = (previousLetters >> 63) != 0 ? kLetter : 0;
+  for (; i < code.size(); ++i) {
+    const unsigned byteClass = kByteClasses[static_cast<unsigned char>(code[i])];
     classes |= byteClass;
     pairs |= byteClass & previous;
     previous = byteClass & kLetter;
