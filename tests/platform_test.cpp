@@ -13,6 +13,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -50,6 +51,10 @@ TEST(LeadingNumber, ReadsTheLongestDecimalPrefix) {
       {"1e-45", std::numeric_limits<float>::denorm_min()},
       {"1e999999999999999999999", inf},
       {"0.0000000000000000000000000000000000000000000000000000001e60", 100000.0f},
+      // Exactly halfway between two floats: ties go to the even one.
+      {"16777217", 16777216.0f},   {"16777219", 16777220.0f},  {"-16777217.0", -16777216.0f},
+      {"0.000000000000001", 1e-15f}, {"123456789012345", 123456788103168.0f},
+      {"1.17549435e-38", std::numeric_limits<float>::min()},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(bitsOf(leadingNumber(text)), bitsOf(expected)) << text;
@@ -58,6 +63,18 @@ TEST(LeadingNumber, ReadsTheLongestDecimalPrefix) {
   EXPECT_TRUE(std::signbit(leadingNumber("-1e-60")));
   EXPECT_EQ(leadingNumber("1" + std::string(1'000'000, '0')), inf);
   EXPECT_EQ(leadingNumber("0." + std::string(1'000'000, '0') + "1"), 0.0f);
+}
+
+TEST(LeadingNumber, WithoutExponentStopsBeforeTheLetter) {
+  const std::tuple<const char*, float, std::size_t> cases[] = {
+      {"12.5e3", 12.5f, 4}, {" -3x", -3.0f, 3}, {"", 0.0f, 0}, {"e5", 0.0f, 0},
+      {"\t+.5 Y", 0.5f, 4}, {"7.", 7.0f, 2},  {"-", 0.0f, 1},
+  };
+  for (const auto& [text, value, length] : cases) {
+    std::size_t used = 99;
+    EXPECT_EQ(leadingNumberWithoutExponent(text, &used), value) << text;
+    EXPECT_EQ(used, length) << text;
+  }
 }
 
 TEST(LeadingNumber, RoundsLikeStrtof) {
