@@ -18,6 +18,26 @@
 
 namespace pathwrangle::testing {
 
+namespace {
+
+// In the child: enters the working directory, sets the limits and becomes the tool.
+[[noreturn]] void becomeTool(const std::vector<std::string>& args, const ToolRun& how) {
+  if (::chdir(how.workingDirectory.c_str()) != 0) ::_exit(126);
+  if (how.fileSizeLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(how.fileSizeLimit),
+                       static_cast<rlim_t>(how.fileSizeLimit)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(how.argv0.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(PATHWRANGLE_BINARY, argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
 ToolResult runTool(const std::vector<std::string>& args, const ToolRun& how) {
   int outPipe[2];
   int errPipe[2];
@@ -33,18 +53,7 @@ ToolResult runTool(const std::vector<std::string>& args, const ToolRun& how) {
     ::close(errPipe[1]);
     const int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, STDIN_FILENO);
-    if (::chdir(how.workingDirectory.c_str()) != 0) ::_exit(126);
-    if (how.fileSizeLimit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(how.fileSizeLimit),
-                         static_cast<rlim_t>(how.fileSizeLimit)};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(how.argv0.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(PATHWRANGLE_BINARY, argv.data());
-    ::_exit(127);
+    becomeTool(args, how);
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
@@ -81,13 +90,7 @@ int startToolQuietly(const std::vector<std::string>& args, const ToolRun& how) {
     ::dup2(devNull, STDIN_FILENO);
     ::dup2(devNull, STDOUT_FILENO);
     ::dup2(devNull, STDERR_FILENO);
-    if (::chdir(how.workingDirectory.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(how.argv0.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(PATHWRANGLE_BINARY, argv.data());
-    ::_exit(127);
+    becomeTool(args, how);
   }
   return child;
 }

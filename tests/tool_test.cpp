@@ -43,6 +43,15 @@ const char kScaled[] = "Gcode succesfully scaled.\n";
 const char kSaveFailed[] = "An error occured while saving the new file.\n";
 const char kDumpHeading[] = "No '-t' or '-s' switch. Dumping information about the gcode:\n\n";
 
+// What a run in bounds mode prints: the heading and the six report lines.
+std::string boundsOutput(const char* minX, const char* maxX, const char* minY, const char* maxY,
+                         const char* width, const char* height) {
+  return std::string(kDumpHeading) + "Min X-offset value: " + minX +
+         "\nMax X-offset value: " + maxX + "\nMin Y-offset value: " + minY +
+         "\nMax Y-offset value: " + maxY + "\nMax width: " + width +
+         "mm\nMax height: " + height + "mm\n";
+}
+
 ToolResult runIn(const ScratchDirectory& dir, const std::vector<std::string>& args) {
   ToolRun how;
   how.workingDirectory = dir.path();
@@ -102,23 +111,14 @@ TEST(Tool, GoldenRuns) {
        "part_translated.gcode", "#1=5\nG1 X[#1]\nG1 X2 \nG1 X0 Y0"},
       {"reading stops at the first non-option", {"-i", "part.nc", "extra", "-s", "150"},
        "G1 X1 Y1\nG1 X2 Y3\n",
-       std::string(kDumpHeading) +
-           "Min X-offset value: 1.000000\nMax X-offset value: 2.000000\n"
-           "Min Y-offset value: 1.000000\nMax Y-offset value: 3.000000\n"
-           "Max width: 1.000000mm\nMax height: 2.000000mm\n",
+       boundsOutput("1.000000", "2.000000", "1.000000", "3.000000", "1.000000", "2.000000"),
        nullptr, nullptr},
       {"scale of one is the bounds report", {"-i", "part.nc", "-s", "1.0", "-c"},
        "G1 X10 Y5\nG1 X-3 Y20\nG1 X0 Y0\n",
-       std::string(kDumpHeading) +
-           "Min X-offset value: -3.000000\nMax X-offset value: 10.000000\n"
-           "Min Y-offset value: 5.000000\nMax Y-offset value: 20.000000\n"
-           "Max width: 13.000000mm\nMax height: 15.000000mm\n",
+       boundsOutput("-3.000000", "10.000000", "5.000000", "20.000000", "13.000000", "15.000000"),
        nullptr, nullptr},
       {"bounds of an empty file", {"-i", "part.nc"}, "",
-       std::string(kDumpHeading) +
-           "Min X-offset value: inf\nMax X-offset value: -inf\n"
-           "Min Y-offset value: inf\nMax Y-offset value: -inf\n"
-           "Max width: -infmm\nMax height: -infmm\n",
+       boundsOutput("inf", "-inf", "inf", "-inf", "-inf", "-inf"),
        nullptr, nullptr},
       {"byte-order mark and CR LF", {"-i", "part.nc", "-s", "50"},
        "\xEF\xBB\xBFG1 X2 Y4\r\nG1 X0 Y0\r\n", kScaled, "part_scaled-50pct.gcode",
@@ -308,10 +308,7 @@ TEST(Tool, BoundsOfARewrittenFileAreThoseOfItsDrawing) {
   ASSERT_EQ(runIn(dir, {"-i", "part.nc", "-t", "x:10,y:10"}).status, 0);
   const ToolResult result = runIn(dir, {"-i", "part_translated.gcode"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, std::string(kDumpHeading) +
-                            "Min X-offset value: 15.000000\nMax X-offset value: 35.000000\n"
-                            "Min Y-offset value: 15.000000\nMax Y-offset value: 25.000000\n"
-                            "Max width: 20.000000mm\nMax height: 10.000000mm\n");
+  EXPECT_EQ(result.out, boundsOutput("15.000000", "35.000000", "15.000000", "25.000000", "20.000000", "10.000000"));
 }
 
 TEST(Tool, ReadsAFifoLikeAFile) {
@@ -332,10 +329,7 @@ TEST(Tool, ReadsAFifoLikeAFile) {
   const ToolResult result = runIn(dir, {"-i", "pipe.nc"});
   writer.join();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, std::string(kDumpHeading) +
-                            "Min X-offset value: -7.000000\nMax X-offset value: 1.000000\n"
-                            "Min Y-offset value: 2.000000\nMax Y-offset value: 9.000000\n"
-                            "Max width: 8.000000mm\nMax height: 7.000000mm\n");
+  EXPECT_EQ(result.out, boundsOutput("-7.000000", "1.000000", "2.000000", "9.000000", "8.000000", "7.000000"));
 }
 
 TEST(Tool, RewritesTheSampleFilesItShips) {
