@@ -65,7 +65,7 @@ bool LineReader::open(const std::string& path, std::string* error) {
 bool LineReader::refill() {
   // Keep only the piece in hand, at the front of the buffer.
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     fileOffset_ += begin_;
     scanned_ -= begin_;
     validEnd_ -= begin_;
@@ -75,21 +75,26 @@ bool LineReader::refill() {
   // A line longer than a block is held whole: grow by half again, so that a long line costs
   // linear time.
   const std::size_t wanted = end_ + blockSize_;
-  if (buffer_.size() < wanted) {
-    buffer_.resize(std::max(wanted, buffer_.size() + buffer_.size() / 2));
+  if (capacity_ < wanted) {
+    const std::size_t capacity = std::max(wanted, capacity_ + capacity_ / 2);
+    char* larger = static_cast<char*>(std::realloc(buffer_.get(), capacity));
+    if (larger == nullptr) return fail(describe("cannot read", path_, ENOMEM));
+    buffer_.release();
+    buffer_.reset(larger);
+    capacity_ = capacity;
   }
   ssize_t got;
   do {
-    got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    got = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
   } while (got < 0 && errno == EINTR);
   if (got < 0) return fail(describe("cannot read", path_, errno));
   if (got == 0) endOfFile_ = true;
   end_ += static_cast<std::size_t>(got);
 
   const std::size_t checkEnd =
-      endOfFile_ ? end_ : validEnd_ + completePrefix(buffer_.data() + validEnd_, end_ - validEnd_);
+      endOfFile_ ? end_ : validEnd_ + completePrefix(buffer_.get() + validEnd_, end_ - validEnd_);
   const std::size_t invalid =
-      firstInvalidUtf8(std::string_view(buffer_.data() + validEnd_, checkEnd - validEnd_));
+      firstInvalidUtf8(std::string_view(buffer_.get() + validEnd_, checkEnd - validEnd_));
   if (invalid != std::string_view::npos) {
     return fail("'" + path_ + "' is not valid UTF-8 text (invalid byte at offset " +
                 std::to_string(fileOffset_ + validEnd_ + invalid) + ")");
@@ -98,7 +103,7 @@ bool LineReader::refill() {
   if (!markChecked_ && (validEnd_ > 0 || endOfFile_)) {
     // The first character is complete here, so a byte-order mark is all there or not at all.
     markChecked_ = true;
-    if (validEnd_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) {
+    if (validEnd_ >= 3 && std::memcmp(buffer_.get(), "\xEF\xBB\xBF", 3) == 0) {
       begin_ = scanned_ = 3;
     }
   }
@@ -108,7 +113,7 @@ bool LineReader::refill() {
 bool LineReader::next(std::string_view* piece) {
   if (finished_ || fd_ < 0) return false;
   for (;;) {
-    const std::string_view valid(buffer_.data(), validEnd_);
+    const std::string_view valid(buffer_.get(), validEnd_);
     std::size_t length = 0;
     const std::size_t found = findLineBreak(valid, scanned_, &length);
     if (found != std::string_view::npos) {

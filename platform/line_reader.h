@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,7 +40,13 @@ class LineReader {
 
   std::string path_;
   int fd_ = -1;
-  std::string buffer_;
+  struct Free {
+    void operator()(char* memory) const { std::free(memory); }
+  };
+  // Grown with realloc, which moves large blocks by remapping their pages rather than by
+  // copying them, and left uninitialised, so that memory never read into is never touched.
+  std::unique_ptr<char, Free> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t blockSize_;
   std::size_t begin_ = 0;      // start of the piece in hand
   std::size_t scanned_ = 0;    // searched for breaks up to here

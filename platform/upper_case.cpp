@@ -31,32 +31,54 @@ void asciiUpperCase(std::string_view text, std::string* out) {
   }
 }
 
+// Upper-cases `text`, short enough for ICU's 32-bit lengths, onto the end of `*out`.
+bool appendUpperCase(UCaseMap* map, std::string_view text, std::string* out) {
+  const std::size_t start = out->size();
+  // Most text keeps its length; when upper-casing lengthens it ('\u00DF' becomes "SS"), ICU
+  // tells the length it needs and the second attempt has room for it.
+  std::size_t room = text.size() + 16;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    out->resize(start + room);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = ucasemap_utf8ToUpper(map, out->data() + start,
+                                                static_cast<int32_t>(room), text.data(),
+                                                static_cast<int32_t>(text.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      room = static_cast<std::size_t>(length);
+      continue;
+    }
+    if (U_FAILURE(status)) break;
+    out->resize(start + static_cast<std::size_t>(length));
+    return true;
+  }
+  out->resize(start);
+  return false;
+}
+
 }  // namespace
 
 std::string_view upperCase(std::string_view text, std::string* out) {
   UCaseMap* map = rootCaseMap();
-  if (isAscii(text) || map == nullptr || text.size() > INT32_MAX / 3) {
+  if (isAscii(text) || map == nullptr) {
     asciiUpperCase(text, out);
     return *out;
   }
-  // Upper-casing can lengthen UTF-8 text (one byte of 'ß' becomes two of 'SS', and no
-  // character grows by more than three times); start with room to spare and retry once
-  // with the size ICU asks for.
-  out->resize(text.size() + text.size() / 2 + 16);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length =
-        ucasemap_utf8ToUpper(map, out->data(), static_cast<int32_t>(out->size()), text.data(),
-                             static_cast<int32_t>(text.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      out->resize(static_cast<std::size_t>(length));
-      continue;
+  const std::string_view whole = text;
+  out->clear();
+  // Upper-casing maps each character on its own, so a very long text can go through ICU in
+  // slices that end on character boundaries (ICU counts lengths in 32-bit integers).
+  constexpr std::size_t kSlice = std::size_t{1} << 28;
+  while (!text.empty()) {
+    std::size_t length = std::min(text.size(), kSlice);
+    while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+      --length;
     }
-    if (U_FAILURE(status)) break;
-    out->resize(static_cast<std::size_t>(length));
-    return *out;
+    if (!appendUpperCase(map, text.substr(0, length), out)) {
+      asciiUpperCase(whole, out);
+      return *out;
+    }
+    text.remove_prefix(length);
   }
-  asciiUpperCase(text, out);
   return *out;
 }
 
