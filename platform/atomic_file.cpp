@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +44,35 @@ bool randomName(std::string* name) {
   return true;
 }
 
+// The temporary file in progress, for the signal handler: a fixed buffer, since a handler may
+// only read memory and call async-signal-safe functions. Empty when there is none.
+char pendingTemporary[4096];
+volatile std::sig_atomic_t pendingSet = 0;
+
+void setPending(const std::string& path) {
+  pendingSet = 0;
+  if (path.size() < sizeof pendingTemporary) {
+    std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
+    pendingSet = 1;
+  }
+}
+
+extern "C" void removePendingAndRaise(int signal) {
+  if (pendingSet) ::unlink(pendingTemporary);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 }  // namespace
+
+void removeTemporaryFileOnSignals() {
+  for (const int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+    struct sigaction action {};
+    action.sa_handler = removePendingAndRaise;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
 
 AtomicFile::~AtomicFile() { discard(); }
 
@@ -53,6 +82,7 @@ void AtomicFile::discard() {
     fd_ = -1;
   }
   if (!temporary_.empty()) {
+    pendingSet = 0;
     ::unlink(temporary_.c_str());
     temporary_.clear();
   }
@@ -77,6 +107,7 @@ bool AtomicFile::open(const std::string& targetPath, std::string* error) {
     if (fd >= 0) {
       fd_ = fd;
       temporary_ = candidate;
+      setPending(candidate);
       return true;
     }
     if (errno != EEXIST) {
@@ -137,6 +168,7 @@ bool AtomicFile::commit(std::string* error) {
     discard();
     return false;
   }
+  pendingSet = 0;
   temporary_.clear();
   // Make the rename itself durable; the new content is already in place, so a directory that
   // cannot be synced does not undo the write.

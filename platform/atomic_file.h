@@ -39,6 +39,10 @@ class AtomicFile {
   std::uint64_t flushed_ = 0;   // bytes whose write-back to disk has been started
 };
 
+/// Has SIGHUP, SIGINT, SIGPIPE and SIGTERM remove the temporary file of the AtomicFile in
+/// progress, if any, before they end the process as they would have.
+void removeTemporaryFileOnSignals();
+
 /// Writes `content` to `path` through an AtomicFile. False, with `*error` set, on failure.
 bool writeFileAtomically(const std::string& path, std::string_view content, std::string* error);
 

@@ -147,5 +147,28 @@ TEST(Faults, KilledDuringALargeWriteLeavesTheOldOutputOrTheWholeNewOne) {
   EXPECT_GT(sawOld, 0);
 }
 
+TEST(Faults, InterruptedRunsRemoveTheirTemporaryFile) {
+  ScratchDirectory dir;
+  std::string input;
+  for (int i = 0; i < 800000; ++i) input += "G1 X" + std::to_string(i % 977) + " Y-3.5\n";
+  dir.write("part.nc", input);
+  ToolRun how;
+  how.workingDirectory = dir.path();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int delayMs : {2, 30, 80}) {
+      SCOPED_TRACE(::testing::Message() << "signal " << signal << " after " << delayMs << " ms");
+      dir.write("part_scaled-150pct.gcode", "old output");
+      const int pid = startToolQuietly({"-i", "part.nc", "-s", "150"}, how);
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      ::kill(pid, signal);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      const std::string now = dir.read("part_scaled-150pct.gcode");
+      EXPECT_TRUE(now == "old output" || now.size() > input.size()) << now.size();
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"part.nc", "part_scaled-150pct.gcode"}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pathwrangle

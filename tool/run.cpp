@@ -103,6 +103,7 @@ int run(int argc, char** argv) {
   // A file-size limit then fails the write instead of killing the run, so the temporary file
   // is still removed.
   std::signal(SIGXFSZ, SIG_IGN);
+  removeTemporaryFileOnSignals();
 
   Options options;
   switch (readOptions(argc, argv, &options)) {
