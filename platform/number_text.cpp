@@ -14,24 +14,30 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+int digitCount(std::uint64_t n) {
+  int count = 1;
+  while (n >= 10000) {
+    n /= 10000;
+    count += 4;
+  }
+  return count + (n >= 10) + (n >= 100) + (n >= 1000);
+}
+
+// Writes the digits in place from the end, two at a time.
 char* writeUnsigned(char* out, std::uint64_t n) {
-  char digits[20];
-  char* p = digits + sizeof digits;
+  char* const end = out + digitCount(n);
+  char* p = end;
   while (n >= 100) {
-    const auto pair = static_cast<std::size_t>(n % 100) * 2;
-    n /= 100;
     p -= 2;
-    std::memcpy(p, kDigitPairs + pair, 2);
+    std::memcpy(p, kDigitPairs + (n % 100) * 2, 2);
+    n /= 100;
   }
   if (n >= 10) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + n * 2, 2);
+    std::memcpy(p - 2, kDigitPairs + n * 2, 2);
   } else {
-    *--p = static_cast<char>('0' + n);
+    p[-1] = static_cast<char>('0' + n);
   }
-  const auto length = static_cast<std::size_t>(digits + sizeof digits - p);
-  std::memcpy(out, p, length);
-  return out + length;
+  return end;
 }
 
 char* writeNan(char* out, float value) {

@@ -51,10 +51,19 @@ void BoundsMeter::addLine(std::string_view piece) {
   CodeLine code = reader_.read(piece, &record_);
   if (code.kind != LineKind::kWords || record_.count() == 0) return;
   widen(&bounds_, pending_);
+  // One pass over the words for all four limits, with the comparisons of minValueFor and
+  // maxValueFor.
   Bounds line = kNone;
   do {
-    widen(&line, Bounds{minValueFor(record_, "X"), maxValueFor(record_, "X"),
-                        minValueFor(record_, "Y"), maxValueFor(record_, "Y")});
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(record_.count()); ++i) {
+      const std::string& letter = record_.letterAt(i);
+      if (letter.size() != 1 || (letter[0] != 'X' && letter[0] != 'Y')) continue;
+      const float value = record_.ValueAt(i);
+      float& low = letter[0] == 'X' ? line.minX : line.minY;
+      float& high = letter[0] == 'X' ? line.maxX : line.maxY;
+      if (value < low) low = value;
+      if (value > high) high = value;
+    }
   } while (CodeLineReader::readMoreWords(&code, &record_));
   if (piece == kClosingLine) {
     pending_ = line;

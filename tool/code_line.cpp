@@ -79,33 +79,53 @@ std::uint64_t letterBytes(std::uint64_t block) {
   return fromA & ~pastZ & ~block & kHighs;
 }
 
-// One pass over the code, eight bytes at a time where it can, one by one for the rest.
+// Folds the classes of the eight bytes of `block` into `*classes`, and their letter pairs
+// into `*pairs`; `*previousLetters` carries the letter bits of the block before.
+void scanBlock(std::uint64_t block, unsigned* classes, std::uint64_t* pairs,
+               std::uint64_t* previousLetters) {
+  if (block & kHighs) *classes |= kNonAscii;
+  const std::uint64_t letters = letterBytes(block);
+  // Byte k and byte k + 1 are letters; the last byte of the block before counts for byte 0.
+  *pairs |= (letters & (letters << 8)) | (letters & (*previousLetters >> 56));
+  *previousLetters = letters;
+  if (bytesEqual(block, '#') | bytesEqual(block, '[')) *classes |= kVerbatim | kParameter;
+  if (bytesEqual(block, '"')) *classes |= kVerbatim;
+  if (bytesEqual(block, '(') | bytesEqual(block, ';')) *classes |= kComment;
+}
+
+// One pass over the code, eight bytes at a time. A text of eight bytes or more ends with one
+// block that overlaps the one before: every finding is an 'or', so bytes seen twice change
+// nothing. Shorter texts, and all texts where bytes are not in little-endian order (which
+// the shifts assume), go byte by byte.
 CodeScan scanCode(std::string_view code) {
+  if (std::endian::native != std::endian::little || code.size() < 8) {
+    unsigned classes = 0;
+    unsigned pairs = 0;
+    unsigned previous = 0;
+    for (const char c : code) {
+      const unsigned byteClass = kByteClasses[static_cast<unsigned char>(c)];
+      classes |= byteClass;
+      pairs |= byteClass & previous;
+      previous = byteClass & kLetter;
+    }
+    return CodeScan{classes, pairs != 0};
+  }
   unsigned classes = 0;
   std::uint64_t pairs = 0;
-  std::uint64_t previousLetters = 0;  // the letter bits of the block before
+  std::uint64_t previousLetters = 0;
+  std::uint64_t block;
   std::size_t i = 0;
-  // The shifts pair bytes in little-endian order; elsewhere all bytes go one by one.
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= code.size(); i += 8) {
-      std::uint64_t block;
-      std::memcpy(&block, code.data() + i, sizeof block);
-      if (block & kHighs) classes |= kNonAscii;
-      const std::uint64_t letters = letterBytes(block);
-      // Byte k and byte k + 1 are letters; the last byte of the block before counts for 0.
-      pairs |= (letters & (letters << 8)) | (letters & (previousLetters >> 56));
-      previousLetters = letters;
-      if (bytesEqual(block, '#') | bytesEqual(block, '[')) classes |= kVerbatim | kParameter;
-      if (bytesEqual(block, '"')) classes |= kVerbatim;
-      if (bytesEqual(block, '(') | bytesEqual(block, ';')) classes |= kComment;
-    }
+  for (; i + 8 <= code.size(); i += 8) {
+    std::memcpy(&block, code.data() + i, sizeof block);
+    scanBlock(block, &classes, &pairs, &previousLetters);
   }
-  unsigned previous = (previousLetters >> 63) != 0 ? kLetter : 0;
-  for (; i < code.size(); ++i) {
-    const unsigned byteClass = kByteClasses[static_cast<unsigned char>(code[i])];
-    classes |= byteClass;
-    pairs |= byteClass & previous;
-    previous = byteClass & kLetter;
+  if (i < code.size()) {
+    // The last eight bytes; the block before them for the pair test is the one just read,
+    // shifted so that its byte before this block's first is on top.
+    const std::size_t overlap = i - (code.size() - 8);
+    previousLetters <<= 8 * overlap;
+    std::memcpy(&block, code.data() + code.size() - 8, sizeof block);
+    scanBlock(block, &classes, &pairs, &previousLetters);
   }
   return CodeScan{classes, pairs != 0};
 }
