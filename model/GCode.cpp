@@ -17,41 +17,7 @@ bool hasNoFraction(float value) {
   return value - whole == 0.0f;
 }
 
-constexpr unsigned kDirectional = 1;
-constexpr unsigned kScaleable = 2;
-constexpr unsigned kTranslatable = 4;
-
-unsigned classOfLetter(char letter) {
-  switch (letter) {
-    case 'X':
-    case 'Y':
-    case 'Z':
-      return kDirectional | kScaleable | kTranslatable;
-    case 'I':
-    case 'J':
-    case 'K':
-    case 'R':
-      return kScaleable | kTranslatable;
-    case 'P':
-    case 'F':
-    case 'E':
-      return kTranslatable;
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
-
-unsigned GCode::letterClass() const {
-  return letter_.size() == 1 ? classOfLetter(letter_[0]) : 0;
-}
-
-bool GCode::isDirectional() const { return (letterClass() & kDirectional) != 0; }
-
-bool GCode::isScaleable() const { return (letterClass() & kScaleable) != 0; }
-
-bool GCode::isTranslatable() const { return (letterClass() & kTranslatable) != 0; }
 
 bool GCode::scale(float factor) {
   const bool warn = value_ < 0.0f && isDirectional();

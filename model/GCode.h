@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -29,11 +30,11 @@ class GCode {
   void setValue(float value) { value_ = value; }
 
   /// X, Y or Z: a move along an axis.
-  bool isDirectional() const;
+  bool isDirectional() const { return (letterClass() & kDirectional) != 0; }
   /// Directional, or an arc word (I, J, K centre offsets, R radius): scaled with the drawing.
-  bool isScaleable() const;
+  bool isScaleable() const { return (letterClass() & kScaleable) != 0; }
   /// Scaleable, or P, F or E: words an offset can be added to.
-  bool isTranslatable() const;
+  bool isTranslatable() const { return (letterClass() & kTranslatable) != 0; }
 
   /// Adds `amount` to the value, in float.
   void translate(float amount) { value_ += amount; }
@@ -56,8 +57,21 @@ class GCode {
   char* writeNumber(char* out) const;
 
  private:
+  static constexpr unsigned char kDirectional = 1;
+  static constexpr unsigned char kScaleable = 2;
+  static constexpr unsigned char kTranslatable = 4;
+  static constexpr std::array<unsigned char, 256> kLetterClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (const char c : {'X', 'Y', 'Z'}) classes[c] = kDirectional | kScaleable | kTranslatable;
+    for (const char c : {'I', 'J', 'K', 'R'}) classes[c] = kScaleable | kTranslatable;
+    for (const char c : {'P', 'F', 'E'}) classes[c] = kTranslatable;
+    return classes;
+  }();
+
   // The class bits of the single-letter word `letter_`, 0 for any other letter text.
-  unsigned letterClass() const;
+  unsigned letterClass() const {
+    return letter_.size() == 1 ? kLetterClasses[static_cast<unsigned char>(letter_[0])] : 0;
+  }
 
   std::string letter_;
   float value_ = 0.0f;
