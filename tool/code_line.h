@@ -24,7 +24,7 @@ struct CodeLine {
   bool blockDelete = false;
   /// The code holds '#' or '[': parameters or expressions whose values the tool cannot move.
   bool parameters = false;
-  /// For kWords: upper-case code not parsed yet (see CodeLineReader::readMoreWords).
+  /// For kWords: the code not parsed yet (see CodeLineReader::readMoreWords).
   std::string_view unparsed;
 };
 
