@@ -37,12 +37,12 @@ class GCodeArray {
   /// Upper-cases `text` (Unicode, root locale) and appends its words; see parseUpperCase.
   void parse(std::string_view text);
 
-  /// Appends the words of `text`, which must already be upper case but for ASCII letters,
-  /// which are read as their upper case. The first character,
-  /// whatever it is, is the first word's letter. After it, each of A-Z, '[', ']' and ','
-  /// starts a new word whose letter it is; a word's value is the leading number of the text up
-  /// to the next word start (0 when there is none). A '(' ends parsing: what follows it is a
-  /// comment. An empty text adds nothing.
+  /// Appends the words of `text`, which must already be upper case but for ASCII letters
+  /// (they are read as their upper case). The first character, whatever it is, is the first
+  /// word's letter. After it, each letter, '[', ']' and ',' starts a new word whose letter it
+  /// is; a word's value is the leading number of the text up to the next word start (0 when
+  /// there is none). A '(' ends parsing: what follows it is a comment. An empty text adds
+  /// nothing.
   void parseUpperCase(std::string_view text);
 
   /// Like parseUpperCase, but stops once `maxWords` words have been added and more follow.
