@@ -53,8 +53,16 @@ void checkRange(std::uint64_t first, std::uint64_t last) {
       report("%.4f", bits, expected, std::string(actual, end));
     }
     if (value != value || value - value != 0.0f) continue;  // 'nan' and 'inf' are not numbers
-    if (!sameFloat(pathwrangle::leadingNumber(expected), std::strtof(expected, nullptr))) {
+    const float read = std::strtof(expected, nullptr);
+    if (!sameFloat(pathwrangle::leadingNumber(expected), read)) {
       report("reading", bits, expected, "a different float");
+    }
+    // As a word's value in a line: followed by more text, read without exponents.
+    std::memcpy(expected + length, " Y1.25 E", 9);
+    std::size_t used = 0;
+    if (!sameFloat(pathwrangle::leadingNumberWithoutExponent(expected, &used), read) ||
+        used != static_cast<std::size_t>(length)) {
+      report("reading in a line", bits, expected, "a different float or length");
     }
     std::snprintf(expected, sizeof expected, "%.9g", widened);
     if (!sameFloat(pathwrangle::leadingNumber(expected), value)) {

@@ -89,6 +89,13 @@ TEST(LeadingNumber, RoundsLikeStrtof) {
     if (random() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random() % 90) - 45);
     const float expected = std::strtof(text.c_str(), nullptr);
     ASSERT_EQ(bitsOf(leadingNumber(text)), bitsOf(expected)) << text;
+    // As in a line, where more text follows the number.
+    ASSERT_EQ(bitsOf(leadingNumber(text + " Y12.5 E0.04512")), bitsOf(expected)) << text;
+    std::size_t length = 0;
+    const std::string_view withoutExponent = std::string_view(text).substr(0, text.find('e'));
+    ASSERT_EQ(bitsOf(leadingNumberWithoutExponent(text + " Y1", &length)),
+              bitsOf(std::strtof(std::string(withoutExponent).c_str(), nullptr)))
+        << text;
   }
 }
 
