@@ -114,31 +114,54 @@ TEST(HostileInput, EachEndsWithAClearResult) {
   }
 }
 
-TEST(Faults, KilledDuringALargeWriteLeavesTheOldOutputOrTheWholeNewOne) {
-  ScratchDirectory dir;
-  std::string input;
-  for (int i = 0; i < 800000; ++i) input += "G1 X" + std::to_string(i % 977) + ".25 Y-3.5 E0.0451\n";
-  dir.write("part.nc", input);
-  ToolRun how;
-  how.workingDirectory = dir.path();
-  ASSERT_EQ(runTool({"-i", "part.nc", "-s", "150"}, how).status, 0);
-  const std::string complete = dir.read("part_scaled-150pct.gcode");
+// A 24 MB job in a scratch directory, with a run that is ended by a signal part-way.
+class InterruptedJob {
+ public:
+  InterruptedJob() {
+    std::string input;
+    for (int i = 0; i < 800000; ++i) {
+      input += "G1 X" + std::to_string(i % 977) + ".25 Y-3.5 E0.0451\n";
+    }
+    dir_.write("part.nc", input);
+    how_.workingDirectory = dir_.path();
+  }
 
-  int sawOld = 0;
-  int sawNew = 0;
-  for (const int delayMs : {1, 5, 20, 50, 100, 200, 400}) {
-    SCOPED_TRACE(delayMs);
-    dir.write("part_scaled-150pct.gcode", "old output");
-    const int pid = startToolQuietly({"-i", "part.nc", "-s", "150"}, how);
+  const ScratchDirectory& dir() const { return dir_; }
+
+  // The output of a run that completes.
+  std::string complete() {
+    EXPECT_EQ(runTool({"-i", "part.nc", "-s", "150"}, how_).status, 0);
+    return dir_.read("part_scaled-150pct.gcode");
+  }
+
+  // Puts an old output in place, sends `signal` to a run `delayMs` after its start, and returns
+  // what the output file holds afterwards.
+  std::string interrupt(int signal, int delayMs) {
+    dir_.write("part_scaled-150pct.gcode", "old output");
+    const int pid = startToolQuietly({"-i", "part.nc", "-s", "150"}, how_);
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    ::kill(pid, SIGKILL);
+    ::kill(pid, signal);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    const std::string now = dir.read("part_scaled-150pct.gcode");
+    return dir_.read("part_scaled-150pct.gcode");
+  }
+
+ private:
+  ScratchDirectory dir_;
+  ToolRun how_;
+};
+
+TEST(Faults, KilledDuringALargeWriteLeavesTheOldOutputOrTheWholeNewOne) {
+  InterruptedJob job;
+  const std::string complete = job.complete();
+  int sawOld = 0;
+  for (const int delayMs : {1, 5, 20, 50, 100, 200, 400}) {
+    SCOPED_TRACE(delayMs);
+    const std::string now = job.interrupt(SIGKILL, delayMs);
     EXPECT_TRUE(now == "old output" || now == complete) << "size " << now.size();
-    (now == "old output" ? sawOld : sawNew) += 1;
+    sawOld += now == "old output";
     // A killed run may leave its temporary file; nothing else.
-    for (const std::string& name : dir.entries()) {
+    for (const std::string& name : job.dir().entries()) {
       EXPECT_TRUE(name == "part.nc" || name == "part_scaled-150pct.gcode" ||
                   name.rfind(".pathwrangle-", 0) == 0)
           << name;
@@ -148,24 +171,15 @@ TEST(Faults, KilledDuringALargeWriteLeavesTheOldOutputOrTheWholeNewOne) {
 }
 
 TEST(Faults, InterruptedRunsRemoveTheirTemporaryFile) {
-  ScratchDirectory dir;
-  std::string input;
-  for (int i = 0; i < 800000; ++i) input += "G1 X" + std::to_string(i % 977) + " Y-3.5\n";
-  dir.write("part.nc", input);
-  ToolRun how;
-  how.workingDirectory = dir.path();
+  InterruptedJob job;
+  const std::string complete = job.complete();
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     for (const int delayMs : {2, 30, 80}) {
       SCOPED_TRACE(::testing::Message() << "signal " << signal << " after " << delayMs << " ms");
-      dir.write("part_scaled-150pct.gcode", "old output");
-      const int pid = startToolQuietly({"-i", "part.nc", "-s", "150"}, how);
-      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-      ::kill(pid, signal);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      const std::string now = dir.read("part_scaled-150pct.gcode");
-      EXPECT_TRUE(now == "old output" || now.size() > input.size()) << now.size();
-      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"part.nc", "part_scaled-150pct.gcode"}));
+      const std::string now = job.interrupt(signal, delayMs);
+      EXPECT_TRUE(now == "old output" || now == complete) << now.size();
+      EXPECT_EQ(job.dir().entries(),
+                (std::vector<std::string>{"part.nc", "part_scaled-150pct.gcode"}));
     }
   }
 }
