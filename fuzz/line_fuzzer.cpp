@@ -1,9 +1,11 @@
 // Parses one line into words and renders it: the text must be one line of valid UTF-8 for the
 // parser, and then the rendered line must be UTF-8, end in a line feed, and, when every value
-// is finite, read back into the same words.
+// is finite, read back into the same words. When the one-pass parser of plain lines takes the
+// line, its words must be those of the general parser, bit for bit.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pathwrangle::GCodeArray line;
   line.parse(text);
   FUZZ_CHECK(text.empty() == (line.count() == 0));
+  pathwrangle::GCodeArray plain;
+  if (plain.parsePlainWords(text, SIZE_MAX)) {
+    FUZZ_CHECK(plain.count() == line.count());
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(line.count()); ++i) {
+      FUZZ_CHECK(plain.letterAt(i) == line.letterAt(i));
+      const float a = plain.ValueAt(i);
+      const float b = line.ValueAt(i);
+      FUZZ_CHECK(std::memcmp(&a, &b, sizeof a) == 0);
+    }
+  }
   const std::string rendered = line.stringValue();
   FUZZ_CHECK(!rendered.empty() && rendered.back() == '\n');
   FUZZ_CHECK(pathwrangle::firstInvalidUtf8(rendered) == std::string_view::npos);

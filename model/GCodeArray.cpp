@@ -21,6 +21,20 @@ constexpr std::array<bool, 256> kWordStarts = [] {
   return starts;
 }();
 
+// Bytes of a plain code line: letters, and the bytes a number or the blanks between words
+// are made of.
+constexpr unsigned char kPlainLetter = 1;
+constexpr unsigned char kPlainFiller = 2;
+constexpr std::array<unsigned char, 256> kPlainBytes = [] {
+  std::array<unsigned char, 256> bytes{};
+  for (int c = 'A'; c <= 'Z'; ++c) bytes[c] = bytes[c + ('a' - 'A')] = kPlainLetter;
+  for (int c = '0'; c <= '9'; ++c) bytes[c] = kPlainFiller;
+  for (const char c : {'.', '+', '-', ' ', '\t'}) bytes[static_cast<unsigned char>(c)] = kPlainFiller;
+  return bytes;
+}();
+
+unsigned char plainClass(char c) { return kPlainBytes[static_cast<unsigned char>(c)]; }
+
 char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
 
 bool isWordStart(char c) { return kWordStarts[static_cast<unsigned char>(c)]; }
@@ -84,6 +98,24 @@ std::size_t GCodeArray::parseUpperCasePrefix(std::string_view text, std::size_t 
     letter = std::string_view(&upperLetter, 1);
     valueStart = next + 1;
   }
+}
+
+bool GCodeArray::parsePlainWords(std::string_view text, std::size_t maxWords) {
+  count_ = 0;
+  std::size_t i = 0;
+  if (text.empty() || plainClass(text[0]) != kPlainLetter) return false;
+  do {
+    const char letter = asciiUpper(text[i++]);
+    if (i < text.size() && plainClass(text[i]) == kPlainLetter) return false;
+    std::size_t numberLength = 0;
+    const float value = leadingNumberWithoutExponent(text.substr(i), &numberLength);
+    // What the number leaves up to the next letter is ignored, as long as it is plain.
+    for (i += numberLength; i < text.size() && plainClass(text[i]) == kPlainFiller;) ++i;
+    if (i < text.size() && plainClass(text[i]) != kPlainLetter) return false;
+    if (count_ == maxWords) return false;
+    addCodeFor(std::string_view(&letter, 1), value);
+  } while (i < text.size());
+  return true;
 }
 
 void GCodeArray::translateParameter(std::string_view letter, float amount) {

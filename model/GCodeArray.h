@@ -51,6 +51,12 @@ class GCodeArray {
   /// would have added. This bounds the memory a very long line needs.
   std::size_t parseUpperCasePrefix(std::string_view text, std::size_t maxWords);
 
+  /// The common line in one pass: clears the record and parses `text` as parseUpperCase would,
+  /// provided the text holds only ASCII letters, digits, '.', '+', '-', blanks and tabs, starts
+  /// with a letter, has no two letters in a row and at most `maxWords` words. Returns false for
+  /// any other text, leaving the record's words unspecified.
+  bool parsePlainWords(std::string_view text, std::size_t maxWords);
+
   /// Adds `amount` to every word whose letter is `letter`.
   void translateParameter(std::string_view letter, float amount);
 

@@ -130,6 +130,43 @@ TEST(GCodeArrayParse, SplitsAtEveryLetterAndRendersEachWordAgain) {
   }
 }
 
+// The one-pass parser of plain lines must give exactly the words of the general one, and turn
+// away every line the general rules treat otherwise.
+TEST(GCodeArrayParse, PlainLinesParseAsTheGeneralParserDoes) {
+  const char* const plain[] = {
+      "G1 X10 Y-5.5",  "g1x1",           "N10 G1 X5",      "X1E3",        "G1 Z+1",
+      "G1 X 10",       "Y0. F5.",        "X.5",            "G",           "X1.2.3 Y-",
+      "X- 5",          "X--5",           "G1\tX1\t\tY2", "X1 ",          "M117",
+      "X0.000000001",  "X16777217",      "Y123456789012345678901234567890",
+  };
+  for (const char* text : plain) {
+    GCodeArray general;
+    general.parseUpperCase(text);
+    GCodeArray fast;
+    fast.addCodeFor("Q", 9.0f);  // a word left from an earlier line
+    ASSERT_TRUE(fast.parsePlainWords(text, 100)) << text;
+    ASSERT_EQ(fast.count(), general.count()) << text;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(general.count()); ++i) {
+      EXPECT_EQ(fast.letterAt(i), general.letterAt(i)) << text;
+      const float a = fast.ValueAt(i);
+      const float b = general.ValueAt(i);
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << text << " word " << i;
+    }
+  }
+  const char* const otherwise[] = {
+      "",         " G1",      "GX1",       "G1 XY",  "G1 X1 (C)", "G1 X1 ;C",  "G1 X[1]",
+      "G1 X#1",   "M117 \"a\"", "X1,5",    "%",      "/G1",       "1 X2",      "G1 X1*5",
+      "X\xC3\xA9", "G1 X1\x01",
+  };
+  for (const char* text : otherwise) {
+    GCodeArray fast;
+    EXPECT_FALSE(fast.parsePlainWords(text, 100)) << text;
+  }
+  GCodeArray fast;
+  EXPECT_TRUE(fast.parsePlainWords("X1 Y2 Z3", 3));
+  EXPECT_FALSE(fast.parsePlainWords("X1 Y2 Z3", 2));
+}
+
 TEST(GCodeArrayParse, AppendsToTheWordsAlreadyThere) {
   GCodeArray line;
   line.parse("G1 X1");

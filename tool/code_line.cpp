@@ -144,6 +144,12 @@ CodeLine CodeLineReader::read(std::string_view piece, GCodeArray* record) {
   line.kind = LineKind::kComment;
   if (piece[0] == ';') return line;
 
+  // Most lines are plain words; they need no class scan and no comment removal.
+  const std::string_view plain = skipBlanks(piece);
+  if (record->parsePlainWords(plain, kWordsPerBatch)) {
+    line.kind = isMessageCommand(*record) ? LineKind::kVerbatim : LineKind::kWords;
+    return line;
+  }
   std::string_view code = piece;
   CodeScan scan = scanCode(code);
   if (scan.has(kComment)) {
