@@ -26,6 +26,13 @@ class GCode {
       letter_.assign(letter);
     }
   }
+  void setLetter(char letter) {
+    if (letter_.size() == 1) {
+      letter_[0] = letter;
+    } else {
+      letter_.assign(1, letter);
+    }
+  }
   float value() const { return value_; }
   void setValue(float value) { value_ = value; }
 

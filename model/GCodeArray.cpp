@@ -113,7 +113,7 @@ bool GCodeArray::parsePlainWords(std::string_view text, std::size_t maxWords) {
     for (i += numberLength; i < text.size() && plainClass(text[i]) == kPlainFiller;) ++i;
     if (i < text.size() && plainClass(text[i]) != kPlainLetter) return false;
     if (count_ == maxWords) return false;
-    addCodeFor(std::string_view(&letter, 1), value);
+    addLetterCode(letter, value);
   } while (i < text.size());
   return true;
 }

@@ -75,6 +75,17 @@ class GCodeArray {
   void dump() const;
 
  private:
+  // addCodeFor for a one-character letter, without a temporary text for it.
+  void addLetterCode(char letter, float value) {
+    if (count_ < codes_.size()) {
+      codes_[count_].setLetter(letter);
+      codes_[count_].setValue(value);
+      ++count_;
+    } else {
+      addCodeFor(std::string_view(&letter, 1), value);
+    }
+  }
+
   // Words past count_ are cleared slots kept so that their letters' storage is reused.
   std::vector<GCode> codes_;
   std::size_t count_ = 0;
