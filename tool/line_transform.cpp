@@ -6,16 +6,23 @@ namespace pathwrangle {
 
 LineTransformer::LineTransformer(const Offsets& offsets, float factor, bool keepComments,
                                  GCodeArray* record)
-    : hasOffsets_(!offsets.empty()),
-      factor_(factor),
+    : moving_(!offsets.empty()),
       scaling_(!(factor == 1.0f)),
       keepComments_(keepComments),
       record_(record) {
   for (const GCode& offset : offsets) {
     if (offset.isTranslatable()) {
-      amountsByLetter_[static_cast<std::size_t>(offset.letter()[0] - 'A')].push_back(
-          offset.value());
+      amountsByLetter_[static_cast<unsigned char>(offset.letter()[0])].push_back(offset.value());
     }
+  }
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    const std::vector<float>& amounts = amountsByLetter_[byte];
+    singleAmount_[byte] = amounts.size() == 1 ? amounts[0] : -0.0f;
+    severalAmounts_[byte] = amounts.size() > 1;
+    // The word's own rules decide: the factor it applies, and whether it warns when negative.
+    GCode probe(std::string(1, static_cast<char>(byte)), -1.0f);
+    directional_[byte] = probe.isScaleable() && probe.scale(factor);
+    factorByLetter_[byte] = probe.isScaleable() ? -probe.value() : 1.0f;
   }
 }
 
@@ -23,14 +30,24 @@ void LineTransformer::applyOffsetsAndFactor() {
   const auto words = static_cast<std::int32_t>(record_->count());
   for (std::int32_t j = 0; j < words; ++j) {
     GCode& word = record_->pairAt(j);
+    const std::string& letter = word.letter();
+    if (letter.size() != 1) continue;
+    const auto byte = static_cast<unsigned char>(letter[0]);
     // Each word is moved and scaled on its own, once, so a letter that stands twice on a line
     // is not shifted twice.
-    if (hasOffsets_ && word.isTranslatable()) {
-      for (const float amount : offsetsFor(word.letter())) word.translate(amount);
+    float value = word.value();
+    if (moving_) {
+      if (severalAmounts_[byte]) {
+        for (const float amount : amountsByLetter_[byte]) value += amount;
+      } else {
+        value += singleAmount_[byte];
+      }
     }
-    if (scaling_ && word.isScaleable() && word.scale(factor_)) {
-      ++stats_.negativeDirectionalValues;
+    if (scaling_) {
+      stats_.negativeDirectionalValues += directional_[byte] && value < 0.0f;
+      value *= factorByLetter_[byte];
     }
+    word.setValue(value);
   }
 }
 

@@ -58,15 +58,17 @@ class LineTransformer {
   void applyOffsetsAndFactor();
   void appendUnchanged(std::string_view piece, std::string* out);
   void flushIfFull(std::string* out);
-  const std::vector<float>& offsetsFor(const std::string& letter) const {
-    return amountsByLetter_[static_cast<std::size_t>(letter[0] - 'A')];
-  }
 
-  // The amounts for each translatable letter, in list order; offsets for other keys can
-  // never match a word and are left out.
-  std::array<std::vector<float>, 26> amountsByLetter_;
-  bool hasOffsets_;
-  float factor_;
+  // What happens to a word, by the byte of its one-character letter; words with longer
+  // letters are never moved or scaled. The offsets of each letter are added in list order.
+  // With one offset it is added directly, and with none -0.0f is, which leaves every value as
+  // it is, -0 included; the factor is 1 for letters that are not scaled.
+  std::array<std::vector<float>, 256> amountsByLetter_;
+  std::array<float, 256> singleAmount_;
+  std::array<bool, 256> severalAmounts_;
+  std::array<float, 256> factorByLetter_;
+  std::array<bool, 256> directional_;
+  bool moving_;
   bool scaling_;
   bool keepComments_;
   GCodeArray* record_;
