@@ -56,6 +56,9 @@ TEST(TransformLines, RewritesWords) {
       // Each word is moved and scaled once, offsets of one letter in list order.
       {"X1 X2\n", "x:10", 2.0f, "X22 X24 \n"},
       {"G1 X0 X10\n", "x:1,x:2", 1.0f, "G1 X3 X13 \n"},
+      // Words of letters that are not moved keep their value exactly, -0 included.
+      {"G1 X-0 Y1 E-0\n", "y:1", 2.0f, "G1 X-0 Y4 E-0 \n"},
+      {"G1 X-0 E-0\n", "e:1", 1.0f, "G1 X-0 E1 \n"},
       // Arc words scale with the drawing; the radius keeps its sign.
       {"G2 X20 Y0 R10\n", nullptr, 2.0f, "G2 X40 Y0 R20 \n"},
       {"G2 X20 Y0 R10\n", nullptr, -0.5f, "G2 X-10 Y-0 R5 \n"},
