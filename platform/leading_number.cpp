@@ -46,38 +46,6 @@ bool overflows(const char* mantissa, const char* mantissaEnd, const char* expone
   return significant + exponent >= 0;
 }
 
-// The doubles nearest to 10^-k. Each is within half an ulp of the power, so a product with an
-// integer below 2^53 lies within about two ulps of the exact quotient; see nearestFloat.
-constexpr double kNegativePowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,
-                                           1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
-                                           1e-12, 1e-13, 1e-14, 1e-15};
-
-// The float nearest to digits / 10^decimals, for digits below 10^15 and at most 15 decimals,
-// without the general converter. The digits are an exact double, and one multiplication by the
-// double nearest to 10^-decimals gives a double d with |d - exact| <= 2^-52 |exact|: at most
-// two steps of d's own binade, four of the binade below. Rounding d to float then gives the
-// float nearest to the decimal, unless a halfway point between two floats lies within those
-// steps of d (the decimal could be on either side of it), or the result is below the normal
-// float range; those cases, about one in 2^26, return false for the general converter.
-bool nearestFloat(std::uint64_t digits, std::ptrdiff_t decimals, float* value) {
-  if (digits == 0) {
-    *value = 0.0f;
-    return true;
-  }
-  // Below 10^15, so the signed conversion is exact and needs no unsigned fix-up.
-  const double near =
-      static_cast<double>(static_cast<std::int64_t>(digits)) * kNegativePowersOfTen[decimals];
-  std::uint64_t bits;
-  std::memcpy(&bits, &near, sizeof bits);
-  // Bit patterns of positive doubles count up with the value, so the steps around d are the
-  // patterns around its own. A halfway point between floats has 0x10000000 in the 29 bits
-  // below float precision; the window of four steps either side is checked as one range.
-  if (((bits - 0x10000000 + 4) & 0x1FFFFFFF) <= 8) return false;
-  if (near < static_cast<double>(std::numeric_limits<float>::min())) return false;
-  *value = static_cast<float>(near);
-  return true;
-}
-
 // The common case of a plain decimal such as '123.456' or '-0.04512', with no exponent and
 // at most 15 digits. Returns false when the text is not of that form, or nearestFloat cannot
 // decide.
@@ -100,7 +68,7 @@ bool fastDecimal(const char* p, const char* end, bool exponents, float* value, c
   }
   if (integerDigits + decimals == 0 || integerDigits + decimals > 15) return false;
   if (exponents && q != end && (*q == 'e' || *q == 'E')) return false;
-  if (!nearestFloat(digits, decimals, value)) return false;
+  if (!number_reading::nearestFloat(digits, decimals, value)) return false;
   *stop = q;
   return true;
 }
@@ -154,7 +122,7 @@ float leadingNumber(std::string_view text) {
   return readNumber(text.data(), text.data() + text.size(), true, &stop);
 }
 
-float leadingNumberWithoutExponent(std::string_view text, std::size_t* length) {
+float number_reading::generalNumberWithoutExponent(std::string_view text, std::size_t* length) {
   const char* stop;
   const float value = readNumber(text.data(), text.data() + text.size(), false, &stop);
   *length = static_cast<std::size_t>(stop - text.data());
