@@ -8,15 +8,6 @@
 namespace pathwrangle {
 namespace {
 
-// True when the value equals its truncation to a 32-bit signed integer. Values outside that
-// range count as fractional; NaN counts as whole, since it compares unordered.
-bool hasNoFraction(float value) {
-  if (std::isnan(value)) return true;
-  if (!(value >= -2147483648.0f && value < 2147483648.0f)) return false;
-  const float whole = static_cast<float>(static_cast<std::int32_t>(value));
-  return value - whole == 0.0f;
-}
-
 }  // namespace
 
 bool GCode::scale(float factor) {
@@ -32,13 +23,10 @@ std::string GCode::stringValue() const {
 }
 
 char* GCode::writeNumber(char* out) const {
-  if (hasNoFraction(value_)) return writeWholeNumber(out, value_);
-  if (letter_.size() == 1 && (letter_[0] == 'G' || letter_[0] == 'M')) {
-    // Firmware reads every digit after the point as the subcode, so print the shortest
-    // decimal that reads back as the same float rather than padding to four places.
-    return writeShortestFixed(out, value_);
-  }
-  return writeFourDecimals(out, value_);
+  // Firmware reads every digit after the point of a G or M word as the subcode, so a fractional
+  // one gets the shortest decimal that reads back as the same float rather than four places.
+  const bool subcode = letter_.size() == 1 && (letter_[0] == 'G' || letter_[0] == 'M');
+  return writeWordNumber(out, value_, subcode);
 }
 
 void GCode::appendText(std::string* out) const {

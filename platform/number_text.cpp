@@ -91,6 +91,36 @@ char* writeFourDecimals(char* out, float value) {
   return out + 4;
 }
 
+char* writeWordNumber(char* out, float value, bool shortestFraction) {
+  const float magnitude = std::fabs(value);
+  if (magnitude < 8388608.0f) {
+    // The product is exact (see writeFourDecimals). Adding 2^52 leaves a double no fraction
+    // bits, so the sum is the product rounded to an integer with ties to even, as C rounds
+    // the fourth decimal, and its low 52 bits are that integer.
+    const double product = static_cast<double>(magnitude) * 10000.0;
+    const double shifted = product + 4503599627370496.0;
+    std::uint64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    const std::uint64_t scaled = bits & ((std::uint64_t{1} << 52) - 1);
+    const auto fraction = static_cast<std::uint32_t>(scaled % 10000);
+    // Whole exactly when the product is an integer and a multiple of 10^4.
+    const bool whole = fraction == 0 && shifted - 4503599627370496.0 == product;
+    if (!whole && shortestFraction) return writeShortestFixed(out, value);
+    if (std::signbit(value)) *out++ = '-';
+    out = writeUnsigned(out, scaled / 10000);
+    if (whole) return out;
+    *out++ = '.';
+    std::memcpy(out, kDigitPairs + (fraction / 100) * 2, 2);
+    std::memcpy(out + 2, kDigitPairs + (fraction % 100) * 2, 2);
+    return out + 4;
+  }
+  // From 2^23 on every float is whole; NaN counts as whole too.
+  if (std::isnan(value) || (value >= -2147483648.0f && value < 2147483648.0f)) {
+    return writeWholeNumber(out, value);
+  }
+  return shortestFraction ? writeShortestFixed(out, value) : writeFourDecimals(out, value);
+}
+
 char* writeShortestFixed(char* out, float value) {
   return std::to_chars(out, out + kNumberTextCapacity, value, std::chars_format::fixed).ptr;
 }

@@ -16,4 +16,10 @@ char* writeFourDecimals(char* out, float value);
 /// Writes the shortest fixed-point text that reads back as `value`, and returns its end.
 char* writeShortestFixed(char* out, float value);
 
+/// Writes the number of a G-code word, and returns the end of the text: as writeWholeNumber
+/// when `value` is NaN or a whole number from -2^31 up to below 2^31; otherwise as
+/// writeFourDecimals, or as writeShortestFixed when `shortestFraction` is set. One pass serves
+/// both tests for the common magnitudes.
+char* writeWordNumber(char* out, float value, bool shortestFraction);
+
 }  // namespace pathwrangle

@@ -1,9 +1,12 @@
 // Checks every one of the 2^32 float bit patterns: the number texts the tool writes must be
-// byte for byte those of C's "%.0f" and "%.4f" of the value widened to double, and reading the
-// "%.4f" and "%.9g" texts back must round exactly as strtof does. Takes a few minutes on many
+// byte for byte those of C's "%.0f" and "%.4f" of the value widened to double, a word's number
+// written in one pass must be the text of those writers that the whole-number rule picks, and
+// reading the "%.4f" and "%.9g" texts back must round exactly as strtof does. Takes a few
+// minutes on many
 // cores; run it by hand or with `ctest -L exhaustive` after configuring with
 // -DPATHWRANGLE_EXHAUSTIVE_TESTS=ON.
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +54,19 @@ void checkRange(std::uint64_t first, std::uint64_t last) {
     end = pathwrangle::writeFourDecimals(actual, value);
     if (std::string_view(actual, end - actual) != std::string_view(expected, length)) {
       report("%.4f", bits, expected, std::string(actual, end));
+    }
+    // A word's number in one pass: as the writers above, with the whole-number rule.
+    const bool whole = std::isnan(value) || (value >= -2147483648.0f &&
+                                             value < 2147483648.0f && value == std::trunc(value));
+    for (const bool shortest : {false, true}) {
+      char part[kNumberTextCapacity];
+      char* partEnd = whole      ? pathwrangle::writeWholeNumber(part, value)
+                      : shortest ? pathwrangle::writeShortestFixed(part, value)
+                                 : pathwrangle::writeFourDecimals(part, value);
+      end = pathwrangle::writeWordNumber(actual, value, shortest);
+      if (std::string_view(actual, end - actual) != std::string_view(part, partEnd - part)) {
+        report("word number", bits, std::string(part, partEnd), std::string(actual, end));
+      }
     }
     if (value != value || value - value != 0.0f) continue;  // 'nan' and 'inf' are not numbers
     const float read = std::strtof(expected, nullptr);

@@ -253,6 +253,17 @@ TEST(LineReader, ReportsWhereTheTextStopsBeingUtf8) {
   EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
 }
 
+// A word's number as the three plain writers give it: whole numbers from -2^31 up to below
+// 2^31, and NaN, without decimals; others with four, or the shortest text.
+std::string wordNumberByParts(float value, bool shortest) {
+  char text[kNumberTextCapacity];
+  const bool whole = std::isnan(value) || (value >= -2147483648.0f && value < 2147483648.0f &&
+                                           value == std::trunc(value));
+  if (whole) return std::string(text, writeWholeNumber(text, value));
+  if (shortest) return std::string(text, writeShortestFixed(text, value));
+  return std::string(text, writeFourDecimals(text, value));
+}
+
 TEST(NumberText, MatchesCFormattingForASampleOfAllFloats) {
   // Every exponent is covered many times over; the exhaustive check of all 2^32 patterns is
   // the separate number_text_exhaustive program.
@@ -267,13 +278,24 @@ TEST(NumberText, MatchesCFormattingForASampleOfAllFloats) {
     ASSERT_EQ(std::string(actual, writeWholeNumber(actual, value)), expected) << bits;
     std::snprintf(expected, sizeof expected, "%.4f", static_cast<double>(value));
     ASSERT_EQ(std::string(actual, writeFourDecimals(actual, value)), expected) << bits;
+    for (const bool shortest : {false, true}) {
+      ASSERT_EQ(std::string(actual, writeWordNumber(actual, value, shortest)),
+                wordNumberByParts(value, shortest))
+          << bits;
+    }
   }
   for (const float value : {0.03125f, -0.03125f, 0.00005f, -0.00004f, 8388607.5f, 8388608.0f,
-                            2.5f, -0.5f, 1e30f, -3.4028235e38f}) {
+                            2.5f, -0.5f, 1e30f, -3.4028235e38f, -0.0f, 9999.99995f, 0.99995f,
+                            -2147483648.0f, 2147483648.0f, 2147483520.0f}) {
     std::snprintf(expected, sizeof expected, "%.4f", static_cast<double>(value));
     EXPECT_EQ(std::string(actual, writeFourDecimals(actual, value)), expected) << value;
     std::snprintf(expected, sizeof expected, "%.0f", static_cast<double>(value));
     EXPECT_EQ(std::string(actual, writeWholeNumber(actual, value)), expected) << value;
+    for (const bool shortest : {false, true}) {
+      EXPECT_EQ(std::string(actual, writeWordNumber(actual, value, shortest)),
+                wordNumberByParts(value, shortest))
+          << value;
+    }
   }
 }
 
