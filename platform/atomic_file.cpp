@@ -77,6 +77,7 @@ void removeTemporaryFileOnSignals() {
 AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::discard() {
+  flusher_.stop();
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -91,7 +92,7 @@ void AtomicFile::discard() {
 bool AtomicFile::open(const std::string& targetPath, std::string* error) {
   discard();
   target_ = targetPath;
-  written_ = flushed_ = 0;
+  written_ = 0;
   const std::string directory = directoryOf(targetPath);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string name;
@@ -135,14 +136,7 @@ bool AtomicFile::write(std::string_view data, std::string* error) {
     data.remove_prefix(static_cast<std::size_t>(written));
     written_ += static_cast<std::uint64_t>(written);
   }
-  // Start writing the data to disk as it comes, so that the flush before the rename has
-  // little left to wait for. Only a hint: the flush in commit() is what makes it durable.
-  constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
-  if (written_ - flushed_ >= kWriteBackStep) {
-    ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
-                      SYNC_FILE_RANGE_WRITE);
-    flushed_ = written_;
-  }
+  flusher_.wrote(fd_, written_);
   return true;
 }
 
@@ -151,8 +145,12 @@ bool AtomicFile::commit(std::string* error) {
     *error = describe("cannot write", target_, EBADF);
     return false;
   }
-  if (::fsync(fd_) != 0) {
-    *error = describe("cannot flush", temporary_, errno);
+  // A failure of an earlier flush counts as much as one of the last: the kernel reports a
+  // lost write-back only once.
+  int flushError = flusher_.stop();
+  if (flushError == 0 && ::fsync(fd_) != 0) flushError = errno;
+  if (flushError != 0) {
+    *error = describe("cannot flush", temporary_, flushError);
     discard();
     return false;
   }

@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/background_flush.h"
+
 namespace pathwrangle {
 
 /// A file that appears at its path whole or not at all. The content goes to a new temporary
 /// file in the target's directory (created exclusively, under an unguessable name, with the
 /// mode a new file gets: 0666 less the umask); `commit` flushes it to disk and renames it over
-/// the target. Until then an existing file at the target path is untouched. On any failure,
+/// the target. A large file is flushed in the background as it grows (see BackgroundFlusher). Until then an existing file at the target path is untouched. On any failure,
 /// and when the object is destroyed without a successful commit, the temporary file is removed.
 class AtomicFile {
  public:
@@ -35,8 +37,8 @@ class AtomicFile {
   std::string target_;
   std::string temporary_;
   int fd_ = -1;
-  std::uint64_t written_ = 0;   // bytes written so far
-  std::uint64_t flushed_ = 0;   // bytes whose write-back to disk has been started
+  std::uint64_t written_ = 0;  // bytes written so far
+  BackgroundFlusher flusher_;
 };
 
 /// Has SIGHUP, SIGINT, SIGPIPE and SIGTERM remove the temporary file of the AtomicFile in

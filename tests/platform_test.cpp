@@ -331,6 +331,32 @@ TEST(AtomicFile, LeavesNothingBehindOnFailure) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken.gcode"});
 }
 
+// Files that grow past the background flushing step, written in blocks as the tool writes
+// them; one AtomicFile serves several files in turn, and one abandoned midway leaves nothing.
+TEST(AtomicFile, LargeFilesArriveWholeWhileFlushedInTheBackground) {
+  ScratchDirectory dir;
+  std::string block(1 << 20, 'x');
+  std::string error;
+  AtomicFile file;
+  for (const char* name : {"first.gcode", "second.gcode"}) {
+    ASSERT_TRUE(file.open(dir.file(name), &error)) << error;
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+      block[0] = static_cast<char>('a' + i);
+      ASSERT_TRUE(file.write(block, &error)) << error;
+      expected += block;
+    }
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_TRUE(dir.read(name) == expected) << name;
+  }
+  {
+    AtomicFile abandoned;
+    ASSERT_TRUE(abandoned.open(dir.file("third.gcode"), &error)) << error;
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(abandoned.write(block, &error)) << error;
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"first.gcode", "second.gcode"}));
+}
+
 TEST(LogLine, StampsTimeProgramAndProcess) {
   std::FILE* stream = std::tmpfile();
   ASSERT_NE(stream, nullptr);
