@@ -7,21 +7,24 @@
 namespace pathwrangle {
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+// Sixteen bytes at a time, in the compiler's portable vector type: a comparison gives each
+// byte 0xFF where it holds and 0 where not, and the target's own vector instructions do it.
+using Bytes = unsigned char __attribute__((vector_size(16)));
 
-// Non-zero when some byte of `block` could begin a line break: a byte from 0x0A to 0x0D,
-// or one of the lead bytes 0xC2 and 0xE2. Bytes at or above 0x80 other than those two may set
-// false alarms; the byte check sorts them out.
-std::uint64_t mayHoldBreak(std::uint64_t block) {
-  // Bytes below 0x80 in the range 0x0A..0x0D: (b + 0x76) sets the high bit from 0x0A on, and
-  // (b + 0x72) from 0x0E on; the range is where the first is set and the second is not.
-  const std::uint64_t low = block & ~kHighs;
-  const std::uint64_t controls = (low + kOnes * 0x76) & ~(low + kOnes * 0x72) & ~block & kHighs;
-  const std::uint64_t c2 = block ^ (kOnes * 0xC2);
-  const std::uint64_t e2 = block ^ (kOnes * 0xE2);
-  const std::uint64_t leads = ((c2 - kOnes) & ~c2) | ((e2 - kOnes) & ~e2);
-  return controls | (leads & kHighs);
+// The offset in `bytes` of the first one that could begin a line break, a byte from 0x0A to
+// 0x0D or one of the lead bytes 0xC2 and 0xE2, or 16 when there is none. The lead bytes may be
+// false alarms, which the byte check sorts out.
+std::size_t firstBreakCandidate(const Bytes& bytes) {
+  const auto hits = (bytes - 0x0A <= 3) | (bytes == 0xC2) | (bytes == 0xE2);
+  std::uint64_t halves[2];
+  std::memcpy(halves, &hits, sizeof halves);
+  if constexpr (std::endian::native == std::endian::big) {
+    halves[0] = __builtin_bswap64(halves[0]);
+    halves[1] = __builtin_bswap64(halves[1]);
+  }
+  if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0])) / 8;
+  if (halves[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(halves[1])) / 8;
+  return 16;
 }
 
 std::size_t breakLengthAt(std::string_view text, std::size_t at) {
@@ -41,31 +44,28 @@ std::size_t breakLengthAt(std::string_view text, std::size_t at) {
 std::size_t findLineBreak(std::string_view text, std::size_t from, std::size_t* length) {
   std::size_t i = from;
   const std::size_t size = text.size();
-  while (i < size) {
-    if (i + 8 <= size) {
-      std::uint64_t block;
-      std::memcpy(&block, text.data() + i, sizeof block);
-      const std::uint64_t candidates = mayHoldBreak(block);
-      if (candidates == 0) {
-        i += 8;
-        continue;
-      }
-      // The lowest flagged byte is always a real candidate (little-endian order).
-      i += static_cast<std::size_t>(std::countr_zero(candidates)) / 8;
-      const std::size_t found = breakLengthAt(text, i);
-      if (found != 0) {
-        *length = found;
-        return i;
-      }
-      ++i;
+  while (i + 16 <= size) {
+    Bytes bytes;
+    std::memcpy(&bytes, text.data() + i, sizeof bytes);
+    const std::size_t candidate = firstBreakCandidate(bytes);
+    if (candidate == 16) {
+      i += 16;
       continue;
     }
+    i += candidate;
     const std::size_t found = breakLengthAt(text, i);
     if (found != 0) {
       *length = found;
       return i;
     }
     ++i;
+  }
+  for (; i < size; ++i) {
+    const std::size_t found = breakLengthAt(text, i);
+    if (found != 0) {
+      *length = found;
+      return i;
+    }
   }
   return std::string_view::npos;
 }

@@ -154,6 +154,29 @@ TEST(LineSplitter, EachOfTheSevenBreaksEndsOnePiece) {
   EXPECT_FALSE(lines.next(&piece));
 }
 
+// The search goes sixteen bytes at a time with a byte-wise tail: each break, and each lead
+// byte that begins no break, is found or passed over at every position of a line.
+TEST(LineSplitter, FindsEachBreakAtEveryPosition) {
+  const char* const breaks[] = {"\n", "\v", "\f", "\r", "\xC2\x85", "\xE2\x80\xA8",
+                                "\xE2\x80\xA9"};
+  const char* const lookalikes[] = {"\xC2\xA0", "\xE2\x80\xA7", "\xE2\x82\xAC", "\t", "\x0E"};
+  for (std::size_t position = 0; position < 40; ++position) {
+    for (const std::size_t afterLength : {0, 3, 20}) {
+      const std::string before(position, 'x');
+      const std::string after(afterLength, 'y');
+      for (const char* lineBreak : breaks) {
+        EXPECT_EQ(piecesOf(before + lineBreak + after), (std::vector<std::string>{before, after}))
+            << position << " " << ::testing::PrintToString(lineBreak);
+      }
+      for (const char* other : lookalikes) {
+        const std::string text = before + other + after;
+        EXPECT_EQ(piecesOf(text), std::vector<std::string>{text})
+            << position << " " << ::testing::PrintToString(other);
+      }
+    }
+  }
+}
+
 TEST(UpperCase, UsesTheRootLocaleWhateverTheDefault) {
   std::string scratch;
   EXPECT_EQ(upperCase("g1 x10 ; abc", &scratch), "G1 X10 ; ABC");
