@@ -14,7 +14,9 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-int digitCount(std::uint64_t n) {
+// The narrow type serves the common whole parts, whose divisions by constants are cheaper.
+template <typename Unsigned>
+int digitCount(Unsigned n) {
   int count = 1;
   while (n >= 10000) {
     n /= 10000;
@@ -24,7 +26,8 @@ int digitCount(std::uint64_t n) {
 }
 
 // Writes the digits in place from the end, two at a time.
-char* writeUnsigned(char* out, std::uint64_t n) {
+template <typename Unsigned>
+char* writeUnsigned(char* out, Unsigned n) {
   char* const end = out + digitCount(n);
   char* p = end;
   while (n >= 100) {
@@ -107,7 +110,8 @@ char* writeWordNumber(char* out, float value, bool shortestFraction) {
     const bool whole = fraction == 0 && shifted - 4503599627370496.0 == product;
     if (!whole && shortestFraction) return writeShortestFixed(out, value);
     if (std::signbit(value)) *out++ = '-';
-    out = writeUnsigned(out, scaled / 10000);
+    // Below 2^23 + 1, so 32 bits hold it.
+    out = writeUnsigned(out, static_cast<std::uint32_t>(scaled / 10000));
     if (whole) return out;
     *out++ = '.';
     std::memcpy(out, kDigitPairs + (fraction / 100) * 2, 2);
