@@ -302,6 +302,22 @@ TEST(Tool, ReadErrorLateInALargeFileWinsOverEverythingElse) {
   }
 }
 
+// Warnings are printed from blocks of copies: counts around the block size come out exact.
+TEST(Tool, PrintsEveryNegativeValueWarning) {
+  const std::string warning = "Warning: negative directional value found. Scaling it anyway.\n";
+  for (const int count : {1023, 1024, 2049}) {
+    ScratchDirectory dir;
+    std::string input;
+    for (int i = 0; i < count; ++i) input += "G1 X-1\n";
+    dir.write("part.nc", input);
+    const ToolResult result = runIn(dir, {"-i", "part.nc", "-s", "2"});
+    std::string expected;
+    for (int i = 0; i < count; ++i) expected += warning;
+    EXPECT_EQ(result.status, 0) << count;
+    EXPECT_TRUE(result.out == expected + "Gcode succesfully scaled.\n") << count;
+  }
+}
+
 TEST(Tool, BoundsOfARewrittenFileAreThoseOfItsDrawing) {
   ScratchDirectory dir;
   dir.write("part.nc", "G0 X5 Y5\nG1 X25 Y5\nG1 X25 Y15\n");

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <string>
 
 #include "model/GCodeArray.h"
@@ -21,6 +22,20 @@ namespace {
 void printLine(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
+}
+
+// Prints `line` `times` times, from a block of many copies: a large file can warn millions of
+// times, and one call for each line would cost more than the rewriting.
+void printLineRepeatedly(std::string_view line, std::uint64_t times) {
+  constexpr std::uint64_t kCopies = 1024;
+  std::string block;
+  block.reserve((line.size() + 1) * kCopies);
+  for (std::uint64_t i = 0; i < std::min(times, kCopies); ++i) {
+    block.append(line);
+    block.push_back('\n');
+  }
+  for (; times >= kCopies; times -= kCopies) std::fwrite(block.data(), 1, block.size(), stdout);
+  std::fwrite(block.data(), 1, times * (line.size() + 1), stdout);
 }
 
 // Output is handed to the file in blocks of about this size.
@@ -78,9 +93,7 @@ int transformMode(const std::string& program, const Options& options, LineReader
     printLine("Using default scale factor of 100% (aka no scaling). Use -s switch to override");
   }
   const TransformStats& stats = transformer.stats();
-  for (std::uint64_t i = 0; i < stats.negativeDirectionalValues; ++i) {
-    printLine(kNegativeDirectionalWarning);
-  }
+  printLineRepeatedly(kNegativeDirectionalWarning, stats.negativeDirectionalValues);
   if (stats.unchangedParameterLines > 0) {
     std::printf("Warning: lines with parameters or expressions were left unchanged: %" PRIu64
                 "\n",
