@@ -52,6 +52,20 @@ void BM_ParseLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseLine);
 
+// The one-pass parse that the common plain lines take.
+void BM_ParsePlainLine(benchmark::State& state) {
+  GCodeArray line;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    for (const char* text : kLines) {
+      benchmark::DoNotOptimize(line.parsePlainWords(text, 4096));
+      bytes += std::strlen(text);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ParsePlainLine);
+
 void BM_LeadingNumber(benchmark::State& state) {
   const char* const numbers[] = {"123.456", "78.901", "0.04512", "-12.5000", "9000", "1e-3"};
   for (auto _ : state) {
@@ -70,6 +84,19 @@ void BM_RenderFourDecimals(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 6);
 }
 BENCHMARK(BM_RenderFourDecimals);
+
+// A word's number as lines have them: whole G and M codes among fractional coordinates.
+void BM_RenderWordNumber(benchmark::State& state) {
+  const float values[] = {1.0f, 123.456f, 78.901f, 0.04512f, 104.0f, -12.5f};
+  char text[kNumberTextCapacity];
+  for (auto _ : state) {
+    for (const float value : values) {
+      benchmark::DoNotOptimize(writeWordNumber(text, value, false));
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 6);
+}
+BENCHMARK(BM_RenderWordNumber);
 
 void BM_TransformLine(benchmark::State& state) {
   GCodeArray record;
