@@ -18,7 +18,9 @@ trap 'rm -rf "$work"' EXIT
 input=$work/job.gcode
 build/default/bench/generate_gcode "$style" "$megabytes" > "$input"
 bytes=$(stat -c %s "$input")
-cat "$input" > /dev/null  # into the page cache
+# On disk, so that its write-back does not compete with the timed runs, and in the page cache.
+sync "$input"
+cat "$input" > /dev/null
 echo "input: $style style, $bytes bytes, $(nproc) cores"
 
 runs=()
