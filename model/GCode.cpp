@@ -1,14 +1,10 @@
 #include "model/GCode.h"
 
 #include <cmath>
-#include <cstdint>
 
 #include "platform/number_text.h"
 
 namespace pathwrangle {
-namespace {
-
-}  // namespace
 
 bool GCode::scale(float factor) {
   const bool warn = value_ < 0.0f && isDirectional();

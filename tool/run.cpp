@@ -1,9 +1,9 @@
 #include "tool/run.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
-#include <algorithm>
 #include <string>
 
 #include "model/GCodeArray.h"
