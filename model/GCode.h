@@ -19,14 +19,14 @@ class GCode {
 
   const std::string& letter() const { return letter_; }
   void setLetter(std::string_view letter) {
-    // Parsed letters are one character: overwrite it in place rather than reassign.
-    if (letter.size() == 1 && letter_.size() == 1) {
-      letter_[0] = letter[0];
+    if (letter.size() == 1) {
+      setLetter(letter[0]);
     } else {
       letter_.assign(letter);
     }
   }
   void setLetter(char letter) {
+    // Parsed letters are one character: overwrite it in place rather than reassign.
     if (letter_.size() == 1) {
       letter_[0] = letter;
     } else {

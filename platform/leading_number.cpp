@@ -46,29 +46,11 @@ bool overflows(const char* mantissa, const char* mantissaEnd, const char* expone
   return significant + exponent >= 0;
 }
 
-// The common case of a plain decimal such as '123.456' or '-0.04512', with no exponent and
-// at most 15 digits. Returns false when the text is not of that form, or nearestFloat cannot
-// decide.
+// The common case of a plain decimal, with no exponent part when exponents are read.
 bool fastDecimal(const char* p, const char* end, bool exponents, float* value, const char** stop) {
-  std::uint64_t digits = 0;  // wraps for long texts, which the length check then turns away
-  const char* q = p;
-  while (q != end && static_cast<unsigned char>(*q - '0') <= 9) {
-    digits = digits * 10 + static_cast<unsigned char>(*q - '0');
-    ++q;
-  }
-  const auto integerDigits = q - p;
-  std::ptrdiff_t decimals = 0;
-  if (q != end && *q == '.') {
-    const char* fraction = ++q;
-    while (q != end && static_cast<unsigned char>(*q - '0') <= 9) {
-      digits = digits * 10 + static_cast<unsigned char>(*q - '0');
-      ++q;
-    }
-    decimals = q - fraction;
-  }
-  if (integerDigits + decimals == 0 || integerDigits + decimals > 15) return false;
+  const char* q;
+  if (!number_reading::plainDecimal(p, end, value, &q)) return false;
   if (exponents && q != end && (*q == 'e' || *q == 'E')) return false;
-  if (!number_reading::nearestFloat(digits, decimals, value)) return false;
   *stop = q;
   return true;
 }

@@ -51,6 +51,33 @@ inline bool nearestFloat(std::uint64_t digits, std::ptrdiff_t decimals, float* v
   return true;
 }
 
+// The plain decimal at `p`, such as '123.456' or '.04512': digits with an optional point,
+// at most 15 digits in all, no sign. Sets `*value` and `*stop` (the end of the number) and
+// returns true, or returns false when the text is not of that shape or nearestFloat cannot
+// decide; what follows the number is not looked at.
+inline bool plainDecimal(const char* p, const char* end, float* value, const char** stop) {
+  const char* q = p;
+  std::uint64_t digits = 0;  // wraps for long texts, which the length check then turns away
+  while (q != end && static_cast<unsigned char>(*q - '0') <= 9) {
+    digits = digits * 10 + static_cast<unsigned char>(*q - '0');
+    ++q;
+  }
+  const std::ptrdiff_t wholeDigits = q - p;
+  std::ptrdiff_t decimals = 0;
+  if (q != end && *q == '.') {
+    const char* const fraction = ++q;
+    while (q != end && static_cast<unsigned char>(*q - '0') <= 9) {
+      digits = digits * 10 + static_cast<unsigned char>(*q - '0');
+      ++q;
+    }
+    decimals = q - fraction;
+  }
+  if (wholeDigits + decimals == 0 || wholeDigits + decimals > 15) return false;
+  if (!nearestFloat(digits, decimals, value)) return false;
+  *stop = q;
+  return true;
+}
+
 // leadingNumberWithoutExponent for every text, with the general converter behind it.
 float generalNumberWithoutExponent(std::string_view text, std::size_t* length);
 
@@ -65,27 +92,10 @@ inline float leadingNumberWithoutExponent(std::string_view text, std::size_t* le
   const char* const start = text.data();
   const char* const end = start + text.size();
   const bool negative = start != end && *start == '-';
-  const char* const first = start + (negative ? 1 : 0);
-  const char* p = first;
-  std::uint64_t digits = 0;  // wraps for long texts, which the length check then turns away
-  while (p != end && static_cast<unsigned char>(*p - '0') <= 9) {
-    digits = digits * 10 + static_cast<unsigned char>(*p - '0');
-    ++p;
-  }
-  const std::ptrdiff_t wholeDigits = p - first;
-  std::ptrdiff_t decimals = 0;
-  if (p != end && *p == '.') {
-    const char* const fraction = ++p;
-    while (p != end && static_cast<unsigned char>(*p - '0') <= 9) {
-      digits = digits * 10 + static_cast<unsigned char>(*p - '0');
-      ++p;
-    }
-    decimals = p - fraction;
-  }
   float value;
-  if (wholeDigits + decimals > 0 && wholeDigits + decimals <= 15 &&
-      number_reading::nearestFloat(digits, decimals, &value)) {
-    *length = static_cast<std::size_t>(p - start);
+  const char* stop;
+  if (number_reading::plainDecimal(start + (negative ? 1 : 0), end, &value, &stop)) {
+    *length = static_cast<std::size_t>(stop - start);
     return negative ? -value : value;
   }
   return number_reading::generalNumberWithoutExponent(text, length);

@@ -43,6 +43,25 @@ char* writeUnsigned(char* out, Unsigned n) {
   return end;
 }
 
+// `magnitude`, below 2^23, times 10^4 rounded to an integer with ties to even, as C rounds the
+// fourth decimal. A float below 2^23 has at most 24 significant bits, so the product (with 14
+// more) is exact in double; adding 2^52 leaves a double no fraction bits, so the sum is the
+// rounded product, held in its low 52 bits.
+std::uint64_t tenThousandths(float magnitude) {
+  const double shifted = static_cast<double>(magnitude) * 10000.0 + 4503599627370496.0;
+  std::uint64_t bits;
+  std::memcpy(&bits, &shifted, sizeof bits);
+  return bits & ((std::uint64_t{1} << 52) - 1);
+}
+
+// The point and the four decimals of `fraction`, below 10^4.
+char* writeFourDigitFraction(char* out, std::uint32_t fraction) {
+  *out = '.';
+  std::memcpy(out + 1, kDigitPairs + (fraction / 100) * 2, 2);
+  std::memcpy(out + 3, kDigitPairs + (fraction % 100) * 2, 2);
+  return out + 5;
+}
+
 char* writeNan(char* out, float value) {
   if (std::signbit(value)) *out++ = '-';
   std::memcpy(out, "nan", 3);
@@ -76,47 +95,28 @@ char* writeFourDecimals(char* out, float value) {
   if (!(magnitude < 8388608.0f)) {
     // From 2^23 on every float is a whole number, so the decimals are zeros.
     if (!(magnitude < 9007199254740992.0f)) return writeWithLibrary(out, value, 4);
-    out = writeWholeNumber(out, value);
-    std::memcpy(out, ".0000", 5);
-    return out + 5;
+    return writeFourDigitFraction(writeWholeNumber(out, value), 0);
   }
-  // A float below 2^23 has at most 24 significant bits, so its product with 10^4 (14 bits)
-  // is exact in double; rounding that product to an integer, ties to even, is exactly the
-  // rounding C applies to the decimal expansion at the fourth place.
-  const auto scaled =
-      static_cast<std::uint64_t>(std::nearbyint(static_cast<double>(magnitude) * 10000.0));
+  const std::uint64_t scaled = tenThousandths(magnitude);
   if (std::signbit(value)) *out++ = '-';
-  out = writeUnsigned(out, scaled / 10000);
-  const auto fraction = static_cast<std::size_t>(scaled % 10000);
-  *out++ = '.';
-  std::memcpy(out, kDigitPairs + (fraction / 100) * 2, 2);
-  std::memcpy(out + 2, kDigitPairs + (fraction % 100) * 2, 2);
-  return out + 4;
+  // Below 2^23 + 1, so 32 bits hold it.
+  out = writeUnsigned(out, static_cast<std::uint32_t>(scaled / 10000));
+  return writeFourDigitFraction(out, static_cast<std::uint32_t>(scaled % 10000));
 }
 
 char* writeWordNumber(char* out, float value, bool shortestFraction) {
   const float magnitude = std::fabs(value);
   if (magnitude < 8388608.0f) {
-    // The product is exact (see writeFourDecimals). Adding 2^52 leaves a double no fraction
-    // bits, so the sum is the product rounded to an integer with ties to even, as C rounds
-    // the fourth decimal, and its low 52 bits are that integer.
-    const double product = static_cast<double>(magnitude) * 10000.0;
-    const double shifted = product + 4503599627370496.0;
-    std::uint64_t bits;
-    std::memcpy(&bits, &shifted, sizeof bits);
-    const std::uint64_t scaled = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t scaled = tenThousandths(magnitude);
+    // Below 2^23 + 1, so 32 bits hold it, and so does a float.
+    const auto wholePart = static_cast<std::uint32_t>(scaled / 10000);
     const auto fraction = static_cast<std::uint32_t>(scaled % 10000);
-    // Whole exactly when the product is an integer and a multiple of 10^4.
-    const bool whole = fraction == 0 && shifted - 4503599627370496.0 == product;
+    // Rounding can make the decimals zeros; whole only when the value is that integer itself.
+    const bool whole = fraction == 0 && static_cast<float>(wholePart) == magnitude;
     if (!whole && shortestFraction) return writeShortestFixed(out, value);
     if (std::signbit(value)) *out++ = '-';
-    // Below 2^23 + 1, so 32 bits hold it.
-    out = writeUnsigned(out, static_cast<std::uint32_t>(scaled / 10000));
-    if (whole) return out;
-    *out++ = '.';
-    std::memcpy(out, kDigitPairs + (fraction / 100) * 2, 2);
-    std::memcpy(out + 2, kDigitPairs + (fraction % 100) * 2, 2);
-    return out + 4;
+    out = writeUnsigned(out, wholePart);
+    return whole ? out : writeFourDigitFraction(out, fraction);
   }
   // From 2^23 on every float is whole; NaN counts as whole too.
   if (std::isnan(value) || (value >= -2147483648.0f && value < 2147483648.0f)) {

@@ -290,35 +290,30 @@ std::string wordNumberByParts(float value, bool shortest) {
 TEST(NumberText, MatchesCFormattingForASampleOfAllFloats) {
   // Every exponent is covered many times over; the exhaustive check of all 2^32 patterns is
   // the separate number_text_exhaustive program.
-  std::mt19937 random(7);
-  char expected[128];
-  char actual[kNumberTextCapacity];
-  for (int i = 0; i < 4'000'000; ++i) {
-    const std::uint32_t bits = static_cast<std::uint32_t>(random());
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
+  const auto expectCFormatting = [](float value) {
+    char expected[128];
+    char actual[kNumberTextCapacity];
     std::snprintf(expected, sizeof expected, "%.0f", static_cast<double>(value));
-    ASSERT_EQ(std::string(actual, writeWholeNumber(actual, value)), expected) << bits;
+    EXPECT_EQ(std::string(actual, writeWholeNumber(actual, value)), expected) << bitsOf(value);
     std::snprintf(expected, sizeof expected, "%.4f", static_cast<double>(value));
-    ASSERT_EQ(std::string(actual, writeFourDecimals(actual, value)), expected) << bits;
-    for (const bool shortest : {false, true}) {
-      ASSERT_EQ(std::string(actual, writeWordNumber(actual, value, shortest)),
-                wordNumberByParts(value, shortest))
-          << bits;
-    }
-  }
-  for (const float value : {0.03125f, -0.03125f, 0.00005f, -0.00004f, 8388607.5f, 8388608.0f,
-                            2.5f, -0.5f, 1e30f, -3.4028235e38f, -0.0f, 9999.99995f, 0.99995f,
-                            -2147483648.0f, 2147483648.0f, 2147483520.0f}) {
-    std::snprintf(expected, sizeof expected, "%.4f", static_cast<double>(value));
-    EXPECT_EQ(std::string(actual, writeFourDecimals(actual, value)), expected) << value;
-    std::snprintf(expected, sizeof expected, "%.0f", static_cast<double>(value));
-    EXPECT_EQ(std::string(actual, writeWholeNumber(actual, value)), expected) << value;
+    EXPECT_EQ(std::string(actual, writeFourDecimals(actual, value)), expected) << bitsOf(value);
     for (const bool shortest : {false, true}) {
       EXPECT_EQ(std::string(actual, writeWordNumber(actual, value, shortest)),
                 wordNumberByParts(value, shortest))
-          << value;
+          << bitsOf(value);
     }
+  };
+  for (const float value : {0.03125f, -0.03125f, 0.00005f, -0.00004f, 8388607.5f, 8388608.0f,
+                            2.5f, -0.5f, 1e30f, -3.4028235e38f, -0.0f, 9999.99995f, 0.99995f,
+                            -2147483648.0f, 2147483648.0f, 2147483520.0f}) {
+    expectCFormatting(value);
+  }
+  std::mt19937 random(7);
+  for (int i = 0; i < 4'000'000 && !HasFailure(); ++i) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(random());
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    expectCFormatting(value);
   }
 }
 
