@@ -8,7 +8,7 @@ namespace pathwrangle {
 
 bool GCode::scale(float factor) {
   const bool warn = value_ < 0.0f && isDirectional();
-  value_ *= letter_.size() == 1 && letter_[0] == 'R' ? std::fabs(factor) : factor;
+  value_ *= (traits() & letter_traits::kRadius) != 0 ? std::fabs(factor) : factor;
   return warn;
 }
 
@@ -21,7 +21,7 @@ std::string GCode::stringValue() const {
 char* GCode::writeNumber(char* out) const {
   // Firmware reads every digit after the point of a G or M word as the subcode, so a fractional
   // one gets the shortest decimal that reads back as the same float rather than four places.
-  const bool subcode = letter_.size() == 1 && (letter_[0] == 'G' || letter_[0] == 'M');
+  const bool subcode = (traits() & letter_traits::kSubcode) != 0;
   return writeWordNumber(out, value_, subcode);
 }
 

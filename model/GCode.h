@@ -1,8 +1,9 @@
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
+
+#include "model/letters.h"
 
 namespace pathwrangle {
 
@@ -37,11 +38,11 @@ class GCode {
   void setValue(float value) { value_ = value; }
 
   /// X, Y or Z: a move along an axis.
-  bool isDirectional() const { return (letterClass() & kDirectional) != 0; }
+  bool isDirectional() const { return (traits() & letter_traits::kDirectional) != 0; }
   /// Directional, or an arc word (I, J, K centre offsets, R radius): scaled with the drawing.
-  bool isScaleable() const { return (letterClass() & kScaleable) != 0; }
+  bool isScaleable() const { return (traits() & letter_traits::kScaleable) != 0; }
   /// Scaleable, or P, F or E: words an offset can be added to.
-  bool isTranslatable() const { return (letterClass() & kTranslatable) != 0; }
+  bool isTranslatable() const { return (traits() & letter_traits::kTranslatable) != 0; }
 
   /// Adds `amount` to the value, in float.
   void translate(float amount) { value_ += amount; }
@@ -64,25 +65,11 @@ class GCode {
   char* writeNumber(char* out) const;
 
  private:
-  static constexpr unsigned char kDirectional = 1;
-  static constexpr unsigned char kScaleable = 2;
-  static constexpr unsigned char kTranslatable = 4;
-  static constexpr std::array<unsigned char, 256> kLetterClasses = [] {
-    std::array<unsigned char, 256> classes{};
-    for (const char c : {'X', 'Y', 'Z'}) classes[c] = kDirectional | kScaleable | kTranslatable;
-    for (const char c : {'I', 'J', 'K', 'R'}) classes[c] = kScaleable | kTranslatable;
-    for (const char c : {'P', 'F', 'E'}) classes[c] = kTranslatable;
-    return classes;
-  }();
-
-  // The class bits of the single-letter word `letter_`, 0 for any other letter text.
-  unsigned letterClass() const {
-    return letter_.size() == 1 ? kLetterClasses[static_cast<unsigned char>(letter_[0])] : 0;
-  }
+  // The letter traits of the single-letter word `letter_`, 0 for any other letter text.
+  unsigned traits() const { return letter_.size() == 1 ? letterTraits(letter_[0]) : 0; }
 
   std::string letter_;
   float value_ = 0.0f;
 };
-
 
 }  // namespace pathwrangle

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/line_splitter.h"
-#include "tool/line_transform.h"
+#include "tool/messages.h"
 
 namespace pathwrangle {
 namespace {
@@ -51,10 +51,13 @@ void BoundsMeter::addLine(std::string_view piece) {
   CodeLine code = reader_.read(piece, &record_);
   if (code.kind != LineKind::kWords || record_.count() == 0) return;
   widen(&bounds_, pending_);
+  const bool positions =
+      state_.enter(CodeLineReader::factsOf(code, record_, &factsScratch_)).absolutePositions();
   // One pass over the words for all four limits, with the comparisons of minValueFor and
   // maxValueFor.
   Bounds line = kNone;
-  do {
+  if (positions) {
+    do {
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(record_.count()); ++i) {
       const std::string& letter = record_.letterAt(i);
       if (letter.size() != 1 || (letter[0] != 'X' && letter[0] != 'Y')) continue;
@@ -64,8 +67,9 @@ void BoundsMeter::addLine(std::string_view piece) {
       if (value < low) low = value;
       if (value > high) high = value;
     }
-  } while (CodeLineReader::readMoreWords(&code, &record_));
-  if (piece == kClosingLine) {
+    } while (CodeLineReader::readMoreWords(&code, &record_));
+  }
+  if (piece == messages::kClosingLine) {
     pending_ = line;
   } else {
     pending_ = kNone;
@@ -74,12 +78,12 @@ void BoundsMeter::addLine(std::string_view piece) {
 }
 
 void appendBoundsReport(const Bounds& bounds, std::string* out) {
-  appendFormatted(out, "Min X-offset value: %f\n", bounds.minX);
-  appendFormatted(out, "Max X-offset value: %f\n", bounds.maxX);
-  appendFormatted(out, "Min Y-offset value: %f\n", bounds.minY);
-  appendFormatted(out, "Max Y-offset value: %f\n", bounds.maxY);
-  appendFormatted(out, "Max width: %fmm\n", bounds.maxX - bounds.minX);
-  appendFormatted(out, "Max height: %fmm\n", bounds.maxY - bounds.minY);
+  appendFormatted(out, messages::kMinX, bounds.minX);
+  appendFormatted(out, messages::kMaxX, bounds.maxX);
+  appendFormatted(out, messages::kMinY, bounds.minY);
+  appendFormatted(out, messages::kMaxY, bounds.maxY);
+  appendFormatted(out, messages::kWidth, bounds.maxX - bounds.minX);
+  appendFormatted(out, messages::kHeight, bounds.maxY - bounds.minY);
 }
 
 void dumpGCodeInformation(std::string_view text, std::string* out) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "model/GCodeArray.h"
+#include "model/modal_state.h"
 #include "tool/code_line.h"
 
 namespace pathwrangle {
@@ -25,7 +26,9 @@ struct Bounds {
 };
 
 /// Measures the X and Y words of a file's code lines, one piece at a time, the text after the
-/// last line break included. Comments, '%' lines and code kept verbatim add nothing. The words
+/// last line break included, following the machine's modes: only words that are absolute work
+/// positions count, so G91 increments and the words of G53, G28, G30, G92, G10 and M-code
+/// lines add nothing. Comments, '%' lines and code kept verbatim add nothing either. The words
 /// of the last line that holds words are left out when that line is exactly the closing line
 /// this tool writes, so a rewritten file measures as its drawing.
 class BoundsMeter {
@@ -40,7 +43,9 @@ class BoundsMeter {
   Bounds bounds_;
   Bounds pending_;  // the last line with words, held back while it may be the closing line
   GCodeArray record_;
+  GCodeArray factsScratch_;
   CodeLineReader reader_;
+  ModalState state_;
 };
 
 /// Appends the six report lines for `bounds` to `*out`: the four limits, then the width and

@@ -193,4 +193,13 @@ bool CodeLineReader::readMoreWords(CodeLine* line, GCodeArray* record) {
   return true;
 }
 
+LineFacts CodeLineReader::factsOf(const CodeLine& line, const GCodeArray& record,
+                                  GCodeArray* scratch) {
+  LineFacts facts;
+  facts.add(record);
+  CodeLine rest = line;
+  while (readMoreWords(&rest, scratch)) facts.add(*scratch);
+  return facts;
+}
+
 }  // namespace pathwrangle

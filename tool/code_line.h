@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "model/GCodeArray.h"
+#include "model/modal_state.h"
 
 namespace pathwrangle {
 
@@ -47,6 +48,10 @@ class CodeLineReader {
   /// For a kWords line with words still unparsed: clears the record, parses the next batch of
   /// words into it and returns true. Returns false when the line has no more words.
   static bool readMoreWords(CodeLine* line, GCodeArray* record);
+
+  /// The modal facts of a whole kWords line whose first batch is in `record`; later batches,
+  /// if any, are parsed into `scratch`, and `line` and `record` are left as they were.
+  static LineFacts factsOf(const CodeLine& line, const GCodeArray& record, GCodeArray* scratch);
 
  private:
   std::string codeScratch_;

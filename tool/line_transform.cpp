@@ -1,52 +1,61 @@
 #include "tool/line_transform.h"
 
+#include "model/letters.h"
 #include "platform/line_splitter.h"
 
 namespace pathwrangle {
 
-LineTransformer::LineTransformer(const Offsets& offsets, float factor, bool keepComments,
-                                 GCodeArray* record)
-    : moving_(!offsets.empty()),
-      scaling_(!(factor == 1.0f)),
-      keepComments_(keepComments),
-      record_(record) {
+LineTransformer::LineTransformer(const Offsets& offsets, const ScaleFactors& factors,
+                                 bool keepComments, GCodeArray* record)
+    : factors_(factors), keepComments_(keepComments), record_(record) {
   for (const GCode& offset : offsets) {
     if (offset.isTranslatable()) {
       amountsByLetter_[static_cast<unsigned char>(offset.letter()[0])].push_back(offset.value());
     }
   }
-  for (std::size_t byte = 0; byte < 256; ++byte) {
-    const std::vector<float>& amounts = amountsByLetter_[byte];
-    singleAmount_[byte] = amounts.size() == 1 ? amounts[0] : -0.0f;
-    severalAmounts_[byte] = amounts.size() > 1;
-    // The word's own rules decide: the factor it applies, and whether it warns when negative.
-    GCode probe(std::string(1, static_cast<char>(byte)), -1.0f);
-    directional_[byte] = probe.isScaleable() && probe.scale(factor);
-    factorByLetter_[byte] = probe.isScaleable() ? -probe.value() : 1.0f;
-  }
 }
 
-void LineTransformer::applyOffsetsAndFactor() {
+const LineTransformer::EditTable& LineTransformer::tableFor(const LineRole& role) {
+  std::unique_ptr<EditTable>& slot = tables_[role.key()];
+  if (slot) return *slot;
+  slot = std::make_unique<EditTable>();
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    const char letter = static_cast<char>(byte);
+    const WordRule rule = wordRule(role, letter);
+    std::vector<float>& amounts = slot->amounts[byte];
+    if (rule.ownKey) amounts = amountsByLetter_[byte];
+    if (rule.axis >= 0) {
+      const std::vector<float>& axis = amountsByLetter_[static_cast<unsigned char>("XYZ"[rule.axis])];
+      amounts.insert(amounts.end(), axis.begin(), axis.end());
+    }
+    LetterEdit& edit = slot->edits[byte];
+    edit.single = amounts.size() == 1 ? amounts[0] : -0.0f;
+    edit.several = amounts.size() > 1;
+    edit.factor = factors_.of(rule.scale);
+    edit.warns = (letterTraits(letter) & letter_traits::kDirectional) != 0 &&
+                 rule.scale != ScaleBy::kNone && !(edit.factor == 1.0f);
+  }
+  return *slot;
+}
+
+void LineTransformer::applyEdits(const EditTable& table) {
   const auto words = static_cast<std::int32_t>(record_->count());
   for (std::int32_t j = 0; j < words; ++j) {
     GCode& word = record_->pairAt(j);
     const std::string& letter = word.letter();
     if (letter.size() != 1) continue;
     const auto byte = static_cast<unsigned char>(letter[0]);
+    const LetterEdit& edit = table.edits[byte];
     // Each word is moved and scaled on its own, once, so a letter that stands twice on a line
     // is not shifted twice.
     float value = word.value();
-    if (moving_) {
-      if (severalAmounts_[byte]) {
-        for (const float amount : amountsByLetter_[byte]) value += amount;
-      } else {
-        value += singleAmount_[byte];
-      }
+    if (edit.several) {
+      for (const float amount : table.amounts[byte]) value += amount;
+    } else {
+      value += edit.single;
     }
-    if (scaling_) {
-      stats_.negativeDirectionalValues += directional_[byte] && value < 0.0f;
-      value *= factorByLetter_[byte];
-    }
+    stats_.negativeDirectionalValues += edit.warns && value < 0.0f;
+    value *= edit.factor;
     word.setValue(value);
   }
 }
@@ -71,7 +80,7 @@ void LineTransformer::appendUnchanged(std::string_view piece, std::string* out) 
 }
 
 void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std::string* out) {
-  if (finalPiece && (piece.empty() || piece == kClosingLine)) return;
+  if (finalPiece && (piece.empty() || piece == messages::kClosingLine)) return;
   CodeLine line = reader_.read(piece, record_);
   switch (line.kind) {
     case LineKind::kEmpty:
@@ -83,21 +92,27 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       if (line.parameters) ++stats_.unchangedParameterLines;
       appendUnchanged(piece, out);
       return;
-    case LineKind::kWords:
+    case LineKind::kWords: {
+      // The modes of the whole line decide what its words mean, so a long line's later
+      // batches are looked at before the first is rewritten.
+      const EditTable& table =
+          tableFor(state_.enter(CodeLineReader::factsOf(line, *record_, &factsScratch_)));
       if (line.blockDelete) out->push_back('/');
       do {
-        applyOffsetsAndFactor();
+        applyEdits(table);
         record_->appendWords(out);
         flushIfFull(out);
       } while (CodeLineReader::readMoreWords(&line, record_));
       out->push_back('\n');
       return;
+    }
   }
 }
 
-TransformStats transformLines(std::string_view text, const Offsets& offsets, float factor,
-                              bool keepComments, GCodeArray* record, std::string* out) {
-  LineTransformer transformer(offsets, factor, keepComments, record);
+TransformStats transformLines(std::string_view text, const Offsets& offsets,
+                              const ScaleFactors& factors, bool keepComments, GCodeArray* record,
+                              std::string* out) {
+  LineTransformer transformer(offsets, factors, keepComments, record);
   LineSplitter lines(text);
   std::string_view piece;
   while (lines.next(&piece)) transformer.transformLine(piece, lines.atFinalPiece(), out);

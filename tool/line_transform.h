@@ -3,18 +3,19 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/GCodeArray.h"
+#include "model/modal_state.h"
 #include "tool/code_line.h"
+#include "tool/messages.h"
 #include "tool/offsets.h"
+#include "tool/scale_factors.h"
 
 namespace pathwrangle {
-
-/// The closing line of every rewritten file: a move back to the origin, with no line break.
-inline constexpr std::string_view kClosingLine = "G1 X0 Y0";
 
 /// What a transformation met that the run reports once it is done.
 struct TransformStats {
@@ -24,8 +25,9 @@ struct TransformStats {
   std::uint64_t unchangedParameterLines = 0;
 };
 
-/// Rewrites lines one at a time: code lines are parsed, every word is translated by the
-/// offsets of its letter (in list order) and then scaled by the factor, and rendered again;
+/// Rewrites lines one at a time, following the machine's modes from line to line: code lines
+/// are parsed, each word is translated by the offsets that its meaning on that line calls
+/// for (in list order) and then scaled by its factor (see wordRule), and rendered again;
 /// comment and empty lines are kept with `keepComments` and dropped without; '%' lines and
 /// code that must not be rewritten are kept as they are.
 ///
@@ -35,7 +37,11 @@ struct TransformStats {
 class LineTransformer {
  public:
   /// `record` is the line record, reused for every code line; it must outlive the transformer.
-  LineTransformer(const Offsets& offsets, float factor, bool keepComments, GCodeArray* record);
+  LineTransformer(const Offsets& offsets, const ScaleFactors& factors, bool keepComments,
+                  GCodeArray* record);
+  /// The same with every axis scaled by `factor` alike.
+  LineTransformer(const Offsets& offsets, float factor, bool keepComments, GCodeArray* record)
+      : LineTransformer(offsets, ScaleFactors::uniform(factor), keepComments, record) {}
 
   /// Appends the rewritten `piece`, if anything, to `*out`. `finalPiece` tells whether it is
   /// the text after the last line break.
@@ -50,36 +56,51 @@ class LineTransformer {
   }
 
   /// Appends the closing line to `*out`.
-  void finish(std::string* out) const { out->append(kClosingLine); }
+  void finish(std::string* out) const { out->append(messages::kClosingLine); }
 
   const TransformStats& stats() const { return stats_; }
 
  private:
-  void applyOffsetsAndFactor();
+  // What happens to a word of a one-character letter on lines of one role. The amounts are
+  // added in list order: one directly, several from `amounts`, none as -0.0f, which leaves
+  // every value as it is, -0 included.
+  struct LetterEdit {
+    float single = -0.0f;
+    float factor = 1.0f;
+    bool several = false;
+    bool warns = false;  // a directional word that is scaled: warn when it is negative
+  };
+  struct EditTable {
+    std::array<LetterEdit, 256> edits;
+    std::array<std::vector<float>, 256> amounts;
+  };
+
+  const EditTable& tableFor(const LineRole& role);
+  void applyEdits(const EditTable& table);
   void appendUnchanged(std::string_view piece, std::string* out);
   void flushIfFull(std::string* out);
 
-  // What happens to a word, by the byte of its one-character letter; words with longer
-  // letters are never moved or scaled. The offsets of each letter are added in list order.
-  // With one offset it is added directly, and with none -0.0f is, which leaves every value as
-  // it is, -0 included; the factor is 1 for letters that are not scaled.
-  std::array<std::vector<float>, 256> amountsByLetter_;
-  std::array<float, 256> singleAmount_;
-  std::array<bool, 256> severalAmounts_;
-  std::array<float, 256> factorByLetter_;
-  std::array<bool, 256> directional_;
-  bool moving_;
-  bool scaling_;
+  std::array<std::vector<float>, 256> amountsByLetter_;  // the -t amounts of each letter
+  ScaleFactors factors_;
+  std::array<std::unique_ptr<EditTable>, LineRole::kKeys> tables_;
   bool keepComments_;
   GCodeArray* record_;
+  GCodeArray factsScratch_;
   CodeLineReader reader_;
+  ModalState state_;
   TransformStats stats_;
   std::size_t flushThreshold_ = 0;
   std::function<void(std::string_view text)> flush_;
 };
 
 /// Rewrites the whole `text` into `*out` with a LineTransformer and appends the closing line.
-TransformStats transformLines(std::string_view text, const Offsets& offsets, float factor,
-                              bool keepComments, GCodeArray* record, std::string* out);
+TransformStats transformLines(std::string_view text, const Offsets& offsets,
+                              const ScaleFactors& factors, bool keepComments, GCodeArray* record,
+                              std::string* out);
+/// The same with every axis scaled by `factor` alike.
+inline TransformStats transformLines(std::string_view text, const Offsets& offsets, float factor,
+                                     bool keepComments, GCodeArray* record, std::string* out) {
+  return transformLines(text, offsets, ScaleFactors::uniform(factor), keepComments, record, out);
+}
 
 }  // namespace pathwrangle

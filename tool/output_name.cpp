@@ -6,16 +6,6 @@
 
 namespace pathwrangle {
 
-float effectiveFactor(float requestedScale) {
-  if (requestedScale == 1.0f) return 1.0f;
-  const bool inIntegerRange = requestedScale >= -2147483648.0f && requestedScale < 2147483648.0f;
-  if (inIntegerRange &&
-      requestedScale - static_cast<float>(static_cast<std::int32_t>(requestedScale)) == 0.0f) {
-    return requestedScale / 100.0f;
-  }
-  return requestedScale;
-}
-
 std::int32_t scalePercentage(float factor) {
   const float percent = factor * 100.0f;
   if (!(percent >= -2147483648.0f && percent < 2147483648.0f)) return INT32_MIN;

@@ -1,7 +1,6 @@
 #include "tool/run.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -13,8 +12,9 @@
 #include "platform/line_reader.h"
 #include "tool/bounds_report.h"
 #include "tool/line_transform.h"
+#include "tool/messages.h"
 #include "tool/options.h"
-#include "tool/output_name.h"
+#include "tool/plan.h"
 
 namespace pathwrangle {
 namespace {
@@ -42,7 +42,7 @@ void printLineRepeatedly(std::string_view line, std::uint64_t times) {
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
 int reportReadError(const std::string& program, const LineReader& input) {
-  logLine(program, "Error opening input: " + input.error());
+  logLine(program, std::string(messages::kInputError) + input.error());
   return 1;
 }
 
@@ -52,7 +52,8 @@ int dumpMode(const std::string& program, LineReader* input) {
   while (input->next(&piece)) meter.addLine(piece);
   if (input->failed()) return reportReadError(program, *input);
 
-  printLine("No '-t' or '-s' switch. Dumping information about the gcode:\n");
+  printLine(messages::kDumpHeading);
+  printLine("");
   std::string report;
   appendBoundsReport(meter.bounds(), &report);
   std::fwrite(report.data(), 1, report.size(), stdout);
@@ -62,20 +63,12 @@ int dumpMode(const std::string& program, LineReader* input) {
 // Rewrites the input into the output file block by block. Nothing is printed and nothing is
 // renamed into place before the whole input has been read without error, so the run shows
 // exactly what it would had it read the whole file first.
-int transformMode(const std::string& program, const Options& options, LineReader* input) {
-  const bool translating = !options.offsets.empty();
-  const float factor = effectiveFactor(options.requestedScale);
-  const bool scaling = !(factor == 1.0f);
-  // A scale that resolves to 100% with nothing to translate still names and reports the
-  // file as scaled: that is what was asked for.
-  const bool scaledName = scaling || !translating;
-  const std::string outputPath = outputPathFor(*options.inputPath, scaledName, factor);
-
+int transformMode(const std::string& program, const RunPlan& plan, LineReader* input) {
   AtomicFile output;
   std::string writeError;
-  bool writing = output.open(outputPath, &writeError);
+  bool writing = output.open(plan.outputPath, &writeError);
   GCodeArray record;
-  LineTransformer transformer(options.offsets, factor, options.keepComments, &record);
+  LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
   transformer.setFlush(kWriteBlock, [&](std::string_view text) {
     // After a failed write the input is still read to its end: a read error is reported in
     // preference, as it would be had the file been read first.
@@ -89,23 +82,20 @@ int transformMode(const std::string& program, const Options& options, LineReader
   transformer.finish(&block);
   if (writing) writing = output.write(block, &writeError);
 
-  if (!scaling) {
-    printLine("Using default scale factor of 100% (aka no scaling). Use -s switch to override");
-  }
+  if (!plan.scaling) printLine(messages::kDefaultScale);
   const TransformStats& stats = transformer.stats();
-  printLineRepeatedly(kNegativeDirectionalWarning, stats.negativeDirectionalValues);
+  printLineRepeatedly(messages::kNegativeValue, stats.negativeDirectionalValues);
   if (stats.unchangedParameterLines > 0) {
-    std::printf("Warning: lines with parameters or expressions were left unchanged: %" PRIu64
-                "\n",
-                stats.unchangedParameterLines);
+    std::printf(messages::kParameterLinesFormat,
+                static_cast<unsigned long long>(stats.unchangedParameterLines));
   }
   if (writing) writing = output.commit(&writeError);
   if (!writing) {
-    printLine("An error occured while saving the new file.");
+    printLine(messages::kSaveFailed);
     return 1;
   }
-  if (translating) printLine("Gcode succesfully translated.");
-  if (scaledName) printLine("Gcode succesfully scaled.");
+  if (plan.translating) printLine(messages::kTranslated);
+  if (plan.scaledName) printLine(messages::kScaled);
   return 0;
 }
 
@@ -128,18 +118,19 @@ int run(int argc, char** argv) {
       break;
   }
   if (!options.inputPath) {
-    std::printf("Usage: %s -i <gcode file> (-h for help)\n", program.c_str());
+    std::printf(messages::kUsageFormat, program.c_str());
     return 1;
   }
 
   LineReader input;
   std::string error;
   if (!input.open(*options.inputPath, &error)) {
-    logLine(program, "Error opening input: " + error);
+    logLine(program, std::string(messages::kInputError) + error);
     return 1;
   }
-  if (options.requestedScale == 1.0f && options.offsets.empty()) return dumpMode(program, &input);
-  return transformMode(program, options, &input);
+  const RunPlan plan = planRun(options);
+  if (plan.mode == RunPlan::Mode::kDump) return dumpMode(program, &input);
+  return transformMode(program, plan, &input);
 }
 
 }  // namespace pathwrangle

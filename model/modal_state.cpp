@@ -1,0 +1,164 @@
+#include "model/modal_state.h"
+
+#include <cmath>
+
+#include "model/letters.h"
+
+namespace pathwrangle {
+namespace {
+
+// A G or M number in tenths (G90.1 is 901), or -1 for a number that is no such code.
+int codeTenths(float value) {
+  if (!(value >= 0.0f && value < 10000.0f)) return -1;
+  const float tenths = value * 10.0f;
+  const float rounded = std::nearbyint(tenths);
+  return std::fabs(tenths - rounded) < 0.01f ? static_cast<int>(rounded) : -1;
+}
+
+void addGCode(int code, LineFacts* facts) {
+  switch (code) {
+    case 0: facts->motion = static_cast<std::int8_t>(Motion::kRapid); return;
+    case 10: facts->motion = static_cast<std::int8_t>(Motion::kLinear); return;
+    case 20: facts->motion = static_cast<std::int8_t>(Motion::kArcCw); return;
+    case 30: facts->motion = static_cast<std::int8_t>(Motion::kArcCcw); return;
+    case 100: facts->g10 = true; return;
+    case 170: facts->plane = 0; return;
+    case 180: facts->plane = 1; return;
+    case 190: facts->plane = 2; return;
+    case 280: case 300: facts->homeLine = facts->homes = true; return;
+    case 431: case 432: case 520: case 921: case 922: case 923: facts->settings = true; return;
+    case 530: facts->machine = true; return;
+    case 730: case 760: facts->motion = static_cast<std::int8_t>(Motion::kCanned); return;
+    case 800: facts->motion = static_cast<std::int8_t>(Motion::kNone); return;
+    case 900: facts->distance = 0; return;
+    case 910: facts->distance = 1; return;
+    case 901: facts->arcDistance = 0; return;
+    case 911: facts->arcDistance = 1; return;
+    case 920: facts->setPosition = true; return;
+    default: break;
+  }
+  if (code >= 810 && code <= 890 && code % 10 == 0) {
+    facts->motion = static_cast<std::int8_t>(Motion::kCanned);
+  } else if (code >= 380 && code < 390) {
+    facts->motion = static_cast<std::int8_t>(Motion::kProbe);
+  } else if (code / 10 == 28 || code / 10 == 30) {
+    // G28.1 and G30.1 store a position; every subcode keeps its words as written.
+    facts->homeLine = true;
+    if (code % 10 != 1) facts->homes = true;
+  }
+}
+
+// Spindle, coolant, tool change, program flow, overrides and synchronised outputs: codes that
+// stand in a block with a move (a laser's 'X9.3 Y0.3 M3 S0') without changing what X means.
+bool isMachineControl(float value) {
+  const int code = codeTenths(value);
+  if (code < 0 || code % 10 != 0) return false;
+  const int m = code / 10;
+  return m <= 9 || m == 30 || (m >= 48 && m <= 53) || m == 60 || (m >= 62 && m <= 68);
+}
+
+}  // namespace
+
+void LineFacts::add(const GCodeArray& words) {
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(words.count()); ++i) {
+    const std::string& letter = words.letterAt(i);
+    if (letter.size() != 1) continue;
+    switch (letter[0]) {
+      case 'G':
+        hasG = true;
+        addGCode(codeTenths(words.ValueAt(i)), this);
+        break;
+      case 'M':
+        if (!isMachineControl(words.ValueAt(i))) settingsM = true;
+        break;
+      case 'L':
+        l = words.ValueAt(i);
+        break;
+      default: {
+        const int axis = axisOf(letter[0]);
+        if (axis >= 0) axes |= static_cast<std::uint8_t>(1u << axis);
+      }
+    }
+  }
+}
+
+std::uint16_t LineRole::key() const {
+  return static_cast<std::uint16_t>(static_cast<unsigned>(words) | (incremental ? 4u : 0u) |
+                                    (absoluteCentres ? 8u : 0u) |
+                                    static_cast<unsigned>(retractAxis + 1) << 4 |
+                                    static_cast<unsigned>(placed) << 6);
+}
+
+WordRule wordRule(const LineRole& role, char letter) {
+  const std::uint8_t traits = letterTraits(letter);
+  WordRule rule;
+  if (role.words == LineWords::kKept || (traits & letter_traits::kTranslatable) == 0) return rule;
+  const int axis = axisOf(letter);
+  const auto byAxis = [](int index) { return static_cast<ScaleBy>(static_cast<int>(ScaleBy::kX) + index); };
+  if (axis >= 0) {
+    switch (role.words) {
+      case LineWords::kMachine:
+        return rule;
+      case LineWords::kSetPosition:
+        // An axis the program never placed stands where the operator put it: its name stays.
+        if ((role.placed & (1u << axis)) == 0) return rule;
+        return WordRule{true, -1, byAxis(axis)};
+      default:
+        return WordRule{!role.incremental, -1, byAxis(axis)};
+    }
+  }
+  rule.ownKey = true;
+  switch (letter) {
+    case 'I': case 'J': case 'K': {
+      const int centreAxis = letter - 'I';
+      rule.scale = byAxis(centreAxis);
+      if (role.absoluteCentres) rule.axis = static_cast<std::int8_t>(centreAxis);
+      return rule;
+    }
+    case 'R':
+      if (role.retractAxis < 0) {
+        rule.scale = ScaleBy::kRadius;
+      } else {
+        rule.scale = byAxis(role.retractAxis);
+        if (!role.incremental) rule.axis = role.retractAxis;
+      }
+      return rule;
+    case 'E':
+      rule.scale = ScaleBy::kExtrusion;
+      return rule;
+    default:
+      return rule;
+  }
+}
+
+LineRole ModalState::enter(const LineFacts& facts) {
+  if (facts.distance >= 0) state_.incremental = facts.distance == 1;
+  if (facts.arcDistance >= 0) state_.absoluteCentres = facts.arcDistance == 0;
+  if (facts.plane >= 0) state_.plane = facts.plane;
+  if (facts.motion >= 0) state_.motion = static_cast<Motion>(facts.motion);
+  // The axis normal to the plane: Z in G17, Y in G18, X in G19.
+  state_.retractAxis =
+      state_.motion == Motion::kCanned ? static_cast<std::int8_t>(2 - state_.plane) : -1;
+
+  LineRole role = state_;
+  if ((facts.settingsM && !facts.hasG) || facts.homeLine || facts.settings ||
+      (facts.g10 && facts.l != 20.0f)) {
+    role.words = LineWords::kKept;
+  } else if (facts.machine) {
+    role.words = LineWords::kMachine;
+  } else if (facts.setPosition || facts.g10) {
+    role.words = LineWords::kSetPosition;
+  }
+
+  // Homing forgets the named axes, or all when it names none; G53 moves forget theirs.
+  if (facts.homes) {
+    state_.placed &= static_cast<std::uint8_t>(facts.axes == 0 ? 0 : ~facts.axes);
+  } else if (role.words == LineWords::kMachine) {
+    state_.placed &= static_cast<std::uint8_t>(~facts.axes);
+  } else if (role.absolutePositions()) {
+    state_.placed |= facts.axes;
+  }
+  return role;
+}
+
+}  // namespace pathwrangle

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/GCodeArray.h"
+
+namespace pathwrangle {
+
+/// The motion mode a line leaves in force.
+enum class Motion : std::uint8_t {
+  kRapid,   ///< G0
+  kLinear,  ///< G1
+  kArcCw,   ///< G2
+  kArcCcw,  ///< G3
+  kProbe,   ///< G38.x: a straight move that stops on contact
+  kCanned,  ///< G73, G76, G81-G89: drilling and boring cycles
+  kNone,    ///< G80: a canned cycle ended, and no other motion named since
+};
+
+/// What the words of one code line say about modes, gathered from all of its words (a long
+/// line may come in several batches). Plain data; fill it with add().
+struct LineFacts {
+  std::int8_t distance = -1;     ///< 0 for G90, 1 for G91, -1 when neither is named
+  std::int8_t arcDistance = -1;  ///< 0 for G90.1, 1 for G91.1, -1 when neither is named
+  std::int8_t plane = -1;        ///< 0 for G17, 1 for G18, 2 for G19, -1 when none is named
+  std::int8_t motion = -1;       ///< a Motion, or -1 when none is named
+  bool hasG = false;
+  /// An M code that is not a machine-control code which may share a block with a move
+  /// (M0-M9, M30, M48-M53, M60, M62-M68): firmware settings such as M92 X80 or M84 X Y.
+  bool settingsM = false;
+  bool machine = false;      ///< G53: the line's axis words are machine coordinates
+  bool homeLine = false;     ///< G28 or G30, any subcode: its words are kept as written
+  bool homes = false;        ///< G28 or G30 without subcode .1: the named axes are homed
+  bool setPosition = false;  ///< G92, or G10 with L20: the current position is renamed
+  bool settings = false;     ///< G92.1-G92.3, G52, G43.1, G43.2, other G10: words are settings
+  bool g10 = false;
+  float l = 0.0f;            ///< the L word's value, for G10
+  std::uint8_t axes = 0;     ///< bit 0, 1, 2: the line has an X, Y, Z word
+
+  /// Takes the words of `words` (a whole line, or the next batch of one).
+  void add(const GCodeArray& words);
+};
+
+/// What the words of a line mean, once the modes in force are known.
+enum class LineWords : std::uint8_t {
+  kPositions,    ///< moves and the like: axis words are work positions (or increments)
+  kKept,         ///< every word keeps its value: homing, firmware settings, offsets tables
+  kMachine,      ///< G53: axis words are machine positions, kept as written
+  kSetPosition,  ///< G92, G10 L20: axis words rename the current position
+};
+
+/// The modes in force for one code line, with what the line's words mean.
+struct LineRole {
+  LineWords words = LineWords::kPositions;
+  bool incremental = false;      ///< G91: axis words are increments
+  bool absoluteCentres = false;  ///< G90.1: I, J and K are positions
+  std::int8_t plane = 0;         ///< 0 for G17 (XY), 1 for G18 (XZ), 2 for G19 (YZ)
+  Motion motion = Motion::kRapid;
+  /// For a canned cycle, the axis normal to the plane, on which R is the retract plane; -1
+  /// when R is an arc radius.
+  std::int8_t retractAxis = -1;
+  /// Bit 0, 1, 2: X, Y, Z had been moved to a work position and not homed since, before
+  /// this line.
+  std::uint8_t placed = 0;
+
+  /// True when the line's X, Y and Z words are absolute work positions.
+  bool absolutePositions() const { return words == LineWords::kPositions && !incremental; }
+
+  /// A number below kKeys that tells roles apart wherever wordRule() can differ.
+  std::uint16_t key() const;
+  static constexpr std::uint16_t kKeys = 1024;
+};
+
+/// Which factor a word is scaled by.
+enum class ScaleBy : std::uint8_t { kNone, kX, kY, kZ, kRadius, kExtrusion };
+
+/// What happens to one word of a line when a file is moved and scaled.
+struct WordRule {
+  bool ownKey = false;      ///< the -t amounts of the word's own letter are added
+  std::int8_t axis = -1;    ///< -1, or the axis whose -t amount is added after those
+  ScaleBy scale = ScaleBy::kNone;
+};
+
+/// The rule for a one-letter word `letter` on a line of role `role`: X, Y and Z take their
+/// axis offsets only as absolute work positions and are scaled by their axis's factor unless
+/// they are machine positions, settings or an unplaced axis renamed by G92; I, J and K are
+/// scaled like X, Y and Z and take those offsets too in G90.1; R is the arc radius (scaled by
+/// the magnitude) or, in a canned cycle, a plane on the axis normal to the plane; P, F and E
+/// take their own keys, E scaled by the extrusion factor. On a kKept line nothing changes.
+WordRule wordRule(const LineRole& role, char letter);
+
+/// The machine's modes from line to line, as a controller starts: G90, G91.1, G17, G0, and no
+/// axis placed.
+class ModalState {
+ public:
+  /// Enters a code line whose words gave `facts`: returns its role, and leaves the modes it
+  /// sets in force for the lines after it. Lines kept verbatim must not be entered.
+  LineRole enter(const LineFacts& facts);
+
+  /// The modes in force for the next line.
+  const LineRole& current() const { return state_; }
+
+ private:
+  LineRole state_;
+};
+
+}  // namespace pathwrangle
