@@ -8,6 +8,8 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -367,6 +369,51 @@ TEST(Tool, RewritesTheSampleFilesItShips) {
     ASSERT_EQ(runIn(dir, {"-i", "again.nc", "-t", "x:0"}).status, 0);
     EXPECT_EQ(dir.read("again_translated.gcode"), once);
   }
+}
+
+// The six numbers of a bounds report, in order.
+std::vector<double> reportNumbers(const std::string& out) {
+  std::vector<double> numbers;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t colon = line.find(": ");
+    if (colon != std::string::npos) numbers.push_back(std::stod(line.substr(colon + 2)));
+  }
+  return numbers;
+}
+
+TEST(Tool, ExtentOfEveryCorpusFileMovesWithTheOffsets) {
+  const std::filesystem::path corpus =
+      std::filesystem::path(PATHWRANGLE_SOURCE_DIR) / ".." / "shared" / "corpus";
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    if (entry.path().filename() == "SOURCES.md") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ScratchDirectory dir;
+    std::ifstream source(entry.path(), std::ios::binary);
+    std::ostringstream content;
+    content << source.rdbuf();
+    dir.write("job.nc", content.str());
+    const std::vector<double> before = reportNumbers(runIn(dir, {"-i", "job.nc"}).out);
+    ASSERT_EQ(runIn(dir, {"-i", "job.nc", "-t", "x:3,y:-4"}).status, 0);
+    const std::vector<double> moved = reportNumbers(runIn(dir, {"-i", "job_translated.gcode"}).out);
+    ASSERT_EQ(runIn(dir, {"-i", "job.nc", "-s", "200"}).status, 0);
+    const std::vector<double> scaled =
+        reportNumbers(runIn(dir, {"-i", "job_scaled-200pct.gcode"}).out);
+    ASSERT_EQ(before.size(), 6u);
+    ASSERT_EQ(moved.size(), 6u);
+    ASSERT_EQ(scaled.size(), 6u);
+    const double shift[6] = {3, 3, -4, -4, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+      if (std::isinf(before[i])) continue;
+      EXPECT_NEAR(moved[i], before[i] + shift[i], 1e-3 + 1e-6 * std::fabs(before[i])) << i;
+      EXPECT_NEAR(scaled[i], before[i] * 2, 1e-3 + 1e-6 * std::fabs(before[i])) << i;
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace
