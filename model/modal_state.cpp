@@ -16,6 +16,7 @@ int codeTenths(float value) {
 }
 
 void addGCode(int code, LineFacts* facts) {
+  if (code != 0 && code != 10 && code != 20 && code != 30) facts->special = true;
   switch (code) {
     case 0: facts->motion = static_cast<std::int8_t>(Motion::kRapid); return;
     case 10: facts->motion = static_cast<std::int8_t>(Motion::kLinear); return;
@@ -69,7 +70,7 @@ void LineFacts::add(const GCodeArray& words) {
         addGCode(codeTenths(words.ValueAt(i)), this);
         break;
       case 'M':
-        if (!isMachineControl(words.ValueAt(i))) settingsM = true;
+        if (!isMachineControl(words.ValueAt(i))) settingsM = special = true;
         break;
       case 'L':
         l = words.ValueAt(i);
@@ -83,10 +84,10 @@ void LineFacts::add(const GCodeArray& words) {
 }
 
 std::uint16_t LineRole::key() const {
+  const unsigned retract = words == LineWords::kPositions ? static_cast<unsigned>(retractAxis + 1) : 0u;
+  const unsigned axes = words == LineWords::kSetPosition ? placed : 0u;
   return static_cast<std::uint16_t>(static_cast<unsigned>(words) | (incremental ? 4u : 0u) |
-                                    (absoluteCentres ? 8u : 0u) |
-                                    static_cast<unsigned>(retractAxis + 1) << 4 |
-                                    static_cast<unsigned>(placed) << 6);
+                                    (absoluteCentres ? 8u : 0u) | retract << 4 | axes << 6);
 }
 
 WordRule wordRule(const LineRole& role, char letter) {
@@ -131,7 +132,16 @@ WordRule wordRule(const LineRole& role, char letter) {
   }
 }
 
-LineRole ModalState::enter(const LineFacts& facts) {
+const LineRole& ModalState::enter(const LineFacts& facts) {
+  if (!facts.special) {
+    // A move, or a line of other words: only the motion mode and the placed axes change.
+    if (facts.motion >= 0) {
+      state_.motion = static_cast<Motion>(facts.motion);
+      state_.retractAxis = -1;
+    }
+    if (!state_.incremental) state_.placed |= facts.axes;
+    return state_;
+  }
   if (facts.distance >= 0) state_.incremental = facts.distance == 1;
   if (facts.arcDistance >= 0) state_.absoluteCentres = facts.arcDistance == 0;
   if (facts.plane >= 0) state_.plane = facts.plane;
@@ -140,7 +150,8 @@ LineRole ModalState::enter(const LineFacts& facts) {
   state_.retractAxis =
       state_.motion == Motion::kCanned ? static_cast<std::int8_t>(2 - state_.plane) : -1;
 
-  LineRole role = state_;
+  LineRole& role = role_;
+  role = state_;
   if ((facts.settingsM && !facts.hasG) || facts.homeLine || facts.settings ||
       (facts.g10 && facts.l != 20.0f)) {
     role.words = LineWords::kKept;

@@ -25,6 +25,8 @@ struct LineFacts {
   std::int8_t plane = -1;        ///< 0 for G17, 1 for G18, 2 for G19, -1 when none is named
   std::int8_t motion = -1;       ///< a Motion, or -1 when none is named
   bool hasG = false;
+  /// A G code other than G0-G3, or a settings M code: the line may be more than a move.
+  bool special = false;
   /// An M code that is not a machine-control code which may share a block with a move
   /// (M0-M9, M30, M48-M53, M60, M62-M68): firmware settings such as M92 X80 or M84 X Y.
   bool settingsM = false;
@@ -66,7 +68,8 @@ struct LineRole {
   /// True when the line's X, Y and Z words are absolute work positions.
   bool absolutePositions() const { return words == LineWords::kPositions && !incremental; }
 
-  /// A number below kKeys that tells roles apart wherever wordRule() can differ.
+  /// A number below kKeys that tells roles apart wherever wordRule() can differ, and only
+  /// there.
   std::uint16_t key() const;
   static constexpr std::uint16_t kKeys = 1024;
 };
@@ -93,15 +96,17 @@ WordRule wordRule(const LineRole& role, char letter);
 /// axis placed.
 class ModalState {
  public:
-  /// Enters a code line whose words gave `facts`: returns its role, and leaves the modes it
-  /// sets in force for the lines after it. Lines kept verbatim must not be entered.
-  LineRole enter(const LineFacts& facts);
+  /// Enters a code line whose words gave `facts`: returns its role (valid until the next
+  /// call), and leaves the modes it sets in force for the lines after it. Lines kept verbatim
+  /// must not be entered.
+  const LineRole& enter(const LineFacts& facts);
 
   /// The modes in force for the next line.
   const LineRole& current() const { return state_; }
 
  private:
-  LineRole state_;
+  LineRole state_;  // words is always kPositions here
+  LineRole role_;   // the role of a line that is more than a move
 };
 
 }  // namespace pathwrangle

@@ -16,8 +16,14 @@ LineTransformer::LineTransformer(const Offsets& offsets, const ScaleFactors& fac
 }
 
 const LineTransformer::EditTable& LineTransformer::tableFor(const LineRole& role) {
-  std::unique_ptr<EditTable>& slot = tables_[role.key()];
-  if (slot) return *slot;
+  const std::uint16_t key = role.key();
+  if (key == lastKey_) return *lastTable_;
+  std::unique_ptr<EditTable>& slot = tables_[key];
+  lastKey_ = key;
+  if (slot) {
+    lastTable_ = slot.get();
+    return *slot;
+  }
   slot = std::make_unique<EditTable>();
   for (std::size_t byte = 0; byte < 256; ++byte) {
     const char letter = static_cast<char>(byte);
@@ -35,6 +41,7 @@ const LineTransformer::EditTable& LineTransformer::tableFor(const LineRole& role
     edit.warns = (letterTraits(letter) & letter_traits::kDirectional) != 0 &&
                  rule.scale != ScaleBy::kNone && !(edit.factor == 1.0f);
   }
+  lastTable_ = slot.get();
   return *slot;
 }
 

@@ -83,6 +83,8 @@ class LineTransformer {
   std::array<std::vector<float>, 256> amountsByLetter_;  // the -t amounts of each letter
   ScaleFactors factors_;
   std::array<std::unique_ptr<EditTable>, LineRole::kKeys> tables_;
+  std::uint16_t lastKey_ = LineRole::kKeys;  // the key of lastTable_
+  const EditTable* lastTable_ = nullptr;
   bool keepComments_;
   GCodeArray* record_;
   GCodeArray factsScratch_;
