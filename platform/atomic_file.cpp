@@ -1,7 +1,6 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,17 +24,9 @@ std::string describe(const std::string& what, const std::string& path, int error
 }
 
 // A short name, so that a target name near the length limit still leaves room for it.
-bool randomName(std::string* name) {
+bool randomName(const FileCalls& calls, std::string* name) {
   std::uint8_t bytes[8];
-  std::size_t filled = 0;
-  while (filled < sizeof bytes) {
-    const ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  if (!calls.randomBytes(bytes, sizeof bytes)) return false;
   char text[2 * sizeof bytes + 1];
   for (std::size_t i = 0; i < sizeof bytes; ++i) {
     std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
@@ -79,12 +70,12 @@ AtomicFile::~AtomicFile() { discard(); }
 void AtomicFile::discard() {
   flusher_.stop();
   if (fd_ >= 0) {
-    ::close(fd_);
+    calls_.close(fd_);
     fd_ = -1;
   }
   if (!temporary_.empty()) {
     pendingSet = 0;
-    ::unlink(temporary_.c_str());
+    calls_.unlink(temporary_.c_str());
     temporary_.clear();
   }
 }
@@ -96,15 +87,15 @@ bool AtomicFile::open(const std::string& targetPath, std::string* error) {
   const std::string directory = directoryOf(targetPath);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string name;
-    if (!randomName(&name)) {
+    if (!randomName(calls_, &name)) {
       *error = describe("cannot make a temporary name in", directory, errno);
       return false;
     }
     const std::string candidate = directory + "/" + name;
     // Exclusive creation never follows or reuses an existing entry; 0666 lets the umask
     // decide the mode, as for any new file.
-    const int fd =
-        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = calls_.open(candidate.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
       fd_ = fd;
       temporary_ = candidate;
@@ -126,7 +117,7 @@ bool AtomicFile::write(std::string_view data, std::string* error) {
     return false;
   }
   while (!data.empty()) {
-    const ssize_t written = ::write(fd_, data.data(), data.size());
+    const ssize_t written = calls_.write(fd_, data.data(), data.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       *error = describe("cannot write", temporary_, errno);
@@ -140,6 +131,19 @@ bool AtomicFile::write(std::string_view data, std::string* error) {
   return true;
 }
 
+bool AtomicFile::setMode(mode_t mode, std::string* error) {
+  if (fd_ < 0) {
+    *error = describe("cannot write", target_, EBADF);
+    return false;
+  }
+  if (calls_.fchmod(fd_, mode) != 0) {
+    *error = describe("cannot set the mode of", temporary_, errno);
+    discard();
+    return false;
+  }
+  return true;
+}
+
 bool AtomicFile::commit(std::string* error) {
   if (fd_ < 0) {
     *error = describe("cannot write", target_, EBADF);
@@ -148,7 +152,7 @@ bool AtomicFile::commit(std::string* error) {
   // A failure of an earlier flush counts as much as one of the last: the kernel reports a
   // lost write-back only once.
   int flushError = flusher_.stop();
-  if (flushError == 0 && ::fsync(fd_) != 0) flushError = errno;
+  if (flushError == 0 && calls_.fsync(fd_) != 0) flushError = errno;
   if (flushError != 0) {
     *error = describe("cannot flush", temporary_, flushError);
     discard();
@@ -156,12 +160,12 @@ bool AtomicFile::commit(std::string* error) {
   }
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
+  if (calls_.close(fd) != 0) {
     *error = describe("cannot close", temporary_, errno);
     discard();
     return false;
   }
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (calls_.rename(temporary_.c_str(), target_.c_str()) != 0) {
     *error = describe("cannot rename the temporary file to", target_, errno);
     discard();
     return false;

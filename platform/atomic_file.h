@@ -5,17 +5,23 @@
 #include <string_view>
 
 #include "platform/background_flush.h"
+#include "platform/file_calls.h"
 
 namespace pathwrangle {
 
-/// A file that appears at its path whole or not at all. The content goes to a new temporary
-/// file in the target's directory (created exclusively, under an unguessable name, with the
-/// mode a new file gets: 0666 less the umask); `commit` flushes it to disk and renames it over
-/// the target. A large file is flushed in the background as it grows (see BackgroundFlusher). Until then an existing file at the target path is untouched. On any failure,
-/// and when the object is destroyed without a successful commit, the temporary file is removed.
+/// A file that appears at its path whole or not at all: until a successful commit, an
+/// existing file at the target path is untouched, and on any failure, or when the object is
+/// destroyed without a successful commit, nothing of the new file is left.
+///
+/// The content goes to a new temporary file in the target's directory (created exclusively,
+/// under an unguessable name, with the mode a new file gets: 0666 less the umask, unless
+/// setMode says otherwise); `commit` flushes it to disk and renames it over the target. A
+/// large file is flushed in the background as it grows (see BackgroundFlusher).
 class AtomicFile {
  public:
-  AtomicFile() = default;
+  /// Writes through `calls`, which must outlive the object.
+  explicit AtomicFile(const FileCalls& calls = systemFileCalls())
+      : calls_(calls), flusher_(calls) {}
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
   ~AtomicFile();
@@ -27,6 +33,10 @@ class AtomicFile {
   /// the temporary file is then already removed.
   bool write(std::string_view data, std::string* error);
 
+  /// Gives the temporary file the permission bits `mode` (after open). False, with `*error`
+  /// set, when it cannot; the temporary file is then already removed.
+  bool setMode(mode_t mode, std::string* error);
+
   /// Flushes, closes and renames the temporary file over the target. False, with `*error`
   /// set, when any step fails; the temporary file is then removed.
   bool commit(std::string* error);
@@ -34,6 +44,7 @@ class AtomicFile {
  private:
   void discard();
 
+  const FileCalls& calls_;
   std::string target_;
   std::string temporary_;
   int fd_ = -1;

@@ -1,6 +1,5 @@
 #include "platform/background_flush.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -27,8 +26,8 @@ void BackgroundFlusher::wrote(int fd, std::uint64_t written) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   // Write-back starts here, with no waiting; the thread waits for it and flushes the disk.
-  ::sync_file_range(fd, static_cast<off_t>(notified_), static_cast<off_t>(written - notified_),
-                    SYNC_FILE_RANGE_WRITE);
+  calls_.startWriteBack(fd, static_cast<off_t>(notified_),
+                        static_cast<off_t>(written - notified_));
   notified_ = written;
   if (!thread_.joinable()) return;
   {
@@ -46,7 +45,7 @@ void BackgroundFlusher::run(int fd) {
     if (stopping_) return;
     const std::uint64_t target = written_;
     lock.unlock();
-    const int result = ::fdatasync(fd);
+    const int result = calls_.fdatasync(fd);
     const int failure = result == 0 ? 0 : errno;
     lock.lock();
     if (failure != 0 && error_ == 0) error_ = failure;

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/file_calls.h"
+
 namespace pathwrangle {
 
 /// Makes a file's data durable while it is still being written. Each time another kStep
@@ -17,7 +19,8 @@ class BackgroundFlusher {
  public:
   static constexpr std::uint64_t kStep = std::uint64_t{8} << 20;
 
-  BackgroundFlusher() = default;
+  /// Flushes through `calls`, which must outlive the object.
+  explicit BackgroundFlusher(const FileCalls& calls = systemFileCalls()) : calls_(calls) {}
   BackgroundFlusher(const BackgroundFlusher&) = delete;
   BackgroundFlusher& operator=(const BackgroundFlusher&) = delete;
   ~BackgroundFlusher() { stop(); }
@@ -34,6 +37,7 @@ class BackgroundFlusher {
  private:
   void run(int fd);
 
+  const FileCalls& calls_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::thread thread_;
