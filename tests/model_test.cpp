@@ -189,7 +189,10 @@ TEST(GCodeArrayAccess, HandsOutTheStoredWordsThemselves) {
   EXPECT_EQ(line.indexOf(line.pairAt(1)), 1);
   const GCode copy = line.pairAt(1);
   EXPECT_EQ(line.indexOf(copy), GCodeArray::kNotFound);
-  EXPECT_EQ(GCodeArray::kNotFound, std::numeric_limits<std::int64_t>::max());
+  // A cleared line keeps its storage for the next, but holds none of its words any more.
+  const GCode& held = line.pairAt(1);
+  line.clear();
+  EXPECT_EQ(line.indexOf(held), GCodeArray::kNotFound);
 }
 
 TEST(GCodeArrayTranslate, MovesEveryWordOfTheLetterOnly) {
