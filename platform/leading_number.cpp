@@ -104,6 +104,14 @@ float leadingNumber(std::string_view text) {
   return readNumber(text.data(), text.data() + text.size(), true, &stop);
 }
 
+bool hasLeadingNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && isAsciiSpace(text[i])) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i < text.size() && text[i] == '.') ++i;
+  return i < text.size() && isDigit(text[i]);
+}
+
 float number_reading::generalNumberWithoutExponent(std::string_view text, std::size_t* length) {
   const char* stop;
   const float value = readNumber(text.data(), text.data() + text.size(), false, &stop);

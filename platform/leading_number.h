@@ -17,6 +17,10 @@ namespace pathwrangle {
 /// The decimal separator is always '.', whatever the locale.
 float leadingNumber(std::string_view text);
 
+/// True when `text` begins with a number as leadingNumber reads it (after white space and a
+/// sign, a digit, or a '.' followed by a digit): the texts that do not merely read as 0.
+bool hasLeadingNumber(std::string_view text);
+
 namespace number_reading {
 
 // The doubles nearest to 10^-k. Each is within half an ulp of the power, so a product with an

@@ -116,6 +116,13 @@ bool LineReader::next(std::string_view* piece) {
     const std::string_view valid(buffer_.get(), validEnd_);
     std::size_t length = 0;
     const std::size_t found = findLineBreak(valid, scanned_, &length);
+    if (found != std::string_view::npos && found + 1 == valid.size() && valid[found] == '\r' &&
+        !endOfFile_) {
+      // A CR that ends the block may be the first half of CR LF: read on before deciding.
+      scanned_ = found;
+      if (!refill()) return false;
+      continue;
+    }
     if (found != std::string_view::npos) {
       *piece = valid.substr(begin_, found - begin_);
       begin_ = scanned_ = found + length;

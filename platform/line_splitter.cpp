@@ -30,6 +30,7 @@ std::size_t firstBreakCandidate(const Bytes& bytes) {
 std::size_t breakLengthAt(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
+  if (lead == '\r' && at + 1 < text.size() && byte(at + 1) == '\n') return 2;
   if (lead >= 0x0A && lead <= 0x0D) return 1;
   if (lead == 0xC2 && at + 1 < text.size() && byte(at + 1) == 0x85) return 2;
   if (lead == 0xE2 && at + 2 < text.size() && byte(at + 1) == 0x80 &&

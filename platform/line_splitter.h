@@ -6,12 +6,13 @@
 namespace pathwrangle {
 
 /// The position of the first line break in `text` at or after `from`, or
-/// std::string_view::npos; `*length` is set to its length in bytes. The breaks are LF, VT, FF,
-/// CR (one byte each), U+0085 (two bytes) and U+2028 and U+2029 (three bytes).
+/// std::string_view::npos; `*length` is set to its length in bytes. The breaks are the pair
+/// CR LF (two bytes), LF, VT, FF and CR (one byte each), U+0085 (two bytes) and U+2028 and
+/// U+2029 (three bytes). A CR at the very end of `text` is a break of its own.
 std::size_t findLineBreak(std::string_view text, std::size_t from, std::size_t* length);
 
 /// Hands out the pieces of a text between line breaks (see findLineBreak): each break ends
-/// one piece, so CR LF is two breaks with an empty piece between them. The text after the last
+/// one piece, and CR LF is one break. The text after the last
 /// break is the final piece, empty when the text ends with a break; a text without any break is
 /// one final piece. The text must outlive the splitter.
 class LineSplitter {

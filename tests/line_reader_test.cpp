@@ -41,6 +41,8 @@ TEST(LineReader, GivesThePiecesOfTheWholeTextWhateverTheBlockSize) {
       std::string(100, 'x') + "\n" + std::string(3, '\n') + std::string(70, 'y'),
       "\xEF\xBB\xBF",
       "\xEF\xBB\xBF\xEF\xBB\xBF\n",
+      // CR LF pairs and lone CRs falling on every side of the block ends.
+      std::string(15, 'x') + "\r\n" + std::string(14, 'y') + "\r\r\n\r" + std::string(13, 'z') + "\r",
   };
   ScratchDirectory dir;
   for (const std::string& text : texts) {

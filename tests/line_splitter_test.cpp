@@ -16,14 +16,15 @@ std::vector<std::string> piecesOf(std::string_view text) {
   return pieces;
 }
 
-TEST(LineSplitter, EachOfTheSevenBreaksEndsOnePiece) {
+TEST(LineSplitter, EachBreakEndsOnePiece) {
   using Pieces = std::vector<std::string>;
   const std::pair<std::string, Pieces> cases[] = {
       {"", {""}},
       {"G1", {"G1"}},
       {"a\n", {"a", ""}},
       {"a\nb", {"a", "b"}},
-      {"a\r\nb\r\n", {"a", "", "b", "", ""}},
+      {"a\r\nb\r\n", {"a", "b", ""}},
+      {"a\n\rb\r\r\nc\r", {"a", "", "b", "", "c", ""}},
       {"a\vb\fc\rd", {"a", "b", "c", "d"}},
       {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", {"a", "b", "c", "d"}},
       {"a\xC2\xA0" "b\xE2\x80\xA7" "c", {"a\xC2\xA0" "b\xE2\x80\xA7" "c"}},

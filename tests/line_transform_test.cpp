@@ -94,7 +94,8 @@ TEST(TransformLines, KeepsCommentLinesUnchangedWithComments) {
       {"; header\n(title)\n\nG1 X1 ; inline\n", nullptr, 2.0f,
        "; header\n(title)\n\nG1 X2 \n"},
       {" ; note\n\t\n  (x)\n", nullptr, 2.0f, " ; note\n\t\n  (x)\n"},
-      {"G1 X1\r\nG1 X2\r\n", nullptr, 2.0f, "G1 X2 \n\nG1 X4 \n\n"},
+      // CR LF is one line break: the file gains no empty lines.
+      {"G1 X1\r\n\r\n; c\r\nG1 X2\r\n", nullptr, 2.0f, "G1 X2 \n\n; c\nG1 X4 \n"},
       {"(a) G1 X5\n", nullptr, 2.0f, "G1 X10 \n"},
   };
   expectLines(std::begin(cases), std::end(cases), true);
