@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/line_splitter.h"
@@ -38,7 +39,35 @@ std::size_t completePrefix(const char* data, std::size_t size) {
 LineReader::LineReader(std::size_t blockSize) : blockSize_(blockSize < 16 ? 16 : blockSize) {}
 
 LineReader::~LineReader() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && ownsFd_) ::close(fd_);
+}
+
+void LineReader::openStandardInput(const std::string& name) {
+  path_ = name;
+  fd_ = STDIN_FILENO;
+  ownsFd_ = false;
+  struct stat info {};
+  regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool LineReader::startsWith(std::string_view prefix) {
+  // Raw bytes go where refill() would put them; it checks them as UTF-8 from validEnd_ on.
+  if (capacity_ < std::max(prefix.size(), blockSize_)) {
+    char* larger = static_cast<char*>(std::realloc(buffer_.get(), blockSize_ + prefix.size()));
+    if (larger == nullptr) return false;
+    buffer_.release();
+    buffer_.reset(larger);
+    capacity_ = blockSize_ + prefix.size();
+  }
+  while (end_ < prefix.size() && fd_ >= 0) {
+    ssize_t got;
+    do {
+      got = ::read(fd_, buffer_.get() + end_, prefix.size() - end_);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) break;  // refill() meets the end or the error again and reports it
+    end_ += static_cast<std::size_t>(got);
+  }
+  return end_ >= prefix.size() && std::memcmp(buffer_.get(), prefix.data(), prefix.size()) == 0;
 }
 
 bool LineReader::fail(std::string error) {
@@ -59,6 +88,8 @@ bool LineReader::open(const std::string& path, std::string* error) {
     *error = describe("cannot read", path, S_ISDIR(info.st_mode) ? EISDIR : errno);
     return false;
   }
+  regular_ = S_ISREG(info.st_mode);
+  permissions_ = static_cast<unsigned>(info.st_mode) & 07777u;
   return true;
 }
 

@@ -24,6 +24,20 @@ class LineReader {
   /// it cannot be opened or is a directory.
   bool open(const std::string& path, std::string* error);
 
+  /// Reads standard input, named `name` in error messages. It is not closed at the end.
+  void openStandardInput(const std::string& name);
+
+  /// True when the input is a regular file (not a pipe, FIFO, terminal or device). Valid
+  /// after a successful open.
+  bool isRegularFile() const { return regular_; }
+  /// The input's permission bits, for a regular file.
+  unsigned permissions() const { return permissions_; }
+
+  /// True when the input's first bytes are `prefix`. Reads at most that many bytes ahead of
+  /// next(), before they are checked as UTF-8, so a binary file can be told apart from text
+  /// that is not UTF-8. Call it before the first next().
+  bool startsWith(std::string_view prefix);
+
   /// Stores the next piece in `*piece` (valid until the next call) and returns true. Returns
   /// false once every piece has been handed out, or when reading fails: `failed()` then tells,
   /// and `error()` describes the failure (an unreadable file, or text that is not UTF-8).
@@ -40,6 +54,9 @@ class LineReader {
 
   std::string path_;
   int fd_ = -1;
+  bool ownsFd_ = true;
+  bool regular_ = false;
+  unsigned permissions_ = 0;
   struct Free {
     void operator()(char* memory) const { std::free(memory); }
   };

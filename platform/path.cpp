@@ -1,6 +1,17 @@
 #include "platform/path.h"
 
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
 namespace pathwrangle {
+
+std::string resolvedPath(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                             &std::free);
+  return resolved ? std::string(resolved.get()) : path;
+}
+
 
 std::string lastPathComponent(std::string_view path) {
   const auto slash = path.rfind('/');

@@ -13,6 +13,9 @@ std::string lastPathComponent(std::string_view path);
 /// ('.nc'), has no extension and is returned unchanged.
 std::string deletingPathExtension(std::string_view path);
 
+/// `path` with every symbolic link resolved, or `path` itself when it cannot be resolved.
+std::string resolvedPath(const std::string& path);
+
 /// `path` followed by a '.' and `extension`.
 std::string appendingPathExtension(std::string_view path, std::string_view extension);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/tool_runner.h"
+#include "tool/messages.h"
 
 namespace pathwrangle {
 namespace {
@@ -22,10 +23,9 @@ using testing::startToolQuietly;
 using testing::ToolResult;
 using testing::ToolRun;
 
-const char kScaled[] = "Gcode succesfully scaled.\n";
-const char kTranslated[] = "Gcode succesfully translated.\n";
-const char kDefaultScale[] =
-    "Using default scale factor of 100% (aka no scaling). Use -s switch to override\n";
+const std::string kScaled = std::string(messages::kScaled) + "\n";
+const std::string kTranslated = std::string(messages::kTranslated) + "\n";
+const std::string kDefaultScale = std::string(messages::kDefaultScale) + "\n";
 
 struct HostileCase {
   const char* name;
@@ -74,12 +74,8 @@ TEST(HostileInput, EachEndsWithAClearResult) {
            std::string(100000, '(') + "\nG1 X1 ) Y2 (\n)G1 X3\n",
        {"-s", "200"}, 0, kScaled, nullptr, "part_scaled-200pct.gcode",
        "G1 X2 Y4 \nG1 X2 Y4 \n)0 G1 X6 \nG1 X0 Y0"},
-      {"scale beyond the float range", "G1 X1\n", {"-s", "1e39"}, 0, kScaled, nullptr,
-       "part_scaled--2147483648pct.gcode", "G1 Xinf \nG1 X0 Y0"},
       {"scale of minus zero", "G1 X1\n", {"-s", "-0"}, 0, kScaled, nullptr,
        "part_scaled-0pct.gcode", "G1 X-0 \nG1 X0 Y0"},
-      {"scale 'nan' is no number", "G1 X1\n", {"-s", "nan"}, 0, kScaled, nullptr,
-       "part_scaled-0pct.gcode", "G1 X0 \nG1 X0 Y0"},
       {"hexadecimal scale reads its leading 0", "G1 X1\n", {"-s", "0x10"}, 0, kScaled, nullptr,
        "part_scaled-0pct.gcode", "G1 X0 \nG1 X0 Y0"},
       {"thirty thousand offsets", "G1 X1 Y1\n", {"-t", thirtyThousandKeys}, 0,

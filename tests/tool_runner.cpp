@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace pathwrangle::testing {
 
@@ -29,10 +30,11 @@ namespace {
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(how.argv0.c_str()));
+  const std::string& argv0 = how.executable == PATHWRANGLE_BINARY ? how.argv0 : how.executable;
+  argv.push_back(const_cast<char*>(argv0.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  ::execv(PATHWRANGLE_BINARY, argv.data());
+  ::execv(how.executable.c_str(), argv.data());
   ::_exit(127);
 }
 
@@ -41,7 +43,9 @@ namespace {
 ToolResult runTool(const std::vector<std::string>& args, const ToolRun& how) {
   int outPipe[2];
   int errPipe[2];
+  int inPipe[2] = {-1, -1};
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+  if (how.standardInput && ::pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -51,12 +55,32 @@ ToolResult runTool(const std::vector<std::string>& args, const ToolRun& how) {
     ::close(outPipe[1]);
     ::close(errPipe[0]);
     ::close(errPipe[1]);
-    const int devNull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devNull, STDIN_FILENO);
+    if (how.standardInput) {
+      ::dup2(inPipe[0], STDIN_FILENO);
+      ::close(inPipe[0]);
+      ::close(inPipe[1]);
+    } else {
+      const int devNull = ::open("/dev/null", O_RDONLY);
+      ::dup2(devNull, STDIN_FILENO);
+    }
     becomeTool(args, how);
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
+  std::thread feeder;
+  if (how.standardInput) {
+    ::close(inPipe[0]);
+    // A tool that stops reading early closes the pipe: the writes then fail, not kill us.
+    ::signal(SIGPIPE, SIG_IGN);
+    feeder = std::thread([fd = inPipe[1], &text = *how.standardInput] {
+      for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      ::close(fd);
+    });
+  }
   ToolResult result;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
@@ -76,6 +100,7 @@ ToolResult runTool(const std::vector<std::string>& args, const ToolRun& how) {
       }
     }
   }
+  if (feeder.joinable()) feeder.join();
   int wstatus = 0;
   ::waitpid(child, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);

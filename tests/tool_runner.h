@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct ToolRun {
   std::string argv0 = PATHWRANGLE_BINARY;
   /// A file-size limit in bytes for the run (RLIMIT_FSIZE), or -1 for none.
   long long fileSizeLimit = -1;
+  /// What the run reads on standard input, through a pipe; /dev/null when empty.
+  std::optional<std::string> standardInput;
+  /// The program to run instead of the tool, such as /bin/sh; argv[0] is then this path.
+  std::string executable = PATHWRANGLE_BINARY;
 };
 
 /// Runs the built tool with `args` after argv[0] and waits for it to end.

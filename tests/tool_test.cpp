@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/tool_runner.h"
+#include "tool/messages.h"
 
 namespace pathwrangle {
 namespace {
@@ -27,23 +28,13 @@ using testing::ScratchDirectory;
 using testing::ToolResult;
 using testing::ToolRun;
 
-const char kHelp[] =
-    "Usage: pathwrangle -i <gcode file> [options]\n"
-    "-i \tGcode file\n"
-    "-t \t<x:,y:> Translate origin by n units.\n"
-    "\texample:  -t x:-10,y:10. Moves all points 10 units to the left and 10 units up\n"
-    "-s \tScale factor.\n"
-    "\tvalues smaller than 1.0 decrease the dimension and values larger then 1.0 increases "
-    "it.\n"
-    "-c \tInclude comments in gcode file\n"
-    "-h \tThis help\n";
+const std::string kHelp(messages::kHelp);
 const char kUsage[] = "Usage: pathwrangle -i <gcode file> (-h for help)\n";
-const char kDefaultScale[] =
-    "Using default scale factor of 100% (aka no scaling). Use -s switch to override\n";
-const char kTranslated[] = "Gcode succesfully translated.\n";
-const char kScaled[] = "Gcode succesfully scaled.\n";
-const char kSaveFailed[] = "An error occured while saving the new file.\n";
-const char kDumpHeading[] = "No '-t' or '-s' switch. Dumping information about the gcode:\n\n";
+const std::string kDefaultScale = std::string(messages::kDefaultScale) + "\n";
+const std::string kTranslated = std::string(messages::kTranslated) + "\n";
+const std::string kScaled = std::string(messages::kScaled) + "\n";
+const std::string kSaveFailed = std::string(messages::kSaveFailed) + "\n";
+const std::string kDumpHeading = std::string(messages::kDumpHeading) + "\n\n";
 
 // What a run in bounds mode prints: the heading and the six report lines.
 std::string boundsOutput(const char* minX, const char* maxX, const char* minY, const char* maxY,
@@ -83,7 +74,7 @@ TEST(Tool, GoldenRuns) {
       {"blank after a comma in the offsets", {"-i", "part.nc", "-t", "x:1, y:2"}, "G1 X1 Y1\n",
        std::string(kDefaultScale) + kTranslated, "part_translated.gcode",
        "G1 X2 Y3 \nG1 X0 Y0"},
-      {"key that matches nothing", {"-i", "part.nc", "-t", "q:5"}, "G1 X1 Q1\n",
+      {"key no word of the line has", {"-i", "part.nc", "-t", "e:5"}, "G1 X1 Q1\n",
        std::string(kDefaultScale) + kTranslated, "part_translated.gcode",
        "G1 X1 Q1 \nG1 X0 Y0"},
       {"empty offsets text", {"-i", "part.nc", "-t", ""}, "G1 X1\n",
@@ -111,8 +102,9 @@ TEST(Tool, GoldenRuns) {
            "Warning: lines with parameters or expressions were left unchanged: 2\n" +
            kTranslated,
        "part_translated.gcode", "#1=5\nG1 X[#1]\nG1 X2 \nG1 X0 Y0"},
-      {"reading stops at the first non-option", {"-i", "part.nc", "extra", "-s", "150"},
-       "G1 X1 Y1\nG1 X2 Y3\n",
+      {"input as an operand", {"-t", "x:1", "part.nc"}, "G1 X1\n",
+       std::string(kDefaultScale) + kTranslated, "part_translated.gcode", "G1 X2 \nG1 X0 Y0"},
+      {"input as an operand in dump mode", {"part.nc"}, "G1 X1 Y1\nG1 X2 Y3\n",
        boundsOutput("1.000000", "2.000000", "1.000000", "3.000000", "1.000000", "2.000000"),
        nullptr, nullptr},
       {"scale of one is the bounds report", {"-i", "part.nc", "-s", "1.0", "-c"},
@@ -149,12 +141,11 @@ TEST(Tool, NamesTheOutputAfterTheScale) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"-s", "0.5"}, "part_scaled-50pct.gcode"},
       {{"-s", "2"}, "part_scaled-2pct.gcode"},
-      {{"-s", "abc"}, "part_scaled-0pct.gcode"},
       {{"-s", "53"}, "part_scaled-53pct.gcode"},
       {{"-s", "0.53"}, "part_scaled-53pct.gcode"},
       {{"-s", "0.125"}, "part_scaled-13pct.gcode"},
       {{"-s", "-50"}, "part_scaled--50pct.gcode"},
-      {{"-s", "1e39"}, "part_scaled--2147483648pct.gcode"},
+      {{"-s", "1e38"}, "part_scaled--2147483648pct.gcode"},
       {{"-s", "-0"}, "part_scaled-0pct.gcode"},
       {{"-s", "5", "-s", "300"}, "part_scaled-300pct.gcode"},
   };
@@ -190,9 +181,14 @@ TEST(Tool, OutputLandsBesideTheInput) {
 
 TEST(Tool, HelpAndUsage) {
   ScratchDirectory dir;
-  const std::pair<std::vector<std::string>, std::pair<int, const char*>> cases[] = {
+  const std::pair<std::vector<std::string>, std::pair<int, std::string>> cases[] = {
       {{"-h"}, {0, kHelp}},
+      {{"--help"}, {0, kHelp}},
       {{"-c", "-h", "-a"}, {0, kHelp}},
+      {{"-V"}, {0, "pathwrangle " PATHWRANGLE_VERSION "\n"}},
+      {{"--version", "part.nc"}, {0, "pathwrangle " PATHWRANGLE_VERSION "\n"}},
+      {{"-t", "x:1"}, {1, kUsage}},
+      {{"-q"}, {1, kUsage}},
       {{}, {1, kUsage}},
       {{"-c"}, {1, kUsage}},
       {{"-s", "150"}, {1, kUsage}},
@@ -291,7 +287,9 @@ TEST(Tool, ReadErrorLateInALargeFileWinsOverEverythingElse) {
   ToolRun unwritable;
   unwritable.workingDirectory = dir.path();
   unwritable.fileSizeLimit = 0;
-  for (const ToolRun& how : {ToolRun{dir.path()}, unwritable}) {
+  ToolRun plain;
+  plain.workingDirectory = dir.path();
+  for (const ToolRun& how : {plain, unwritable}) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-i", "part.nc", "-s", "200"},
           std::vector<std::string>{"-i", "part.nc"}}) {

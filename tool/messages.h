@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "model/GCode.h"
@@ -20,7 +21,14 @@ inline constexpr std::string_view kHelp =
     "\tvalues smaller than 1.0 decrease the dimension and values larger then 1.0 increases "
     "it.\n"
     "-c \tInclude comments in gcode file\n"
-    "-h \tThis help\n";
+    "-h \tThis help\n"
+    "-o \tOutput file instead of the name beside the input; - for standard output\n"
+    "-w \tRewrite the input file in place (for slicer post-processing)\n"
+    "-q \tPrint no notices, warnings or success lines\n"
+    "-V \tPrint the version (also --version; --help is -h)\n"
+    "\tThe input may be given after the options instead of with -i; - reads standard input,\n"
+    "\tand the result of standard input or a pipe goes to standard output unless -o says.\n"
+    "\tWithout -t or -s nothing is written, so -o and -w do nothing.\n";
 
 /// printf format of the line printed when no input is named; %s is the program name.
 inline constexpr const char* kUsageFormat = "Usage: %s -i <gcode file> (-h for help)\n";
@@ -29,6 +37,34 @@ inline constexpr const char* kUsageFormat = "Usage: %s -i <gcode file> (-h for h
 inline constexpr const char* kMissingArgumentFormat = "Option -%c requires an argument.\n";
 inline constexpr const char* kUnknownOptionFormat = "Unknown option `-%c'.\n";
 inline constexpr const char* kUnknownOptionByteFormat = "Unknown option character `\\x%x'.\n";
+/// printf format for an unknown long option; %.*s is its name up to any '='.
+inline constexpr const char* kUnknownLongOptionFormat = "Unknown option `%.*s'.\n";
+
+/// Usage errors, each printed as one line behind the program's name.
+inline constexpr std::string_view kOneInput = "only one input file can be given";
+inline constexpr std::string_view kInputTwice =
+    "the input is given with -i and as an operand: give it once";
+inline constexpr std::string_view kInPlaceAndOutput = "-w rewrites the input itself: it takes no -o";
+inline constexpr std::string_view kInPlaceNeedsAFile =
+    "-w rewrites a file in place: it cannot take standard input or a pipe";
+
+/// Why a -s or -t amount is refused.
+inline constexpr std::string_view kNotANumber = "not a number";
+inline constexpr std::string_view kNotFinite = "not a finite number";
+inline std::string invalidScale(std::string_view text, std::string_view why) {
+  return "invalid scale '" + std::string(text) + "': " + std::string(why);
+}
+inline std::string invalidOffset(std::string_view piece, std::string_view why) {
+  return "invalid offset '" + std::string(piece) + "': " + std::string(why);
+}
+inline std::string invalidOffsetKey(std::string_view piece, std::string_view key) {
+  return invalidOffset(piece, "'" + std::string(key) + "' is not one of X Y Z I J K R P F E");
+}
+
+/// Why the input is refused: %s is its name.
+inline std::string binaryGCode(std::string_view name) {
+  return "'" + std::string(name) + "' is binary G-code; export plain text G-code";
+}
 
 /// The start of the logged message when the input cannot be read; the reason follows.
 inline constexpr std::string_view kInputError = "Error opening input: ";

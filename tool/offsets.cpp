@@ -1,13 +1,17 @@
 #include "tool/offsets.h"
 
+#include <cmath>
 #include <string>
 
 #include "platform/leading_number.h"
 #include "platform/upper_case.h"
-#include "tool/code_line.h"
+#include "model/letters.h"
+#include "tool/messages.h"
 
 namespace pathwrangle {
 namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -32,6 +36,28 @@ Offsets parseOffsets(std::string_view text) {
     text.remove_prefix(comma + 1);
   }
   return offsets;
+}
+
+std::string offsetsError(std::string_view text) {
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::string_view piece = text.substr(0, comma);
+    if (!trimBlanks(piece).empty()) {
+      const std::string_view key = trimBlanks(piece.substr(0, piece.find_first_of(":=")));
+      const std::size_t lastSeparator = piece.find_last_of(":=");
+      const std::string_view amount =
+          lastSeparator == std::string_view::npos ? piece : piece.substr(lastSeparator + 1);
+      const bool letter = key.size() == 1 && (letterTraits(static_cast<char>(key[0] & ~0x20)) &
+                                              letter_traits::kTranslatable) != 0;
+      if (!letter) return messages::invalidOffsetKey(piece, key);
+      if (!hasLeadingNumber(amount)) return messages::invalidOffset(piece, messages::kNotANumber);
+      if (!std::isfinite(leadingNumber(amount))) {
+        return messages::invalidOffset(piece, messages::kNotFinite);
+      }
+    }
+    if (comma == std::string_view::npos) return "";
+    text.remove_prefix(comma + 1);
+  }
 }
 
 }  // namespace pathwrangle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,5 +18,10 @@ using Offsets = std::vector<GCode>;
 /// when it holds neither ':' nor '='). So 'x' gives X 0, 'x:1:2' gives X 2, and '' gives one
 /// word with an empty letter, which matches nothing.
 Offsets parseOffsets(std::string_view text);
+
+/// Why `text` is no -t text, or "" when it is one. Each piece that is not empty (blanks and
+/// tabs aside) must have as key one of the letters X Y Z I J K R P F E, either case, and an
+/// amount text that begins with a number whose value is finite in 32-bit float.
+std::string offsetsError(std::string_view text);
 
 }  // namespace pathwrangle

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "tool/messages.h"
 #include "tool/output_name.h"
 
 namespace pathwrangle {
@@ -16,12 +17,13 @@ float effectiveFactor(float requestedScale) {
   return requestedScale;
 }
 
-RunPlan planRun(const Options& options) {
+RunPlan planRun(const Options& options, const InputFacts& input) {
   RunPlan plan;
   plan.inputPath = *options.inputPath;
   plan.keepComments = options.keepComments;
   plan.offsets = options.offsets;
   plan.translating = !options.offsets.empty();
+  plan.quiet = options.quiet;
   if (options.requestedScale == 1.0f && !plan.translating) return plan;
 
   plan.mode = RunPlan::Mode::kTransform;
@@ -31,7 +33,23 @@ RunPlan planRun(const Options& options) {
   // A scale that resolves to 100% with nothing to translate still names and reports the file
   // as scaled: that is what was asked for.
   plan.scaledName = plan.scaling || !plan.translating;
-  plan.outputPath = outputPathFor(plan.inputPath, plan.scaledName, plan.factor);
+
+  const bool stream = input.standardInput || !input.regularFile;
+  if (options.inPlace) {
+    if (stream) plan.refusal = messages::kInPlaceNeedsAFile;
+    plan.output = RunPlan::Output::kInPlace;
+    plan.outputPath = input.resolvedPath;
+  } else if (options.outputPath) {
+    plan.output = *options.outputPath == kStandardStream ? RunPlan::Output::kStandardOutput
+                                                         : RunPlan::Output::kFile;
+    plan.outputPath = *options.outputPath;
+  } else if (stream) {
+    plan.output = RunPlan::Output::kStandardOutput;
+  } else {
+    plan.output = RunPlan::Output::kFile;
+    plan.outputPath = outputPathFor(plan.inputPath, plan.scaledName, plan.factor);
+  }
+  plan.messagesToStandardError = plan.output == RunPlan::Output::kStandardOutput;
   return plan;
 }
 

@@ -8,14 +8,30 @@
 
 namespace pathwrangle {
 
-/// What a run does, worked out from its options before any file is touched.
+/// What the run knows of its input once it is open.
+struct InputFacts {
+  bool standardInput = false;  ///< read from standard input ("-")
+  bool regularFile = false;    ///< a regular file, not a pipe, FIFO, terminal or device
+  /// The input's path with symbolic links resolved, for rewriting it in place.
+  std::string resolvedPath;
+};
+
+/// What a run does, worked out from its options and its input before anything is written.
 struct RunPlan {
   enum class Mode {
     kDump,       ///< measure the input and print its extent; write nothing
-    kTransform,  ///< rewrite the input into the output file
+    kTransform,  ///< rewrite the input
+  };
+  enum class Output {
+    kNone,            ///< dump mode: nothing is written
+    kFile,            ///< a file at outputPath, replaced whole
+    kInPlace,         ///< the input file itself at outputPath, keeping its permission bits
+    kStandardOutput,  ///< standard output, as the lines are rewritten
   };
   Mode mode = Mode::kDump;
+  Output output = Output::kNone;
   std::string inputPath;
+  std::string outputPath;
   Offsets offsets;
   /// The factor the requested scale means (see effectiveFactor).
   float factor = 1.0f;
@@ -27,7 +43,12 @@ struct RunPlan {
   bool scaling = false;
   /// The output is named and reported as scaled: when scaling, and when -s 100 stands alone.
   bool scaledName = false;
-  std::string outputPath;
+  /// No notices, warnings or success lines.
+  bool quiet = false;
+  /// Standard output holds G-code, so every line for the user goes to standard error.
+  bool messagesToStandardError = false;
+  /// Why the run cannot go on, as a usage error; empty when it can.
+  std::string refusal;
 };
 
 /// The factor a requested scale means: 1.0 stays 1.0; a whole number is a percentage (150
@@ -36,7 +57,9 @@ struct RunPlan {
 float effectiveFactor(float requestedScale);
 
 /// The plan for `options`, which must name an input. Dump mode when the requested scale is
-/// exactly 1 and no -t was given; transform mode otherwise.
-RunPlan planRun(const Options& options);
+/// exactly 1 and no -t was given, -o and -w being of no use then; transform mode otherwise,
+/// writing to -o's path (standard output for "-"), over the input with -w, to standard output
+/// when the input is standard input or not a regular file, and else beside the input.
+RunPlan planRun(const Options& options, const InputFacts& input);
 
 }  // namespace pathwrangle

@@ -1,16 +1,20 @@
 #include "tool/run.h"
 
-#include <algorithm>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "model/GCodeArray.h"
 #include "platform/atomic_file.h"
+#include "platform/line_reader.h"
 #include "platform/log_line.h"
 #include "platform/path.h"
-#include "platform/line_reader.h"
+#include "platform/stream_output.h"
 #include "tool/bounds_report.h"
+#include "tool/console.h"
 #include "tool/line_transform.h"
 #include "tool/messages.h"
 #include "tool/options.h"
@@ -19,83 +23,95 @@
 namespace pathwrangle {
 namespace {
 
-void printLine(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-}
-
-// Prints `line` `times` times, from a block of many copies: a large file can warn millions of
-// times, and one call for each line would cost more than the rewriting.
-void printLineRepeatedly(std::string_view line, std::uint64_t times) {
-  constexpr std::uint64_t kCopies = 1024;
-  std::string block;
-  block.reserve((line.size() + 1) * kCopies);
-  for (std::uint64_t i = 0; i < std::min(times, kCopies); ++i) {
-    block.append(line);
-    block.push_back('\n');
-  }
-  for (; times >= kCopies; times -= kCopies) std::fwrite(block.data(), 1, block.size(), stdout);
-  std::fwrite(block.data(), 1, times * (line.size() + 1), stdout);
-}
-
 // Output is handed to the file in blocks of about this size.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+
+// The file's first bytes when a slicer wrote binary G-code.
+constexpr std::string_view kBinaryGCodeMagic = "GCDE";
 
 int reportReadError(const std::string& program, const LineReader& input) {
   logLine(program, std::string(messages::kInputError) + input.error());
   return 1;
 }
 
-int dumpMode(const std::string& program, LineReader* input) {
+int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input) {
   BoundsMeter meter;
   std::string_view piece;
   while (input->next(&piece)) meter.addLine(piece);
   if (input->failed()) return reportReadError(program, *input);
 
-  printLine(messages::kDumpHeading);
-  printLine("");
+  const Console console(plan.quiet, false);
+  console.notice(messages::kDumpHeading);
+  console.notice("");
   std::string report;
   appendBoundsReport(meter.bounds(), &report);
-  std::fwrite(report.data(), 1, report.size(), stdout);
+  console.report(report);
   return 0;
 }
 
-// Rewrites the input into the output file block by block. Nothing is printed and nothing is
-// renamed into place before the whole input has been read without error, so the run shows
-// exactly what it would had it read the whole file first.
+// Where the rewritten text goes: a file replaced whole when committed, or standard output.
+class Destination {
+ public:
+  Destination(const RunPlan& plan, unsigned permissions) {
+    if (plan.output == RunPlan::Output::kStandardOutput) {
+      stream_ = std::make_unique<StreamOutput>(STDOUT_FILENO, "standard output");
+      return;
+    }
+    file_ = std::make_unique<AtomicFile>();
+    ok_ = file_->open(plan.outputPath, &error_);
+    if (ok_ && plan.output == RunPlan::Output::kInPlace) ok_ = file_->setMode(permissions, &error_);
+  }
+
+  // After a failure, later writes do nothing: the input is still read to its end, so that a
+  // read error is reported in preference, as it would be had the file been read first.
+  void write(std::string_view text) {
+    if (ok_) ok_ = stream_ ? stream_->write(text, &error_) : file_->write(text, &error_);
+  }
+
+  bool commit() {
+    if (ok_ && file_) ok_ = file_->commit(&error_);
+    return ok_;
+  }
+
+ private:
+  std::unique_ptr<AtomicFile> file_;
+  std::unique_ptr<StreamOutput> stream_;
+  bool ok_ = true;
+  std::string error_;
+};
+
+// Rewrites the input block by block. Nothing is printed and no file is renamed into place
+// before the whole input has been read without error, so the run shows exactly what it would
+// had it read the whole file first; only standard output has the lines as they are made.
 int transformMode(const std::string& program, const RunPlan& plan, LineReader* input) {
-  AtomicFile output;
-  std::string writeError;
-  bool writing = output.open(plan.outputPath, &writeError);
+  Destination output(plan, input->permissions());
   GCodeArray record;
   LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
-  transformer.setFlush(kWriteBlock, [&](std::string_view text) {
-    // After a failed write the input is still read to its end: a read error is reported in
-    // preference, as it would be had the file been read first.
-    if (writing) writing = output.write(text, &writeError);
-  });
+  transformer.setFlush(kWriteBlock, [&](std::string_view text) { output.write(text); });
   std::string block;
   block.reserve(kWriteBlock + kWriteBlock / 4);
   std::string_view piece;
   while (input->next(&piece)) transformer.transformLine(piece, input->atFinalPiece(), &block);
   if (input->failed()) return reportReadError(program, *input);
   transformer.finish(&block);
-  if (writing) writing = output.write(block, &writeError);
+  output.write(block);
 
-  if (!plan.scaling) printLine(messages::kDefaultScale);
+  const Console console(plan.quiet, plan.messagesToStandardError);
+  if (!plan.scaling) console.notice(messages::kDefaultScale);
   const TransformStats& stats = transformer.stats();
-  printLineRepeatedly(messages::kNegativeValue, stats.negativeDirectionalValues);
+  console.noticeRepeatedly(messages::kNegativeValue, stats.negativeDirectionalValues);
   if (stats.unchangedParameterLines > 0) {
-    std::printf(messages::kParameterLinesFormat,
-                static_cast<unsigned long long>(stats.unchangedParameterLines));
+    char line[128];
+    std::snprintf(line, sizeof line, messages::kParameterLinesFormat,
+                  static_cast<unsigned long long>(stats.unchangedParameterLines));
+    console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
   }
-  if (writing) writing = output.commit(&writeError);
-  if (!writing) {
-    printLine(messages::kSaveFailed);
+  if (!output.commit()) {
+    console.error(messages::kSaveFailed);
     return 1;
   }
-  if (plan.translating) printLine(messages::kTranslated);
-  if (plan.scaledName) printLine(messages::kScaled);
+  if (plan.translating) console.notice(messages::kTranslated);
+  if (plan.scaledName) console.notice(messages::kScaled);
   return 0;
 }
 
@@ -111,6 +127,7 @@ int run(int argc, char** argv) {
   Options options;
   switch (readOptions(argc, argv, &options)) {
     case OptionsResult::kHelp:
+    case OptionsResult::kVersion:
       return 0;
     case OptionsResult::kError:
       return 1;
@@ -123,13 +140,30 @@ int run(int argc, char** argv) {
   }
 
   LineReader input;
-  std::string error;
-  if (!input.open(*options.inputPath, &error)) {
-    logLine(program, std::string(messages::kInputError) + error);
+  InputFacts facts;
+  facts.standardInput = *options.inputPath == kStandardStream;
+  if (facts.standardInput) {
+    input.openStandardInput("standard input");
+  } else {
+    std::string error;
+    if (!input.open(*options.inputPath, &error)) {
+      logLine(program, std::string(messages::kInputError) + error);
+      return 1;
+    }
+    facts.resolvedPath = resolvedPath(*options.inputPath);
+  }
+  facts.regularFile = input.isRegularFile();
+  const RunPlan plan = planRun(options, facts);
+  if (!plan.refusal.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), plan.refusal.c_str());
     return 1;
   }
-  const RunPlan plan = planRun(options);
-  if (plan.mode == RunPlan::Mode::kDump) return dumpMode(program, &input);
+  if (input.startsWith(kBinaryGCodeMagic)) {
+    const std::string name = facts.standardInput ? "standard input" : *options.inputPath;
+    logLine(program, std::string(messages::kInputError) + messages::binaryGCode(name));
+    return 1;
+  }
+  if (plan.mode == RunPlan::Mode::kDump) return dumpMode(program, plan, &input);
   return transformMode(program, plan, &input);
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace pathwrangle {
+
+/// Where the lines a run shows its user go: notices, warnings and success lines (none of
+/// them with -q), errors, and report lines. They go to standard output, or all to standard
+/// error while standard output holds the rewritten G-code.
+class Console {
+ public:
+  Console(bool quiet, bool toStandardError)
+      : quiet_(quiet), stream_(toStandardError ? stderr : stdout) {}
+
+  /// A notice, warning or success line; nothing with -q.
+  void notice(std::string_view line) const;
+  /// The same line `times` times, written from a block of many copies: a large file can warn
+  /// millions of times, and one call for each line would cost more than the rewriting.
+  void noticeRepeatedly(std::string_view line, std::uint64_t times) const;
+  /// A line that reports a failure: printed whatever -q says.
+  void error(std::string_view line) const;
+  /// Text of a report, printed as it is whatever -q says.
+  void report(std::string_view text) const;
+
+ private:
+  bool quiet_;
+  std::FILE* stream_;
+};
+
+}  // namespace pathwrangle
