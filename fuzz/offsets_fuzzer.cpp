@@ -1,5 +1,7 @@
 // Reads a -t text: one word for every ','-separated piece, with letters that are trimmed and
-// upper case, whatever the text.
+// upper case, whatever the text; a text the check accepts gives only words that move a
+// translatable letter by a finite amount, or empty ones.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(letter.back() != ' ' && letter.back() != '\t');
     }
     FUZZ_CHECK(pathwrangle::upperCase(letter, &upper) == letter);
+  }
+  if (!pathwrangle::offsetsError(text).empty()) return 0;
+  for (const pathwrangle::GCode& offset : offsets) {
+    if (offset.letter().empty()) continue;
+    FUZZ_CHECK(offset.letter().size() == 1 && offset.isTranslatable());
+    FUZZ_CHECK(std::isfinite(offset.value()));
   }
   return 0;
 }

@@ -75,6 +75,9 @@ void LineFacts::add(const GCodeArray& words) {
       case 'L':
         l = words.ValueAt(i);
         break;
+      case 'I': case 'J': case 'K': case 'R':
+        arcWords = true;
+        break;
       default: {
         const int axis = axisOf(letter[0]);
         if (axis >= 0) axes |= static_cast<std::uint8_t>(1u << axis);

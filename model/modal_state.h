@@ -38,6 +38,7 @@ struct LineFacts {
   bool g10 = false;
   float l = 0.0f;            ///< the L word's value, for G10
   std::uint8_t axes = 0;     ///< bit 0, 1, 2: the line has an X, Y, Z word
+  bool arcWords = false;     ///< the line has an I, J, K or R word
 
   /// Takes the words of `words` (a whole line, or the next batch of one).
   void add(const GCodeArray& words);
@@ -67,6 +68,14 @@ struct LineRole {
 
   /// True when the line's X, Y and Z words are absolute work positions.
   bool absolutePositions() const { return words == LineWords::kPositions && !incremental; }
+
+  /// True when the line, whose words gave `facts`, moves along an arc in the XZ or YZ plane
+  /// (G2 or G3 in G18 or G19): an arc that stays one only under a scale alike on its axes.
+  bool arcOutsideXy(const LineFacts& facts) const {
+    return words == LineWords::kPositions && plane != 0 &&
+           (motion == Motion::kArcCw || motion == Motion::kArcCcw) &&
+           (facts.axes != 0 || facts.arcWords);
+  }
 
   /// A number below kKeys that tells roles apart wherever wordRule() can differ, and only
   /// there.

@@ -51,8 +51,7 @@ void BoundsMeter::addLine(std::string_view piece) {
   CodeLine code = reader_.read(piece, &record_);
   if (code.kind != LineKind::kWords || record_.count() == 0) return;
   widen(&bounds_, pending_);
-  const bool positions =
-      state_.enter(CodeLineReader::factsOf(code, record_, &factsScratch_)).absolutePositions();
+  const bool positions = reader_.role().absolutePositions();
   // One pass over the words for all four limits, with the comparisons of minValueFor and
   // maxValueFor.
   Bounds line = kNone;

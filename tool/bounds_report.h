@@ -43,9 +43,7 @@ class BoundsMeter {
   Bounds bounds_;
   Bounds pending_;  // the last line with words, held back while it may be the closing line
   GCodeArray record_;
-  GCodeArray factsScratch_;
-  CodeLineReader reader_;
-  ModalState state_;
+  ModalLineReader reader_;
 };
 
 /// Appends the six report lines for `bounds` to `*out`: the four limits, then the width and

@@ -202,4 +202,13 @@ LineFacts CodeLineReader::factsOf(const CodeLine& line, const GCodeArray& record
   return facts;
 }
 
+CodeLine ModalLineReader::read(std::string_view piece, GCodeArray* record) {
+  const CodeLine line = reader_.read(piece, record);
+  if (line.kind == LineKind::kWords) {
+    facts_ = CodeLineReader::factsOf(line, *record, &scratch_);
+    role_ = &state_.enter(facts_);
+  }
+  return line;
+}
+
 }  // namespace pathwrangle

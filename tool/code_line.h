@@ -58,6 +58,24 @@ class CodeLineReader {
   std::string upperScratch_;
 };
 
+/// Reads code lines as CodeLineReader does and follows the machine's modes through them.
+class ModalLineReader {
+ public:
+  /// Classifies `piece` as CodeLineReader::read does; a kWords line is also entered into the
+  /// modal state, and facts() and role() then describe it until the next call.
+  CodeLine read(std::string_view piece, GCodeArray* record);
+
+  const LineFacts& facts() const { return facts_; }
+  const LineRole& role() const { return *role_; }
+
+ private:
+  CodeLineReader reader_;
+  ModalState state_;
+  GCodeArray scratch_;
+  LineFacts facts_;
+  const LineRole* role_ = &state_.current();
+};
+
 /// Blanks and tabs: the white space that may stand before a line's first word.
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 

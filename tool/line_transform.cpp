@@ -87,6 +87,7 @@ void LineTransformer::appendUnchanged(std::string_view piece, std::string* out) 
 }
 
 void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std::string* out) {
+  ++lines_;
   if (finalPiece && (piece.empty() || piece == messages::kClosingLine)) return;
   CodeLine line = reader_.read(piece, record_);
   switch (line.kind) {
@@ -100,10 +101,13 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       appendUnchanged(piece, out);
       return;
     case LineKind::kWords: {
-      // The modes of the whole line decide what its words mean, so a long line's later
-      // batches are looked at before the first is rewritten.
-      const EditTable& table =
-          tableFor(state_.enter(CodeLineReader::factsOf(line, *record_, &factsScratch_)));
+      // The modes of the whole line, all of its batches read, decide what its words mean.
+      const LineRole& role = reader_.role();
+      if (refuseArcsOutsideXy_ && role.arcOutsideXy(reader_.facts())) {
+        if (refusedLine_ == 0) refusedLine_ = lines_;
+        return;
+      }
+      const EditTable& table = tableFor(role);
       if (line.blockDelete) out->push_back('/');
       do {
         applyEdits(table);

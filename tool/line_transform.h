@@ -55,6 +55,12 @@ class LineTransformer {
     flush_ = std::move(flush);
   }
 
+  /// From now on, an arc outside the XY plane (see LineRole::arcOutsideXy) is not rewritten:
+  /// transformLine leaves it out, and refusedLine() tells its line number from then on.
+  void refuseArcsOutsideXy() { refuseArcsOutsideXy_ = true; }
+  /// The number (from 1, counting every piece) of the line refused, or 0 when none was.
+  std::uint64_t refusedLine() const { return refusedLine_; }
+
   /// Appends the closing line to `*out`.
   void finish(std::string* out) const { out->append(messages::kClosingLine); }
 
@@ -87,10 +93,11 @@ class LineTransformer {
   const EditTable* lastTable_ = nullptr;
   bool keepComments_;
   GCodeArray* record_;
-  GCodeArray factsScratch_;
-  CodeLineReader reader_;
-  ModalState state_;
+  ModalLineReader reader_;
   TransformStats stats_;
+  bool refuseArcsOutsideXy_ = false;
+  std::uint64_t lines_ = 0;
+  std::uint64_t refusedLine_ = 0;
   std::size_t flushThreshold_ = 0;
   std::function<void(std::string_view text)> flush_;
 };

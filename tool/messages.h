@@ -25,6 +25,7 @@ inline constexpr std::string_view kHelp =
     "-o \tOutput file instead of the name beside the input; - for standard output\n"
     "-w \tRewrite the input file in place (for slicer post-processing)\n"
     "-q \tPrint no notices, warnings or success lines\n"
+    "-p \tWith -s: scale in the XY plane only (Z, K and canned-cycle R kept, E scaled)\n"
     "-V \tPrint the version (also --version; --help is -h)\n"
     "\tThe input may be given after the options instead of with -i; - reads standard input,\n"
     "\tand the result of standard input or a pipe goes to standard output unless -o says.\n"
@@ -47,6 +48,16 @@ inline constexpr std::string_view kInputTwice =
 inline constexpr std::string_view kInPlaceAndOutput = "-w rewrites the input itself: it takes no -o";
 inline constexpr std::string_view kInPlaceNeedsAFile =
     "-w rewrites a file in place: it cannot take standard input or a pipe";
+
+/// The notice of -p when there is no scale to apply.
+inline constexpr std::string_view kPlanarUnused =
+    "Planar scaling (-p) changes nothing without a scale other than 100%";
+/// Why a -p run is refused: the line of the first arc it cannot keep.
+inline std::string planarArc(unsigned long long line) {
+  return "-p cannot scale the arc on line " + std::to_string(line) +
+         ": it is in the XZ or YZ plane (G18 or G19), where only a scale alike on all axes "
+         "keeps an arc";
+}
 
 /// Why a -s or -t amount is refused.
 inline constexpr std::string_view kNotANumber = "not a number";

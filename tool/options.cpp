@@ -15,7 +15,7 @@
 namespace pathwrangle {
 namespace {
 
-constexpr const char* kShortOptions = "+i:s:t:cho:wqV";
+constexpr const char* kShortOptions = "+i:s:t:cho:wqpV";
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -95,6 +95,9 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
         break;
       case 'q':
         options->quiet = true;
+        break;
+      case 'p':
+        options->planar = true;
         break;
       case 'h':
         printUsage();

@@ -24,12 +24,15 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   plan.offsets = options.offsets;
   plan.translating = !options.offsets.empty();
   plan.quiet = options.quiet;
+  plan.planarUnused = options.planar && effectiveFactor(options.requestedScale) == 1.0f;
   if (options.requestedScale == 1.0f && !plan.translating) return plan;
 
   plan.mode = RunPlan::Mode::kTransform;
   plan.factor = effectiveFactor(options.requestedScale);
-  plan.factors = ScaleFactors::uniform(plan.factor);
   plan.scaling = !(plan.factor == 1.0f);
+  plan.planar = options.planar && plan.scaling;
+  plan.factors =
+      plan.planar ? ScaleFactors::planar(plan.factor) : ScaleFactors::uniform(plan.factor);
   // A scale that resolves to 100% with nothing to translate still names and reports the file
   // as scaled: that is what was asked for.
   plan.scaledName = plan.scaling || !plan.translating;

@@ -43,6 +43,11 @@ struct RunPlan {
   bool scaling = false;
   /// The output is named and reported as scaled: when scaling, and when -s 100 stands alone.
   bool scaledName = false;
+  /// -p with a scale: only X and Y (and their arc words) are scaled, E with them; arcs outside
+  /// the XY plane are refused.
+  bool planar = false;
+  /// -p was given with no scale to apply: the run says so once and goes on without it.
+  bool planarUnused = false;
   /// No notices, warnings or success lines.
   bool quiet = false;
   /// Standard output holds G-code, so every line for the user goes to standard error.

@@ -80,19 +80,54 @@ class Destination {
   std::string error_;
 };
 
+// The number of the first line of `input` that holds an arc outside the XY plane, or 0.
+std::uint64_t firstArcOutsideXy(LineReader* input) {
+  ModalLineReader reader;
+  GCodeArray record;
+  std::string_view piece;
+  for (std::uint64_t line = 1; input->next(&piece); ++line) {
+    if (reader.read(piece, &record).kind == LineKind::kWords &&
+        reader.role().arcOutsideXy(reader.facts())) {
+      return line;
+    }
+  }
+  return 0;
+}
+
+int refuse(const std::string& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  return 1;
+}
+
 // Rewrites the input block by block. Nothing is printed and no file is renamed into place
 // before the whole input has been read without error, so the run shows exactly what it would
 // had it read the whole file first; only standard output has the lines as they are made.
 int transformMode(const std::string& program, const RunPlan& plan, LineReader* input) {
+  // Standard output cannot take back what it was given, so a refusal that may come late in
+  // the file is looked for first, where the file can be read twice.
+  if (plan.planar && plan.output == RunPlan::Output::kStandardOutput && input->isRegularFile()) {
+    LineReader again;
+    std::string error;
+    if (again.open(plan.inputPath, &error)) {
+      const std::uint64_t line = firstArcOutsideXy(&again);
+      if (line != 0) return refuse(program, messages::planarArc(line));
+    }
+  }
   Destination output(plan, input->permissions());
   GCodeArray record;
   LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
+  if (plan.planar) transformer.refuseArcsOutsideXy();
   transformer.setFlush(kWriteBlock, [&](std::string_view text) { output.write(text); });
   std::string block;
   block.reserve(kWriteBlock + kWriteBlock / 4);
   std::string_view piece;
-  while (input->next(&piece)) transformer.transformLine(piece, input->atFinalPiece(), &block);
+  while (transformer.refusedLine() == 0 && input->next(&piece)) {
+    transformer.transformLine(piece, input->atFinalPiece(), &block);
+  }
   if (input->failed()) return reportReadError(program, *input);
+  if (transformer.refusedLine() != 0) {
+    return refuse(program, messages::planarArc(transformer.refusedLine()));
+  }
   transformer.finish(&block);
   output.write(block);
 
@@ -154,15 +189,13 @@ int run(int argc, char** argv) {
   }
   facts.regularFile = input.isRegularFile();
   const RunPlan plan = planRun(options, facts);
-  if (!plan.refusal.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), plan.refusal.c_str());
-    return 1;
-  }
+  if (!plan.refusal.empty()) return refuse(program, plan.refusal);
   if (input.startsWith(kBinaryGCodeMagic)) {
     const std::string name = facts.standardInput ? "standard input" : *options.inputPath;
     logLine(program, std::string(messages::kInputError) + messages::binaryGCode(name));
     return 1;
   }
+  if (plan.planarUnused) Console(plan.quiet, plan.messagesToStandardError).notice(messages::kPlanarUnused);
   if (plan.mode == RunPlan::Mode::kDump) return dumpMode(program, plan, &input);
   return transformMode(program, plan, &input);
 }

@@ -19,6 +19,13 @@ struct ScaleFactors {
     return ScaleFactors{factor, factor, factor, std::fabs(factor), 1.0f};
   }
 
+  /// The drawing scaled in the XY plane only: Z, K and the retract planes of G17 cycles keep
+  /// their values, and E is scaled by the magnitude, since the path is that much longer at the
+  /// same layer height and width.
+  static ScaleFactors planar(float factor) {
+    return ScaleFactors{factor, factor, 1.0f, std::fabs(factor), std::fabs(factor)};
+  }
+
   float of(ScaleBy scale) const {
     switch (scale) {
       case ScaleBy::kX: return x;
