@@ -24,10 +24,15 @@ void addGCode(int code, LineFacts* facts) {
     case 30: facts->motion = static_cast<std::int8_t>(Motion::kArcCcw); return;
     case 100: facts->g10 = true; return;
     case 170: facts->plane = 0; return;
+    case 200: facts->units = 1; return;
+    case 210: facts->units = 0; return;
+    case 980: facts->retract = 0; return;
+    case 990: facts->retract = 1; return;
     case 180: facts->plane = 1; return;
     case 190: facts->plane = 2; return;
     case 280: case 300: facts->homeLine = facts->homes = true; return;
-    case 431: case 432: case 520: case 921: case 922: case 923: facts->settings = true; return;
+    case 921: case 922: facts->settings = facts->resetsOffsets = true; return;
+    case 431: case 432: case 520: case 923: facts->settings = true; return;
     case 530: facts->machine = true; return;
     case 730: case 760: facts->motion = static_cast<std::int8_t>(Motion::kCanned); return;
     case 800: facts->motion = static_cast<std::int8_t>(Motion::kNone); return;
@@ -69,9 +74,12 @@ void LineFacts::add(const GCodeArray& words) {
         hasG = true;
         addGCode(codeTenths(words.ValueAt(i)), this);
         break;
-      case 'M':
-        if (!isMachineControl(words.ValueAt(i))) settingsM = special = true;
+      case 'M': {
+        const float code = words.ValueAt(i);
+        if (code == 82.0f || code == 83.0f) extrusion = code == 83.0f ? 1 : 0;
+        if (!isMachineControl(code)) settingsM = special = true;
         break;
+      }
       case 'L':
         l = words.ValueAt(i);
         break;

@@ -48,7 +48,7 @@ float maxValueFor(const GCodeArray& line, std::string_view letter) {
 BoundsMeter::BoundsMeter() : bounds_(kNone), pending_(kNone) {}
 
 void BoundsMeter::addLine(std::string_view piece) {
-  CodeLine code = reader_.read(piece, &record_);
+  CodeLine code = reader_.readAndEnter(piece, &record_);
   if (code.kind != LineKind::kWords || record_.count() == 0) return;
   widen(&bounds_, pending_);
   const bool positions = reader_.role().absolutePositions();

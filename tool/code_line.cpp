@@ -202,12 +202,15 @@ LineFacts CodeLineReader::factsOf(const CodeLine& line, const GCodeArray& record
   return facts;
 }
 
-CodeLine ModalLineReader::read(std::string_view piece, GCodeArray* record) {
+const LineRole& ModalLineReader::enter(const CodeLine& line, const GCodeArray& record) {
+  facts_ = CodeLineReader::factsOf(line, record, &scratch_);
+  role_ = &state_.enter(facts_);
+  return *role_;
+}
+
+CodeLine ModalLineReader::readAndEnter(std::string_view piece, GCodeArray* record) {
   const CodeLine line = reader_.read(piece, record);
-  if (line.kind == LineKind::kWords) {
-    facts_ = CodeLineReader::factsOf(line, *record, &scratch_);
-    role_ = &state_.enter(facts_);
-  }
+  if (line.kind == LineKind::kWords) enter(line, *record);
   return line;
 }
 

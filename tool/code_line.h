@@ -61,9 +61,16 @@ class CodeLineReader {
 /// Reads code lines as CodeLineReader does and follows the machine's modes through them.
 class ModalLineReader {
  public:
-  /// Classifies `piece` as CodeLineReader::read does; a kWords line is also entered into the
-  /// modal state, and facts() and role() then describe it until the next call.
-  CodeLine read(std::string_view piece, GCodeArray* record);
+  /// Classifies `piece` as CodeLineReader::read does; for a kWords line, enter() then takes
+  /// it into the modal state.
+  CodeLine read(std::string_view piece, GCodeArray* record) { return reader_.read(piece, record); }
+
+  /// Enters the kWords line `line` just read, whose first batch is in `record`: facts() and
+  /// role() then describe it, until the next call. Returns role().
+  const LineRole& enter(const CodeLine& line, const GCodeArray& record);
+
+  /// read() and, for a kWords line, enter().
+  CodeLine readAndEnter(std::string_view piece, GCodeArray* record);
 
   const LineFacts& facts() const { return facts_; }
   const LineRole& role() const { return *role_; }

@@ -89,7 +89,7 @@ void LineTransformer::appendUnchanged(std::string_view piece, std::string* out) 
 void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std::string* out) {
   ++lines_;
   if (finalPiece && (piece.empty() || piece == messages::kClosingLine)) return;
-  CodeLine line = reader_.read(piece, record_);
+  CodeLine line = reader_.readAndEnter(piece, record_);
   switch (line.kind) {
     case LineKind::kEmpty:
     case LineKind::kComment:

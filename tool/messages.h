@@ -26,6 +26,7 @@ inline constexpr std::string_view kHelp =
     "-w \tRewrite the input file in place (for slicer post-processing)\n"
     "-q \tPrint no notices, warnings or success lines\n"
     "-p \tWith -s: scale in the XY plane only (Z, K and canned-cycle R kept, E scaled)\n"
+    "-j \tPrint a JSON report of where the job goes (of the result, with -t or -s)\n"
     "-V \tPrint the version (also --version; --help is -h)\n"
     "\tThe input may be given after the options instead of with -i; - reads standard input,\n"
     "\tand the result of standard input or a pipe goes to standard output unless -o says.\n"
@@ -46,6 +47,8 @@ inline constexpr std::string_view kOneInput = "only one input file can be given"
 inline constexpr std::string_view kInputTwice =
     "the input is given with -i and as an operand: give it once";
 inline constexpr std::string_view kInPlaceAndOutput = "-w rewrites the input itself: it takes no -o";
+inline constexpr std::string_view kJsonAndGCode =
+    "-j prints its report on standard output, which holds the G-code here: give -o a file";
 inline constexpr std::string_view kInPlaceNeedsAFile =
     "-w rewrites a file in place: it cannot take standard input or a pipe";
 

@@ -15,7 +15,7 @@
 namespace pathwrangle {
 namespace {
 
-constexpr const char* kShortOptions = "+i:s:t:cho:wqpV";
+constexpr const char* kShortOptions = "+i:s:t:cho:wqpjV";
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -98,6 +98,9 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
         break;
       case 'p':
         options->planar = true;
+        break;
+      case 'j':
+        options->json = true;
         break;
       case 'h':
         printUsage();

@@ -20,6 +20,7 @@ struct Options {
   bool inPlace = false;  ///< -w: rewrite the input file itself
   bool quiet = false;    ///< -q: no notices, warnings or success lines
   bool planar = false;   ///< -p: scale the drawing in the XY plane only
+  bool json = false;     ///< -j: print the JSON report of where the job goes
 };
 
 enum class OptionsResult {
@@ -32,7 +33,7 @@ enum class OptionsResult {
 /// The input path that stands for standard input, and the output path for standard output.
 inline constexpr std::string_view kStandardStream = "-";
 
-/// Reads the options with getopt_long (short options "i:s:t:cho:wqpV", and --help and
+/// Reads the options with getopt_long (short options "i:s:t:cho:wqpjV", and --help and
 /// --version), stopping at the first argument that is not an option; that argument, if any,
 /// is the input when -i is not given. Prints the help text for -h and the version for -V.
 /// Reports on standard error, as one line each and before anything is read or written: the

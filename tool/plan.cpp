@@ -24,6 +24,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   plan.offsets = options.offsets;
   plan.translating = !options.offsets.empty();
   plan.quiet = options.quiet;
+  plan.json = options.json;
   plan.planarUnused = options.planar && effectiveFactor(options.requestedScale) == 1.0f;
   if (options.requestedScale == 1.0f && !plan.translating) return plan;
 
@@ -52,7 +53,10 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
     plan.output = RunPlan::Output::kFile;
     plan.outputPath = outputPathFor(plan.inputPath, plan.scaledName, plan.factor);
   }
-  plan.messagesToStandardError = plan.output == RunPlan::Output::kStandardOutput;
+  plan.messagesToStandardError = plan.output == RunPlan::Output::kStandardOutput || plan.json;
+  if (plan.json && plan.output == RunPlan::Output::kStandardOutput) {
+    plan.refusal = messages::kJsonAndGCode;
+  }
   return plan;
 }
 

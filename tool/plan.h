@@ -48,6 +48,9 @@ struct RunPlan {
   bool planar = false;
   /// -p was given with no scale to apply: the run says so once and goes on without it.
   bool planarUnused = false;
+  /// -j: the JSON report goes to standard output, of the input in dump mode and of the
+  /// rewritten program in place of the success lines otherwise.
+  bool json = false;
   /// No notices, warnings or success lines.
   bool quiet = false;
   /// Standard output holds G-code, so every line for the user goes to standard error.

@@ -15,6 +15,7 @@
 #include "platform/stream_output.h"
 #include "tool/bounds_report.h"
 #include "tool/console.h"
+#include "tool/json_report.h"
 #include "tool/line_transform.h"
 #include "tool/messages.h"
 #include "tool/options.h"
@@ -34,7 +35,17 @@ int reportReadError(const std::string& program, const LineReader& input) {
   return 1;
 }
 
+int jsonDumpMode(const std::string& program, const RunPlan& plan, LineReader* input) {
+  JsonReport report;
+  std::string_view piece;
+  while (input->next(&piece)) report.addLine(piece, input->atFinalPiece());
+  if (input->failed()) return reportReadError(program, *input);
+  Console(false, false).report(report.text(plan.inputPath));
+  return 0;
+}
+
 int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input) {
+  if (plan.json) return jsonDumpMode(program, plan, input);
   BoundsMeter meter;
   std::string_view piece;
   while (input->next(&piece)) meter.addLine(piece);
@@ -86,7 +97,7 @@ std::uint64_t firstArcOutsideXy(LineReader* input) {
   GCodeArray record;
   std::string_view piece;
   for (std::uint64_t line = 1; input->next(&piece); ++line) {
-    if (reader.read(piece, &record).kind == LineKind::kWords &&
+    if (reader.readAndEnter(piece, &record).kind == LineKind::kWords &&
         reader.role().arcOutsideXy(reader.facts())) {
       return line;
     }
@@ -98,6 +109,33 @@ int refuse(const std::string& program, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
   return 1;
 }
+
+// Reads the rewritten text as it is written, in chunks that may end within a line, into the
+// JSON report of the rewritten program.
+class RewrittenReport {
+ public:
+  void take(std::string_view text) {
+    for (std::size_t lineBreak; (lineBreak = text.find('\n')) != std::string_view::npos;) {
+      if (carry_.empty()) {
+        report_.addLine(text.substr(0, lineBreak), false);
+      } else {
+        carry_.append(text.substr(0, lineBreak));
+        report_.addLine(carry_, false);
+        carry_.clear();
+      }
+      text.remove_prefix(lineBreak + 1);
+    }
+    carry_.append(text);
+  }
+  std::string finish(const std::string& file) {
+    report_.addLine(carry_, true);
+    return report_.text(file);
+  }
+
+ private:
+  JsonReport report_;
+  std::string carry_;
+};
 
 // Rewrites the input block by block. Nothing is printed and no file is renamed into place
 // before the whole input has been read without error, so the run shows exactly what it would
@@ -117,7 +155,13 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   GCodeArray record;
   LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
   if (plan.planar) transformer.refuseArcsOutsideXy();
-  transformer.setFlush(kWriteBlock, [&](std::string_view text) { output.write(text); });
+  std::unique_ptr<RewrittenReport> report;
+  if (plan.json) report = std::make_unique<RewrittenReport>();
+  const auto write = [&](std::string_view text) {
+    output.write(text);
+    if (report) report->take(text);
+  };
+  transformer.setFlush(kWriteBlock, write);
   std::string block;
   block.reserve(kWriteBlock + kWriteBlock / 4);
   std::string_view piece;
@@ -129,7 +173,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     return refuse(program, messages::planarArc(transformer.refusedLine()));
   }
   transformer.finish(&block);
-  output.write(block);
+  write(block);
 
   const Console console(plan.quiet, plan.messagesToStandardError);
   if (!plan.scaling) console.notice(messages::kDefaultScale);
@@ -144,6 +188,10 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   if (!output.commit()) {
     console.error(messages::kSaveFailed);
     return 1;
+  }
+  if (report) {
+    Console(false, false).report(report->finish(plan.outputPath));
+    return 0;
   }
   if (plan.translating) console.notice(messages::kTranslated);
   if (plan.scaledName) console.notice(messages::kScaled);

@@ -1,0 +1,268 @@
+#include "model/motion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace pathwrangle {
+namespace {
+
+constexpr double kTurn = 2.0 * std::numbers::pi;
+
+std::uint8_t bit(int axis) { return static_cast<std::uint8_t>(1u << axis); }
+
+// The plane's axes as ArcPath has them.
+std::array<int, 3> planeAxes(int plane) {
+  switch (plane) {
+    case 1: return {2, 0, 1};
+    case 2: return {1, 2, 0};
+    default: return {0, 1, 2};
+  }
+}
+
+// How far `angle` lies past `start` in the direction of `sweep`, in [0, 2 pi).
+double along(double start, double angle, double sweep) {
+  double d = std::fmod(sweep >= 0.0 ? angle - start : start - angle, kTurn);
+  if (d < 0.0) d += kTurn;
+  return d;
+}
+
+}  // namespace
+
+void WordValues::add(const GCodeArray& words) {
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(words.count()); ++i) {
+    const std::string& letter = words.letterAt(i);
+    if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z') continue;
+    const auto index = static_cast<std::size_t>(letter[0] - 'A');
+    values_[index] = words.ValueAt(i);
+    present_ |= 1u << index;
+  }
+}
+
+std::vector<Point> arcExtremes(const Move& move) {
+  std::vector<Point> points;
+  const ArcPath& arc = move.arc;
+  const double length = std::fabs(arc.sweep);
+  for (int quadrant = 0; quadrant < 4; ++quadrant) {
+    const double angle = quadrant * std::numbers::pi / 2.0;
+    const double d = along(arc.startAngle, angle, arc.sweep);
+    if (!(d < length)) continue;
+    Point p{};
+    p[arc.axes[0]] = arc.centreA + arc.radius * std::cos(angle);
+    p[arc.axes[1]] = arc.centreB + arc.radius * std::sin(angle);
+    // A helix moves along the normal in proportion to the angle swept.
+    const int n = arc.axes[2];
+    p[n] = move.from[n] + (move.to[n] - move.from[n]) * (d / length);
+    points.push_back(p);
+  }
+  points.push_back(move.to);
+  return points;
+}
+
+bool MotionSimulator::extrudes(const WordValues& words) {
+  if (!words.has('E')) return false;
+  const double e = words.get('E');
+  const bool grows = relativeE_ ? e > 0.0 : e > e_;
+  e_ = relativeE_ ? e_ + e : e;
+  return grows;
+}
+
+void MotionSimulator::run(const LineRole& role, const LineFacts& facts, const WordValues& words,
+                          std::vector<Move>* moves) {
+  if (facts.units >= 0) {
+    inches_ = facts.units == 1;
+    (inches_ ? usedInches_ : usedMillimetres_) = true;
+  }
+  if (facts.retract >= 0) retractToPlane_ = facts.retract == 1;
+  if (facts.distance >= 0) relativeE_ = facts.distance == 1;
+  if (facts.extrusion >= 0) relativeE_ = facts.extrusion == 1;
+  if (words.has('T')) tool_ = static_cast<int>(words.get('T'));
+
+  switch (role.words) {
+    case LineWords::kKept:
+      if (facts.homes) {
+        const std::uint8_t homed = facts.axes == 0 ? 7 : facts.axes;
+        for (int axis = 0; axis < 3; ++axis) {
+          if ((homed & bit(axis)) != 0) position_[axis] = origin_[axis];
+        }
+        assumed_ |= homed;
+      }
+      if (facts.resetsOffsets) origin_ = Point{};
+      return;
+    case LineWords::kMachine:
+      for (int axis = 0; axis < 3; ++axis) {
+        if ((facts.axes & bit(axis)) != 0) position_[axis] = origin_[axis];
+      }
+      assumed_ |= facts.axes;
+      return;
+    case LineWords::kSetPosition:
+      for (int axis = 0; axis < 3; ++axis) {
+        const char letter = static_cast<char>('X' + axis);
+        if (words.has(letter)) origin_[axis] = position_[axis] - unit(words.get(letter));
+      }
+      if (words.has('E')) e_ = words.get('E');
+      return;
+    case LineWords::kPositions:
+      break;
+  }
+  switch (role.motion) {
+    case Motion::kCanned:
+      if (facts.axes != 0) hole(role, words, moves);
+      return;
+    case Motion::kNone:
+      extrudes(words);
+      return;
+    default:
+      move(role, facts, words, moves);
+  }
+}
+
+void MotionSimulator::move(const LineRole& role, const LineFacts& facts, const WordValues& words,
+                           std::vector<Move>* moves) {
+  const bool arc = role.motion == Motion::kArcCw || role.motion == Motion::kArcCcw;
+  const bool extruding = extrudes(words);
+  if (facts.axes == 0 && !(arc && facts.arcWords)) return;
+
+  Move m;
+  m.from = position_;
+  m.tool = tool_;
+  m.extruding = extruding;
+  std::uint8_t moved = 0;
+  std::uint8_t relative = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    const char letter = static_cast<char>('X' + axis);
+    if (!words.has(letter)) continue;
+    const double v = unit(words.get(letter));
+    moved |= bit(axis);
+    if (role.incremental) {
+      relative |= bit(axis);
+      m.to[axis] = position_[axis] + v;
+    } else {
+      m.to[axis] = v + origin_[axis];
+    }
+  }
+  for (int axis = 0; axis < 3; ++axis) {
+    if ((moved & bit(axis)) == 0) m.to[axis] = position_[axis];
+  }
+
+  switch (role.motion) {
+    case Motion::kRapid: m.kind = Move::Kind::kRapid; break;
+    case Motion::kProbe: m.kind = Move::Kind::kProbe; break;
+    default: m.kind = Move::Kind::kLinear; break;
+  }
+  if (arc) {
+    ArcPath& path = m.arc;
+    path.axes = planeAxes(role.plane);
+    const int a = path.axes[0];
+    const int b = path.axes[1];
+    const double sa = m.from[a], sb = m.from[b], ea = m.to[a], eb = m.to[b];
+    const char centreA = static_cast<char>('I' + a);
+    const char centreB = static_cast<char>('I' + b);
+    bool ok = true;
+    if (words.has(centreA) || words.has(centreB)) {
+      const auto centre = [&](char letter, int axis, double start) {
+        if (!words.has(letter)) return start;
+        const double v = unit(words.get(letter));
+        return role.absoluteCentres ? v + origin_[axis] : start + v;
+      };
+      path.centreA = centre(centreA, a, sa);
+      path.centreB = centre(centreB, b, sb);
+    } else if (words.has('R')) {
+      const double r = unit(words.get('R'));
+      const double d = std::hypot(ea - sa, eb - sb);
+      ok = d > 0.0 && r != 0.0;
+      if (ok) {
+        const double h = std::sqrt(std::max(0.0, r * r - d * d / 4.0));
+        // The centre lies to the left of the chord for a short counter-clockwise arc, to the
+        // right for a short clockwise one; a negative R asks for the long arc.
+        const double side = (role.motion == Motion::kArcCcw ? 1.0 : -1.0) * (r > 0.0 ? 1.0 : -1.0);
+        path.centreA = (sa + ea) / 2.0 - side * h * (eb - sb) / d;
+        path.centreB = (sb + eb) / 2.0 + side * h * (ea - sa) / d;
+      }
+    } else {
+      ok = false;
+    }
+    path.radius = std::hypot(sa - path.centreA, sb - path.centreB);
+    if (ok && path.radius > 0.0) {
+      path.startAngle = std::atan2(sb - path.centreB, sa - path.centreA);
+      const double end = std::atan2(eb - path.centreB, ea - path.centreA);
+      double sweep = end - path.startAngle;
+      if (role.motion == Motion::kArcCcw) {
+        while (sweep <= 0.0) sweep += kTurn;
+      } else {
+        while (sweep >= 0.0) sweep -= kTurn;
+      }
+      path.sweep = sweep;
+      m.kind = Move::Kind::kArc;
+      moved |= static_cast<std::uint8_t>(bit(a) | bit(b));
+    }
+  }
+
+  m.fromAxes = given_ & static_cast<std::uint8_t>(~assumed_ | relative);
+  m.assumed = m.fromAxes & assumed_;
+  given_ |= moved;
+  assumed_ &= static_cast<std::uint8_t>(~(moved & ~relative));
+  m.toAxes = given_ & static_cast<std::uint8_t>(~assumed_ | moved);
+  m.assumed |= m.toAxes & assumed_;
+  position_ = m.to;
+  moves->push_back(m);
+}
+
+void MotionSimulator::hole(const LineRole& role, const WordValues& words,
+                           std::vector<Move>* moves) {
+  const std::array<int, 3> axes = planeAxes(role.plane);
+  const int n = axes[2];
+  const char depthLetter = static_cast<char>('X' + n);
+  const double level = position_[n];
+  // R and the depth stay in force for the cycle's later holes.
+  if (words.has('R')) {
+    cycleRetract_ = unit(words.get('R')) + (role.incremental ? level : origin_[n]);
+  }
+  const double retract = cycleRetract_;
+  if (words.has(depthLetter)) {
+    cycleBottom_ = unit(words.get(depthLetter)) + (role.incremental ? retract : origin_[n]);
+  }
+  const double bottom = cycleBottom_;
+  const int repeats = role.incremental && words.has('L')
+                          ? std::clamp(static_cast<int>(words.get('L')), 1, 10000)
+                          : 1;
+  for (int i = 0; i < repeats; ++i) {
+    Point spot = position_;
+    std::uint8_t placed = 0;
+    std::uint8_t relative = 0;
+    for (int k = 0; k < 2; ++k) {
+      const int axis = axes[k];
+      const char letter = static_cast<char>('X' + axis);
+      if (!words.has(letter)) continue;
+      const double v = unit(words.get(letter));
+      placed |= bit(axis);
+      if (role.incremental) relative |= bit(axis);
+      spot[axis] = role.incremental ? position_[axis] + v : v + origin_[axis];
+    }
+    const std::uint8_t all = static_cast<std::uint8_t>(placed | bit(n));
+    Move m;
+    m.tool = tool_;
+    m.kind = Move::Kind::kRapid;
+    m.from = position_;
+    m.fromAxes = given_ & static_cast<std::uint8_t>(~assumed_ | relative);
+    m.assumed = m.fromAxes & assumed_;
+    given_ |= all;
+    assumed_ &= static_cast<std::uint8_t>(~(all & ~relative));
+    m.toAxes = given_ & static_cast<std::uint8_t>(~assumed_ | placed);
+    m.assumed |= m.toAxes & assumed_;
+    m.to = spot;
+    m.to[n] = retract;
+    moves->push_back(m);
+    Move down = m;
+    down.kind = Move::Kind::kHole;
+    down.from = m.to;
+    down.fromAxes = m.toAxes;
+    down.to = m.to;
+    down.to[n] = bottom;
+    moves->push_back(down);
+    position_ = down.to;
+    position_[n] = retractToPlane_ ? retract : std::max(level, retract);
+  }
+}
+
+}  // namespace pathwrangle

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "model/GCodeArray.h"
+#include "model/modal_state.h"
+
+namespace pathwrangle {
+
+/// A position in millimetres, X, Y and Z, in the work coordinates the program started in.
+using Point = std::array<double, 3>;
+
+/// The values of one line's words, gathered from all of its batches; a later word of a
+/// letter replaces an earlier one. Only the letters A to Z are kept.
+class WordValues {
+ public:
+  void clear() { present_ = 0; }
+  /// Takes the words of `words` (a whole line, or the next batch of one).
+  void add(const GCodeArray& words);
+  bool has(char letter) const { return (present_ >> (letter - 'A') & 1u) != 0; }
+  /// The value of `letter`'s word; has(letter) must hold.
+  float get(char letter) const { return values_[static_cast<std::size_t>(letter - 'A')]; }
+
+ private:
+  std::array<float, 26> values_{};
+  std::uint32_t present_ = 0;
+};
+
+/// The circle an arc move follows, in its plane.
+struct ArcPath {
+  /// The plane's first and second axis and its normal: X Y Z in G17, Z X Y in G18, Y Z X in
+  /// G19, so that a positive sweep is counter-clockwise seen from the normal's positive side.
+  std::array<int, 3> axes{0, 1, 2};
+  double centreA = 0.0;  ///< the centre on the first axis
+  double centreB = 0.0;  ///< the centre on the second axis
+  double radius = 0.0;
+  double startAngle = 0.0;  ///< radians, from the first axis toward the second
+  double sweep = 0.0;       ///< radians: positive for G3, negative for G2, 2 pi for a full turn
+};
+
+/// One motion of the machine in work coordinates.
+struct Move {
+  enum class Kind : std::uint8_t {
+    kRapid,   ///< G0
+    kLinear,  ///< G1
+    kArc,     ///< G2, G3 (a helix when the normal axis moves too)
+    kProbe,   ///< G38.x: stops on contact, somewhere on the way
+    kHole,    ///< a canned cycle's feed from the retract plane down to the bottom
+  };
+  Kind kind = Kind::kLinear;
+  Point from{};
+  Point to{};
+  /// Bits 0, 1, 2: the axes (X, Y, Z) whose value at `from` and at `to` is a place to show:
+  /// known, or counted from an assumed origin by this very move. Other axes have never been
+  /// given, or stand where homing or a machine move left them.
+  std::uint8_t fromAxes = 0;
+  std::uint8_t toAxes = 0;
+  /// Bits 0, 1, 2: axes whose shown values rest on an origin assumed to be 0.
+  std::uint8_t assumed = 0;
+  ArcPath arc;  ///< for kArc
+  bool extruding = false;  ///< E grows on this move (absolute E) or is positive (relative E)
+  int tool = 0;            ///< the last T word's number, 0 before any
+};
+
+/// The points where an arc move reaches its extremes: its end and every quadrant point of
+/// its plane that it passes (its start is `move.from`).
+std::vector<Point> arcExtremes(const Move& move);
+
+/// Follows the machine through a program's code lines: positions in millimetres (G20 words
+/// times 25.4), G90 and G91, G90.1 and G91.1, the plane, G92 and G10 L20 setting the
+/// position, arcs in both forms, canned cycles with G98 and G99, E in M82, M83 and G91 (which
+/// makes E relative too, as Marlin does, until G90 or M82). Positions that are not known, at
+/// the start and after a G28, G30 or G53 move of an axis, are taken as 0 in work coordinates.
+class MotionSimulator {
+ public:
+  /// Runs one code line whose modes `role` and `facts` and word values `words` describe,
+  /// appending the moves it makes to `*moves`.
+  void run(const LineRole& role, const LineFacts& facts, const WordValues& words,
+           std::vector<Move>* moves);
+
+  /// True when a line used inch units, and when one used millimetres (G21).
+  bool usedInches() const { return usedInches_; }
+  bool usedMillimetres() const { return usedMillimetres_; }
+  /// The number of the tool in use (the last T word), 0 before any.
+  int tool() const { return tool_; }
+  /// `value`, a length or a feed of the current line, in millimetres.
+  double millimetres(float value) const { return unit(value); }
+
+ private:
+  void move(const LineRole& role, const LineFacts& facts, const WordValues& words,
+            std::vector<Move>* moves);
+  void hole(const LineRole& role, const WordValues& words, std::vector<Move>* moves);
+  bool extrudes(const WordValues& words);
+  double unit(float value) const { return inches_ ? value * 25.4 : value; }
+
+  Point position_{};
+  Point origin_{};            // the work origin G92 set, in the starting coordinates
+  std::uint8_t given_ = 0;    // axes that a word has moved
+  std::uint8_t assumed_ = 7;  // axes whose position rests on an assumed origin
+  bool inches_ = false;
+  bool usedInches_ = false;
+  bool usedMillimetres_ = false;
+  bool retractToPlane_ = false;  // G99
+  double cycleRetract_ = 0.0;    // the canned cycle's R plane and bottom, on the normal axis
+  double cycleBottom_ = 0.0;
+  bool relativeE_ = false;
+  double e_ = 0.0;
+  int tool_ = 0;
+};
+
+}  // namespace pathwrangle

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/GCodeArray.h"
+#include "model/motion.h"
+#include "tool/code_line.h"
+
+namespace pathwrangle {
+
+/// The extent of a set of points, axis by axis.
+struct Box {
+  Point min{};
+  Point max{};
+  std::uint8_t axes = 0;  ///< bits 0, 1, 2: X, Y, Z have a value
+  bool any = false;       ///< a move counted, whether or not it gave any axis a value
+
+  /// Widens the box to the axes `axes` of `point`.
+  void add(const Point& point, std::uint8_t axes);
+};
+
+/// Where a job goes, as one JSON object: the boxes of all moves in work coordinates, of the
+/// cutting, rapid and extruding moves and of each tool's cuts, arcs with their true extent,
+/// the range of feeds, the counts of moves and arcs and of the lines that were not evaluated.
+/// Values are in millimetres. The closing line of a file this tool wrote is left out, as in
+/// the text report.
+class JsonReport {
+ public:
+  /// Takes one piece of text between line breaks; `finalPiece` tells whether it is the text
+  /// after the last break.
+  void addLine(std::string_view piece, bool finalPiece);
+
+  /// The JSON object, followed by a line break. `file` names the input in it.
+  std::string text(const std::string& file) const;
+
+ private:
+  // Enters a kWords line just read, whose first batch is in record_, and simulates it.
+  void run(CodeLine line);
+  void count(const Move& move);
+
+  ModalLineReader reader_;
+  GCodeArray record_;
+  WordValues values_;
+  MotionSimulator simulator_;
+  std::vector<Move> moves_;
+  bool closingPending_ = false;
+  std::uint64_t lines_ = 0;
+  Box all_, cutting_, rapid_, extruding_;
+  std::map<int, Box> tools_;
+  bool sawE_ = false;
+  bool sawFeed_ = false;
+  double minFeed_ = 0.0;
+  double maxFeed_ = 0.0;
+  std::uint64_t moveCount_ = 0;
+  std::uint64_t arcCount_ = 0;
+  std::uint64_t machineLines_ = 0;
+  std::uint64_t homeLines_ = 0;
+  std::uint64_t expressionLines_ = 0;
+  bool assumedOrigin_ = false;
+};
+
+}  // namespace pathwrangle
