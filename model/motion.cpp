@@ -22,10 +22,19 @@ std::array<int, 3> planeAxes(int plane) {
 
 // How far `angle` lies past `start` in the direction of `sweep`, in [0, 2 pi).
 double along(double start, double angle, double sweep) {
-  double d = std::fmod(sweep >= 0.0 ? angle - start : start - angle, kTurn);
-  if (d < 0.0) d += kTurn;
+  double d = sweep >= 0.0 ? angle - start : start - angle;
+  while (d < 0.0) d += kTurn;
+  while (d >= kTurn) d -= kTurn;
   return d;
 }
+
+// The quadrant points' angles with their exact cosines and sines.
+constexpr struct {
+  double angle, cosine, sine;
+} kQuadrants[] = {{0.0, 1.0, 0.0},
+                  {std::numbers::pi / 2.0, 0.0, 1.0},
+                  {std::numbers::pi, -1.0, 0.0},
+                  {-std::numbers::pi / 2.0, 0.0, -1.0}};
 
 }  // namespace
 
@@ -39,24 +48,22 @@ void WordValues::add(const GCodeArray& words) {
   }
 }
 
-std::vector<Point> arcExtremes(const Move& move) {
-  std::vector<Point> points;
+ArcExtremes arcExtremes(const Move& move) {
+  ArcExtremes extremes;
   const ArcPath& arc = move.arc;
   const double length = std::fabs(arc.sweep);
-  for (int quadrant = 0; quadrant < 4; ++quadrant) {
-    const double angle = quadrant * std::numbers::pi / 2.0;
-    const double d = along(arc.startAngle, angle, arc.sweep);
+  for (const auto& quadrant : kQuadrants) {
+    const double d = along(arc.startAngle, quadrant.angle, arc.sweep);
     if (!(d < length)) continue;
-    Point p{};
-    p[arc.axes[0]] = arc.centreA + arc.radius * std::cos(angle);
-    p[arc.axes[1]] = arc.centreB + arc.radius * std::sin(angle);
+    Point& p = extremes.points[static_cast<std::size_t>(extremes.count++)];
+    p[arc.axes[0]] = arc.centreA + arc.radius * quadrant.cosine;
+    p[arc.axes[1]] = arc.centreB + arc.radius * quadrant.sine;
     // A helix moves along the normal in proportion to the angle swept.
     const int n = arc.axes[2];
     p[n] = move.from[n] + (move.to[n] - move.from[n]) * (d / length);
-    points.push_back(p);
   }
-  points.push_back(move.to);
-  return points;
+  extremes.points[static_cast<std::size_t>(extremes.count++)] = move.to;
+  return extremes;
 }
 
 bool MotionSimulator::extrudes(const WordValues& words) {
@@ -169,7 +176,7 @@ void MotionSimulator::move(const LineRole& role, const LineFacts& facts, const W
       path.centreB = centre(centreB, b, sb);
     } else if (words.has('R')) {
       const double r = unit(words.get('R'));
-      const double d = std::hypot(ea - sa, eb - sb);
+      const double d = std::sqrt((ea - sa) * (ea - sa) + (eb - sb) * (eb - sb));
       ok = d > 0.0 && r != 0.0;
       if (ok) {
         const double h = std::sqrt(std::max(0.0, r * r - d * d / 4.0));
@@ -182,7 +189,7 @@ void MotionSimulator::move(const LineRole& role, const LineFacts& facts, const W
     } else {
       ok = false;
     }
-    path.radius = std::hypot(sa - path.centreA, sb - path.centreB);
+    path.radius = std::sqrt((sa - path.centreA) * (sa - path.centreA) + (sb - path.centreB) * (sb - path.centreB));
     if (ok && path.radius > 0.0) {
       path.startAngle = std::atan2(sb - path.centreB, sa - path.centreA);
       const double end = std::atan2(eb - path.centreB, ea - path.centreA);

@@ -64,9 +64,15 @@ struct Move {
   int tool = 0;            ///< the last T word's number, 0 before any
 };
 
-/// The points where an arc move reaches its extremes: its end and every quadrant point of
-/// its plane that it passes (its start is `move.from`).
-std::vector<Point> arcExtremes(const Move& move);
+/// The points where an arc move reaches its extremes: every quadrant point of its plane that
+/// it passes, then its end (its start is `move.from`).
+struct ArcExtremes {
+  std::array<Point, 5> points;  // the first `count` hold the points
+  int count = 0;
+  const Point* begin() const { return points.data(); }
+  const Point* end() const { return points.data() + count; }
+};
+ArcExtremes arcExtremes(const Move& move);
 
 /// Follows the machine through a program's code lines: positions in millimetres (G20 words
 /// times 25.4), G90 and G91, G90.1 and G91.1, the plane, G92 and G10 L20 setting the

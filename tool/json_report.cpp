@@ -39,15 +39,20 @@ Json boxJson(const Box& box) {
 
 void Box::add(const Point& point, std::uint8_t present) {
   any = true;
+  axes |= present;
   for (int axis = 0; axis < 3; ++axis) {
     if ((present >> axis & 1u) == 0) continue;
-    if ((axes >> axis & 1u) == 0) {
-      min[axis] = max[axis] = point[axis];
-      axes |= static_cast<std::uint8_t>(1u << axis);
-    } else {
-      min[axis] = std::min(min[axis], point[axis]);
-      max[axis] = std::max(max[axis], point[axis]);
-    }
+    min[axis] = std::min(min[axis], point[axis]);
+    max[axis] = std::max(max[axis], point[axis]);
+  }
+}
+
+void Box::merge(const Box& other) {
+  any = any || other.any;
+  axes |= other.axes;
+  for (int axis = 0; axis < 3; ++axis) {
+    min[axis] = std::min(min[axis], other.min[axis]);
+    max[axis] = std::max(max[axis], other.max[axis]);
   }
 }
 
@@ -96,24 +101,27 @@ void JsonReport::run(CodeLine line) {
 void JsonReport::count(const Move& move) {
   ++moveCount_;
   if (move.assumed != 0) assumedOrigin_ = true;
-  const bool cuts = move.kind == Move::Kind::kLinear || move.kind == Move::Kind::kArc ||
-                    move.kind == Move::Kind::kHole;
-  std::vector<Point> points;
+  // The move's own extent first, then that box into each box it belongs to.
+  Box span;
+  span.add(move.from, move.fromAxes);
   if (move.kind == Move::Kind::kArc) {
     ++arcCount_;
-    points = arcExtremes(move);
+    for (const Point& point : arcExtremes(move)) span.add(point, move.toAxes);
   } else {
-    points.push_back(move.to);
+    span.add(move.to, move.toAxes);
   }
-  const auto addTo = [&](Box* box) {
-    box->add(move.from, move.fromAxes);
-    for (const Point& point : points) box->add(point, move.toAxes);
-  };
-  addTo(&all_);
-  if (cuts) addTo(&cutting_);
-  if (cuts) addTo(&tools_[move.tool]);
-  if (move.kind == Move::Kind::kRapid) addTo(&rapid_);
-  if (move.extruding) addTo(&extruding_);
+  all_.merge(span);
+  if (move.kind == Move::Kind::kRapid) rapid_.merge(span);
+  if (move.extruding) extruding_.merge(span);
+  if (move.kind == Move::Kind::kLinear || move.kind == Move::Kind::kArc ||
+      move.kind == Move::Kind::kHole) {
+    cutting_.merge(span);
+    if (move.tool != lastTool_) {
+      lastTool_ = move.tool;
+      lastToolBox_ = &tools_[move.tool];
+    }
+    lastToolBox_->merge(span);
+  }
 }
 
 std::string JsonReport::text(const std::string& file) const {

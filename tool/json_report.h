@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,13 +16,17 @@ namespace pathwrangle {
 
 /// The extent of a set of points, axis by axis.
 struct Box {
-  Point min{};
-  Point max{};
+  static constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  // Empty axes hold the infinities, so that widening needs no test of whether there is a value.
+  Point min{kInfinity, kInfinity, kInfinity};
+  Point max{-kInfinity, -kInfinity, -kInfinity};
   std::uint8_t axes = 0;  ///< bits 0, 1, 2: X, Y, Z have a value
   bool any = false;       ///< a move counted, whether or not it gave any axis a value
 
   /// Widens the box to the axes `axes` of `point`.
   void add(const Point& point, std::uint8_t axes);
+  /// Widens the box to all of `other`.
+  void merge(const Box& other);
 };
 
 /// Where a job goes, as one JSON object: the boxes of all moves in work coordinates, of the
@@ -52,6 +57,8 @@ class JsonReport {
   std::uint64_t lines_ = 0;
   Box all_, cutting_, rapid_, extruding_;
   std::map<int, Box> tools_;
+  int lastTool_ = -1;
+  Box* lastToolBox_ = nullptr;  // tools_[lastTool_]; map nodes stay where they are
   bool sawE_ = false;
   bool sawFeed_ = false;
   double minFeed_ = 0.0;
