@@ -37,25 +37,6 @@ Json boxJson(const Box& box) {
 
 }  // namespace
 
-void Box::add(const Point& point, std::uint8_t present) {
-  any = true;
-  axes |= present;
-  for (int axis = 0; axis < 3; ++axis) {
-    if ((present >> axis & 1u) == 0) continue;
-    min[axis] = std::min(min[axis], point[axis]);
-    max[axis] = std::max(max[axis], point[axis]);
-  }
-}
-
-void Box::merge(const Box& other) {
-  any = any || other.any;
-  axes |= other.axes;
-  for (int axis = 0; axis < 3; ++axis) {
-    min[axis] = std::min(min[axis], other.min[axis]);
-    max[axis] = std::max(max[axis], other.max[axis]);
-  }
-}
-
 void JsonReport::addLine(std::string_view piece, bool finalPiece) {
   if (!(finalPiece && piece.empty())) ++lines_;
   const CodeLine line = reader_.read(piece, &record_);
@@ -99,6 +80,7 @@ void JsonReport::run(CodeLine line) {
 }
 
 void JsonReport::count(const Move& move) {
+  if (observer_) observer_(move, sawE_);
   ++moveCount_;
   if (move.assumed != 0) assumedOrigin_ = true;
   // The move's own extent first, then that box into each box it belongs to.

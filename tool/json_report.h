@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -10,24 +10,10 @@
 
 #include "model/GCodeArray.h"
 #include "model/motion.h"
+#include "tool/box.h"
 #include "tool/code_line.h"
 
 namespace pathwrangle {
-
-/// The extent of a set of points, axis by axis.
-struct Box {
-  static constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  // Empty axes hold the infinities, so that widening needs no test of whether there is a value.
-  Point min{kInfinity, kInfinity, kInfinity};
-  Point max{-kInfinity, -kInfinity, -kInfinity};
-  std::uint8_t axes = 0;  ///< bits 0, 1, 2: X, Y, Z have a value
-  bool any = false;       ///< a move counted, whether or not it gave any axis a value
-
-  /// Widens the box to the axes `axes` of `point`.
-  void add(const Point& point, std::uint8_t axes);
-  /// Widens the box to all of `other`.
-  void merge(const Box& other);
-};
 
 /// Where a job goes, as one JSON object: the boxes of all moves in work coordinates, of the
 /// cutting, rapid and extruding moves and of each tool's cuts, arcs with their true extent,
@@ -39,6 +25,12 @@ class JsonReport {
   /// Takes one piece of text between line breaks; `finalPiece` tells whether it is the text
   /// after the last break.
   void addLine(std::string_view piece, bool finalPiece);
+
+  /// Has `observer` called with each move counted, and whether the file has had E words so
+  /// far (a printer's file, whose moves without extrusion are travel).
+  void setMoveObserver(std::function<void(const Move& move, bool printing)> observer) {
+    observer_ = std::move(observer);
+  }
 
   /// The JSON object, followed by a line break. `file` names the input in it.
   std::string text(const std::string& file) const;
@@ -69,6 +61,7 @@ class JsonReport {
   std::uint64_t homeLines_ = 0;
   std::uint64_t expressionLines_ = 0;
   bool assumedOrigin_ = false;
+  std::function<void(const Move& move, bool printing)> observer_;
 };
 
 }  // namespace pathwrangle

@@ -109,12 +109,19 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       }
       const EditTable& table = tableFor(role);
       if (line.blockDelete) out->push_back('/');
+      if (watch_ != nullptr) {
+        before_.clear();
+        after_.clear();
+      }
       do {
+        if (watch_ != nullptr) before_.add(*record_);
         applyEdits(table);
+        if (watch_ != nullptr) after_.add(*record_);
         record_->appendWords(out);
         flushIfFull(out);
       } while (CodeLineReader::readMoreWords(&line, record_));
       out->push_back('\n');
+      if (watch_ != nullptr) watch_->line(role, reader_.facts(), before_, after_);
       return;
     }
   }

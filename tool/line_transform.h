@@ -10,6 +10,7 @@
 
 #include "model/GCodeArray.h"
 #include "model/modal_state.h"
+#include "model/motion.h"
 #include "tool/code_line.h"
 #include "tool/messages.h"
 #include "tool/offsets.h"
@@ -23,6 +24,16 @@ struct TransformStats {
   std::uint64_t negativeDirectionalValues = 0;
   /// Lines with parameters or expressions that were left unchanged.
   std::uint64_t unchangedParameterLines = 0;
+};
+
+/// What a transformer shows of each code line it rewrites: enough to follow the paths of both
+/// the input and the output.
+class LineWatch {
+ public:
+  virtual ~LineWatch() = default;
+  /// A line of words, with its modes and the values of its words before and after the edits.
+  virtual void line(const LineRole& role, const LineFacts& facts, const WordValues& before,
+                    const WordValues& after) = 0;
 };
 
 /// Rewrites lines one at a time, following the machine's modes from line to line: code lines
@@ -61,6 +72,9 @@ class LineTransformer {
   /// The number (from 1, counting every piece) of the line refused, or 0 when none was.
   std::uint64_t refusedLine() const { return refusedLine_; }
 
+  /// Has `watch` (which must outlive the transformer) shown every line of words rewritten.
+  void setWatch(LineWatch* watch) { watch_ = watch; }
+
   /// Appends the closing line to `*out`.
   void finish(std::string* out) const { out->append(messages::kClosingLine); }
 
@@ -95,6 +109,9 @@ class LineTransformer {
   GCodeArray* record_;
   ModalLineReader reader_;
   TransformStats stats_;
+  LineWatch* watch_ = nullptr;
+  WordValues before_;
+  WordValues after_;
   bool refuseArcsOutsideXy_ = false;
   std::uint64_t lines_ = 0;
   std::uint64_t refusedLine_ = 0;

@@ -27,6 +27,7 @@ inline constexpr std::string_view kHelp =
     "-q \tPrint no notices, warnings or success lines\n"
     "-p \tWith -s: scale in the XY plane only (Z, K and canned-cycle R kept, E scaled)\n"
     "-j \tPrint a JSON report of where the job goes (of the result, with -t or -s)\n"
+    "-g \tWrite an SVG picture of the toolpath (over the input's, with -t or -s) to a file\n"
     "-V \tPrint the version (also --version; --help is -h)\n"
     "\tThe input may be given after the options instead of with -i; - reads standard input,\n"
     "\tand the result of standard input or a pipe goes to standard output unless -o says.\n"
@@ -61,6 +62,9 @@ inline std::string planarArc(unsigned long long line) {
          ": it is in the XZ or YZ plane (G18 or G19), where only a scale alike on all axes "
          "keeps an arc";
 }
+
+/// Why the picture of -g could not be written; the reason follows.
+inline constexpr std::string_view kPreviewFailed = "cannot write the preview: ";
 
 /// Why a -s or -t amount is refused.
 inline constexpr std::string_view kNotANumber = "not a number";

@@ -15,7 +15,7 @@
 namespace pathwrangle {
 namespace {
 
-constexpr const char* kShortOptions = "+i:s:t:cho:wqpjV";
+constexpr const char* kShortOptions = "+i:s:t:cho:wqpjg:V";
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -101,6 +101,9 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
         break;
       case 'j':
         options->json = true;
+        break;
+      case 'g':
+        options->previewPath = optarg;
         break;
       case 'h':
         printUsage();

@@ -21,6 +21,8 @@ struct Options {
   bool quiet = false;    ///< -q: no notices, warnings or success lines
   bool planar = false;   ///< -p: scale the drawing in the XY plane only
   bool json = false;     ///< -j: print the JSON report of where the job goes
+  /// -g: where the SVG picture of the toolpath goes.
+  std::optional<std::string> previewPath;
 };
 
 enum class OptionsResult {
@@ -33,7 +35,7 @@ enum class OptionsResult {
 /// The input path that stands for standard input, and the output path for standard output.
 inline constexpr std::string_view kStandardStream = "-";
 
-/// Reads the options with getopt_long (short options "i:s:t:cho:wqpjV", and --help and
+/// Reads the options with getopt_long (short options "i:s:t:cho:wqpjg:V", and --help and
 /// --version), stopping at the first argument that is not an option; that argument, if any,
 /// is the input when -i is not given. Prints the help text for -h and the version for -V.
 /// Reports on standard error, as one line each and before anything is read or written: the

@@ -25,6 +25,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   plan.translating = !options.offsets.empty();
   plan.quiet = options.quiet;
   plan.json = options.json;
+  if (options.previewPath) plan.previewPath = *options.previewPath;
   plan.planarUnused = options.planar && effectiveFactor(options.requestedScale) == 1.0f;
   if (options.requestedScale == 1.0f && !plan.translating) return plan;
 

@@ -51,6 +51,9 @@ struct RunPlan {
   /// -j: the JSON report goes to standard output, of the input in dump mode and of the
   /// rewritten program in place of the success lines otherwise.
   bool json = false;
+  /// -g: the SVG picture of the path goes to this file (empty for none): of the input in
+  /// dump mode, of the rewritten path over the input's otherwise.
+  std::string previewPath;
   /// No notices, warnings or success lines.
   bool quiet = false;
   /// Standard output holds G-code, so every line for the user goes to standard error.

@@ -20,6 +20,7 @@
 #include "tool/messages.h"
 #include "tool/options.h"
 #include "tool/plan.h"
+#include "tool/svg_preview.h"
 
 namespace pathwrangle {
 namespace {
@@ -35,28 +36,51 @@ int reportReadError(const std::string& program, const LineReader& input) {
   return 1;
 }
 
-int jsonDumpMode(const std::string& program, const RunPlan& plan, LineReader* input) {
-  JsonReport report;
-  std::string_view piece;
-  while (input->next(&piece)) report.addLine(piece, input->atFinalPiece());
-  if (input->failed()) return reportReadError(program, *input);
-  Console(false, false).report(report.text(plan.inputPath));
-  return 0;
+int refuse(const std::string& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  return 1;
+}
+
+// Writes the picture of -g, if asked for; 0, or 1 after saying why it could not be written.
+int writePreview(const std::string& program, const RunPlan& plan, const SvgPreview& preview,
+                 const std::string& shownPath) {
+  if (plan.previewPath.empty()) return 0;
+  std::string error;
+  if (writeFileAtomically(plan.previewPath, preview.svg(lastPathComponent(shownPath)), &error)) {
+    return 0;
+  }
+  return refuse(program, std::string(messages::kPreviewFailed) + error);
 }
 
 int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input) {
-  if (plan.json) return jsonDumpMode(program, plan, input);
   BoundsMeter meter;
+  // The JSON report's simulation serves the picture too.
+  std::unique_ptr<JsonReport> report;
+  SvgPreview preview;
+  if (plan.json || !plan.previewPath.empty()) {
+    report = std::make_unique<JsonReport>();
+    if (!plan.previewPath.empty()) {
+      report->setMoveObserver(
+          [&](const Move& move, bool printing) { preview.draw(move, printing); });
+    }
+  }
   std::string_view piece;
-  while (input->next(&piece)) meter.addLine(piece);
+  while (input->next(&piece)) {
+    if (!plan.json) meter.addLine(piece);
+    if (report) report->addLine(piece, input->atFinalPiece());
+  }
   if (input->failed()) return reportReadError(program, *input);
-
+  if (writePreview(program, plan, preview, plan.inputPath) != 0) return 1;
+  if (plan.json) {
+    Console(false, false).report(report->text(plan.inputPath));
+    return 0;
+  }
   const Console console(plan.quiet, false);
   console.notice(messages::kDumpHeading);
   console.notice("");
-  std::string report;
-  appendBoundsReport(meter.bounds(), &report);
-  console.report(report);
+  std::string text;
+  appendBoundsReport(meter.bounds(), &text);
+  console.report(text);
   return 0;
 }
 
@@ -105,11 +129,6 @@ std::uint64_t firstArcOutsideXy(LineReader* input) {
   return 0;
 }
 
-int refuse(const std::string& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-  return 1;
-}
-
 // Reads the rewritten text as it is written, in chunks that may end within a line, into the
 // JSON report of the rewritten program.
 class RewrittenReport {
@@ -137,6 +156,29 @@ class RewrittenReport {
   std::string carry_;
 };
 
+// Follows the input's and the rewritten path through the transformer, into the picture.
+class PreviewWatch : public LineWatch {
+ public:
+  explicit PreviewWatch(SvgPreview* preview) : preview_(preview) {}
+  void line(const LineRole& role, const LineFacts& facts, const WordValues& before,
+            const WordValues& after) override {
+    printing_ = printing_ || before.has('E');
+    moves_.clear();
+    input_.run(role, facts, before, &moves_);
+    for (const Move& move : moves_) preview_->drawUnderneath(move);
+    moves_.clear();
+    output_.run(role, facts, after, &moves_);
+    for (const Move& move : moves_) preview_->draw(move, printing_);
+  }
+
+ private:
+  SvgPreview* preview_;
+  MotionSimulator input_;
+  MotionSimulator output_;
+  std::vector<Move> moves_;
+  bool printing_ = false;
+};
+
 // Rewrites the input block by block. Nothing is printed and no file is renamed into place
 // before the whole input has been read without error, so the run shows exactly what it would
 // had it read the whole file first; only standard output has the lines as they are made.
@@ -155,6 +197,9 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   GCodeArray record;
   LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
   if (plan.planar) transformer.refuseArcsOutsideXy();
+  SvgPreview preview;
+  PreviewWatch watch(&preview);
+  if (!plan.previewPath.empty()) transformer.setWatch(&watch);
   std::unique_ptr<RewrittenReport> report;
   if (plan.json) report = std::make_unique<RewrittenReport>();
   const auto write = [&](std::string_view text) {
@@ -189,6 +234,10 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     console.error(messages::kSaveFailed);
     return 1;
   }
+  const std::string shown = plan.output == RunPlan::Output::kStandardOutput
+                                ? plan.inputPath
+                                : plan.outputPath;
+  if (writePreview(program, plan, preview, shown) != 0) return 1;
   if (report) {
     Console(false, false).report(report->finish(plan.outputPath));
     return 0;

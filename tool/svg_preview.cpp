@@ -1,0 +1,379 @@
+#include "tool/svg_preview.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace pathwrangle {
+namespace {
+
+constexpr int kUnderneath = 0;        // the input's cutting moves, under a rewritten path
+constexpr int kUnderneathRapid = 1;   // and its rapids
+constexpr int kRapid = 2;             // rapids and travel of the path shown
+constexpr int kFirstTool = 3;         // cuts of tool n: kFirstTool + n % kColours
+constexpr const char* kToolColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
+                                        "#9467bd", "#8c564b", "#e377c2", "#17becf"};
+constexpr int kColours = 8;
+constexpr int kStyles = kFirstTool + kColours;
+
+constexpr double kViewPixels = 2000.0;
+constexpr std::int64_t kMaxCells = 4096;  // cells across the coverage grid at most
+constexpr std::size_t kFirstBudget = std::size_t{3} << 20;
+constexpr std::size_t kBudgetStep = std::size_t{1} << 19;
+
+// `value` in fixed notation with at most `decimals` decimals, trailing zeros dropped.
+void appendNumber(std::string* out, double value, int decimals) {
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  char* end = result.ptr;
+  if (std::find(text, end, '.') != end) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+  }
+  std::string_view number(text, static_cast<std::size_t>(end - text));
+  if (number == "-0") number = "0";
+  out->append(number);
+}
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+struct SvgPreview::Style {
+  std::string d;  // the path data
+  bool penValid = false;
+  double penX = 0.0;
+  double penY = 0.0;
+};
+
+// Which grid cells each style has drawn through, over a window that grows with the job and
+// whose cells double in size when it would grow past kMaxCells, or when asked to.
+class SvgPreview::Coverage {
+ public:
+  double cell() const { return cell_; }
+
+  // Marks the cells from (x0, y0) to (x1, y1) for `style`; true when any was new.
+  bool mark(int style, double x0, double y0, double x1, double y1) {
+    include(x0, y0);
+    include(x1, y1);
+    const double ax = x0 / cell_ - static_cast<double>(left_);
+    const double ay = y0 / cell_ - static_cast<double>(bottom_);
+    const double bx = x1 / cell_ - static_cast<double>(left_);
+    const double by = y1 / cell_ - static_cast<double>(bottom_);
+    const double steps = std::ceil(std::max(std::fabs(bx - ax), std::fabs(by - ay)));
+    std::vector<std::uint64_t>& bits = bits_[static_cast<std::size_t>(style)];
+    bool fresh = false;
+    for (double i = 0.0; i <= steps; i += 1.0) {
+      const double t = steps > 0.0 ? i / steps : 0.0;
+      const auto cx = static_cast<std::int64_t>(ax + (bx - ax) * t);
+      const auto cy = static_cast<std::int64_t>(ay + (by - ay) * t);
+      const std::size_t index = static_cast<std::size_t>(cy * width_ + cx);
+      const std::uint64_t flag = std::uint64_t{1} << (index % 64);
+      fresh = fresh || (bits[index / 64] & flag) == 0;
+      bits[index / 64] |= flag;
+    }
+    return fresh;
+  }
+
+  void coarsen() { rebuild(left_, bottom_, left_ + width_, bottom_ + height_, 1); }
+
+ private:
+  void include(double x, double y) {
+    const auto cx = static_cast<std::int64_t>(std::floor(x / cell_));
+    const auto cy = static_cast<std::int64_t>(std::floor(y / cell_));
+    if (width_ > 0 && cx >= left_ && cx < left_ + width_ && cy >= bottom_ && cy < bottom_ + height_) {
+      return;
+    }
+    if (width_ == 0) {
+      rebuild(cx, cy, cx + 1, cy + 1, 0);
+      return;
+    }
+    // Grow by half again beyond the point, so that a job drawn outwards grows the grid rarely.
+    const std::int64_t left = std::min(left_, cx), right = std::max(left_ + width_, cx + 1);
+    const std::int64_t bottom = std::min(bottom_, cy), top = std::max(bottom_ + height_, cy + 1);
+    const std::int64_t padX = (right - left) / 2 + 1, padY = (top - bottom) / 2 + 1;
+    rebuild(cx < left_ ? left - padX : left, cy < bottom_ ? bottom - padY : bottom,
+            cx >= left_ + width_ ? right + padX : right, cy >= bottom_ + height_ ? top + padY : top,
+            0);
+  }
+
+  // Moves the bits to the window [left, right) x [bottom, top) of the present cells, with the
+  // cells doubled `doublings` times and then as often as the window needs to fit kMaxCells.
+  void rebuild(std::int64_t left, std::int64_t bottom, std::int64_t right, std::int64_t top,
+               int doublings) {
+    int shift = doublings;
+    while (((right - 1) >> shift) - (left >> shift) + 1 > kMaxCells ||
+           ((top - 1) >> shift) - (bottom >> shift) + 1 > kMaxCells) {
+      ++shift;
+    }
+    const std::int64_t newLeft = left >> shift, newBottom = bottom >> shift;
+    const std::int64_t newWidth = ((right - 1) >> shift) - newLeft + 1;
+    const std::int64_t newHeight = ((top - 1) >> shift) - newBottom + 1;
+    const std::size_t words = static_cast<std::size_t>((newWidth * newHeight + 63) / 64);
+    for (std::vector<std::uint64_t>& bits : bits_) {
+      std::vector<std::uint64_t> moved(words, 0);
+      for (std::size_t w = 0; w < bits.size(); ++w) {
+        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+          const auto index = static_cast<std::int64_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
+          const std::int64_t cx = ((left_ + index % width_) >> shift) - newLeft;
+          const std::int64_t cy = ((bottom_ + index / width_) >> shift) - newBottom;
+          const auto to = static_cast<std::size_t>(cy * newWidth + cx);
+          moved[to / 64] |= std::uint64_t{1} << (to % 64);
+        }
+      }
+      bits = std::move(moved);
+    }
+    cell_ *= static_cast<double>(std::int64_t{1} << shift);
+    left_ = newLeft;
+    bottom_ = newBottom;
+    width_ = newWidth;
+    height_ = newHeight;
+  }
+
+  double cell_ = 0.01;  // millimetres
+  std::int64_t left_ = 0, bottom_ = 0, width_ = 0, height_ = 0;
+  std::array<std::vector<std::uint64_t>, kStyles> bits_;
+};
+
+SvgPreview::SvgPreview() : coverage_(std::make_unique<Coverage>()) {
+  for (int i = 0; i < kStyles; ++i) styles_.push_back(std::make_unique<Style>());
+}
+
+SvgPreview::~SvgPreview() = default;
+
+void SvgPreview::draw(const Move& move, bool printing) {
+  const bool cuts = move.kind == Move::Kind::kLinear || move.kind == Move::Kind::kArc ||
+                    move.kind == Move::Kind::kHole || move.kind == Move::Kind::kProbe;
+  const bool travel = move.kind == Move::Kind::kRapid || (printing && !move.extruding);
+  const int style = travel || !cuts ? kRapid : kFirstTool + (move.tool % kColours + kColours) % kColours;
+  if (style != kRapid && (move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3) {
+    cutting_.add(move.from, 3);
+    cutting_.add(move.to, 3);
+    if (move.kind == Move::Kind::kArc) {
+      for (const Point& p : arcExtremes(move)) cutting_.add(p, 3);
+    }
+  }
+  add(style, move);
+}
+
+void SvgPreview::drawUnderneath(const Move& move) {
+  add(move.kind == Move::Kind::kRapid ? kUnderneathRapid : kUnderneath, move);
+}
+
+void SvgPreview::add(int style, const Move& move) {
+  Style& s = *styles_[static_cast<std::size_t>(style)];
+  if ((move.toAxes & 3) != 3) return;
+  if ((move.fromAxes & 3) != 3) {
+    s.penValid = false;  // the move starts nowhere known: the next one starts afresh
+    return;
+  }
+  extent_.add(move.from, 3);
+  extent_.add(move.to, 3);
+  if (move.kind != Move::Kind::kArc) {
+    segment(style, move.from[0], move.from[1], move.to[0], move.to[1]);
+    return;
+  }
+  for (const Point& p : arcExtremes(move)) extent_.add(p, 3);
+  const ArcPath& arc = move.arc;
+  const double cell = coverage_->cell();
+  if (arc.axes[0] != 0 || arc.radius < cell) {
+    // Another plane seen from above, or an arc smaller than a pixel: its XY shape in chords.
+    const int chords = std::clamp(static_cast<int>(std::fabs(arc.sweep) * 8.0), 2, 32);
+    double x = move.from[0], y = move.from[1];
+    for (int i = 1; i <= chords; ++i) {
+      const double t = static_cast<double>(i) / chords;
+      const double angle = arc.startAngle + arc.sweep * t;
+      Point p{};
+      p[arc.axes[0]] = arc.centreA + arc.radius * std::cos(angle);
+      p[arc.axes[1]] = arc.centreB + arc.radius * std::sin(angle);
+      p[arc.axes[2]] = move.from[arc.axes[2]] + (move.to[arc.axes[2]] - move.from[arc.axes[2]]) * t;
+      segment(style, x, y, p[0], p[1]);
+      x = p[0];
+      y = p[1];
+    }
+    return;
+  }
+  // A G17 arc: checked against the coverage by its chords, drawn as SVG arcs of at most half
+  // a turn each, since an SVG arc cannot end where it starts.
+  const int chords = std::clamp(static_cast<int>(std::fabs(arc.sweep) * 4.0), 2, 32);
+  bool fresh = false;
+  double x = move.from[0], y = move.from[1];
+  for (int i = 1; i <= chords; ++i) {
+    const double angle = arc.startAngle + arc.sweep * i / chords;
+    const double nx = arc.centreA + arc.radius * std::cos(angle);
+    const double ny = arc.centreB + arc.radius * std::sin(angle);
+    fresh = coverage_->mark(style, x, y, nx, ny) || fresh;
+    x = nx;
+    y = ny;
+  }
+  if (!fresh) {
+    s.penValid = false;
+    return;
+  }
+  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(cell))), 0, 4);
+  const std::size_t before = s.d.size();
+  if (!s.penValid || std::hypot(s.penX - move.from[0], s.penY - move.from[1]) >= cell) {
+    s.d += 'M';
+    appendNumber(&s.d, move.from[0], decimals);
+    s.d += ' ';
+    appendNumber(&s.d, -move.from[1], decimals);
+  }
+  const int halves = std::fabs(arc.sweep) > std::numbers::pi + 1e-9 ? 2 : 1;
+  for (int h = 1; h <= halves; ++h) {
+    const double angle = arc.startAngle + arc.sweep * h / halves;
+    const double ex = h == halves ? move.to[0] : arc.centreA + arc.radius * std::cos(angle);
+    const double ey = h == halves ? move.to[1] : arc.centreB + arc.radius * std::sin(angle);
+    s.d += 'A';
+    appendNumber(&s.d, arc.radius, decimals);
+    s.d += ' ';
+    appendNumber(&s.d, arc.radius, decimals);
+    // Y is drawn downwards in SVG: a counter-clockwise arc is a negative sweep there.
+    s.d += arc.sweep > 0.0 ? " 0 0 0 " : " 0 0 1 ";
+    appendNumber(&s.d, ex, decimals);
+    s.d += ' ';
+    appendNumber(&s.d, -ey, decimals);
+  }
+  s.penValid = true;
+  s.penX = move.to[0];
+  s.penY = move.to[1];
+  bytes_ += s.d.size() - before;
+  if (bytes_ > kFirstBudget) {
+    coverage_->coarsen();
+    bytes_ -= kBudgetStep;
+  }
+}
+
+void SvgPreview::segment(int style, double x0, double y0, double x1, double y1) {
+  Style& s = *styles_[static_cast<std::size_t>(style)];
+  const double cell = coverage_->cell();
+  const bool joined = s.penValid && std::fabs(s.penX - x0) < cell && std::fabs(s.penY - y0) < cell;
+  // A point within a pixel of the last one drawn is merged into it; a segment shorter than a
+  // pixel that starts afresh draws nothing.
+  if (joined && std::fabs(s.penX - x1) < cell && std::fabs(s.penY - y1) < cell) return;
+  if (!joined && std::fabs(x0 - x1) < cell && std::fabs(y0 - y1) < cell) return;
+  if (!coverage_->mark(style, x0, y0, x1, y1)) {
+    s.penValid = false;
+    return;
+  }
+  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(cell))), 0, 4);
+  const std::size_t before = s.d.size();
+  if (!joined) {
+    s.d += 'M';
+    appendNumber(&s.d, x0, decimals);
+    s.d += ' ';
+    appendNumber(&s.d, -y0, decimals);
+  }
+  s.d += 'L';
+  appendNumber(&s.d, x1, decimals);
+  s.d += ' ';
+  appendNumber(&s.d, -y1, decimals);
+  s.penValid = true;
+  s.penX = x1;
+  s.penY = y1;
+  bytes_ += s.d.size() - before;
+  if (bytes_ > kFirstBudget) {
+    coverage_->coarsen();
+    bytes_ -= kBudgetStep;
+  }
+}
+
+std::string SvgPreview::svg(const std::string& name) const {
+  Box view = extent_;
+  view.add(Point{0.0, 0.0, 0.0}, 3);  // the origin is always in the picture
+  const double width = view.max[0] - view.min[0];
+  const double height = view.max[1] - view.min[1];
+  const double size = std::max({width, height, 10.0});
+  const double margin = size * 0.06;
+  const double left = view.min[0] - margin;
+  const double top = -(view.max[1] + margin);
+  const double viewWidth = std::max(width, 10.0) + 2 * margin;
+  const double viewHeight = std::max(height, 10.0) + 2 * margin;
+  const double px = viewWidth / kViewPixels;  // millimetres per pixel of the intended view
+  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(px))) + 1, 0, 4);
+  const auto number = [&](double value) {
+    std::string text;
+    appendNumber(&text, value, decimals);
+    return text;
+  };
+
+  char sizeText[96];
+  std::snprintf(sizeText, sizeof sizeText, "%.2f x %.2f mm",
+                cutting_.any ? cutting_.max[0] - cutting_.min[0] : 0.0,
+                cutting_.any ? cutting_.max[1] - cutting_.min[1] : 0.0);
+  std::string out;
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+         number(kViewPixels) + "\" height=\"" +
+         number(std::round(kViewPixels * viewHeight / viewWidth)) + "\" viewBox=\"" +
+         number(left) + " " + number(top) + " " + number(viewWidth) + " " +
+         number(viewHeight) + "\">\n";
+  out += "<title>" + escaped(name) + ": " + sizeText + "</title>\n";
+  out += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" +
+         number(viewWidth) + "\" height=\"" + number(viewHeight) + "\" fill=\"#ffffff\"/>\n";
+
+  // The grid, every 10 mm, or every 100 mm for a job beyond a metre.
+  const double step = size > 1000.0 ? 100.0 : 10.0;
+  std::string grid;
+  for (double x = std::ceil(left / step) * step; x <= left + viewWidth; x += step) {
+    grid += "M" + number(x) + " " + number(top) + "V" + number(top + viewHeight);
+  }
+  for (double y = std::ceil(top / step) * step; y <= top + viewHeight; y += step) {
+    grid += "M" + number(left) + " " + number(y) + "H" + number(left + viewWidth);
+  }
+  out += "<path d=\"" + grid + "\" fill=\"none\" stroke=\"#eeeeee\" stroke-width=\"" +
+         number(px) + "\"/>\n";
+
+  const auto path = [&](int style, const char* colour, double strokePixels, bool dashed) {
+    const Style& s = *styles_[static_cast<std::size_t>(style)];
+    if (s.d.empty()) return;
+    out += "<path d=\"" + s.d + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" +
+           number(strokePixels * px) + "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"";
+    if (dashed) out += " stroke-dasharray=\"" + number(8 * px) + " " + number(6 * px) + "\"";
+    out += "/>\n";
+  };
+  path(kUnderneathRapid, "#dddddd", 1.0, true);
+  path(kUnderneath, "#c0c0c0", 3.0, false);
+  path(kRapid, "#909090", 1.0, true);
+  for (int i = 0; i < kColours; ++i) path(kFirstTool + i, kToolColours[i], 3.0, false);
+
+  const std::string font = number(14 * px);
+  if (cutting_.any) {
+    out += "<rect x=\"" + number(cutting_.min[0]) + "\" y=\"" + number(-cutting_.max[1]) +
+           "\" width=\"" + number(cutting_.max[0] - cutting_.min[0]) + "\" height=\"" +
+           number(cutting_.max[1] - cutting_.min[1]) +
+           "\" fill=\"none\" stroke=\"#444444\" stroke-width=\"" + number(px) +
+           "\" stroke-dasharray=\"" + number(4 * px) + " " + number(4 * px) + "\"/>\n";
+    out += "<text x=\"" + number(cutting_.min[0]) + "\" y=\"" +
+           number(-cutting_.max[1] - 6 * px) + "\" font-family=\"sans-serif\" font-size=\"" +
+           font + "\" fill=\"#444444\">" + sizeText + "</text>\n";
+  }
+  const std::string arm = number(24 * px);
+  out += "<path d=\"M-" + arm + " 0H" + arm + "M0 -" + arm + "V" + arm +
+         "\" stroke=\"#000000\" stroke-width=\"" + number(px) + "\"/>\n";
+  out += "<text x=\"" + number(27 * px) + "\" y=\"" + number(5 * px) +
+         "\" font-family=\"sans-serif\" font-size=\"" + font + "\">X</text>\n";
+  out += "<text x=\"" + number(-5 * px) + "\" y=\"" + number(-28 * px) +
+         "\" font-family=\"sans-serif\" font-size=\"" + font + "\">Y</text>\n";
+  out += "<text x=\"" + number(left + 10 * px) + "\" y=\"" + number(top + 24 * px) +
+         "\" font-family=\"sans-serif\" font-size=\"" + number(18 * px) + "\">" +
+         escaped(name) + ": " + sizeText + "</text>\n";
+  out += "</svg>\n";
+  return out;
+}
+
+}  // namespace pathwrangle
