@@ -130,7 +130,8 @@ void MotionSimulator::move(const LineRole& role, const LineFacts& facts, const W
   const bool extruding = extrudes(words);
   if (facts.axes == 0 && !(arc && facts.arcWords)) return;
 
-  Move m;
+  // Made in place: a move is larger than it is worth copying.
+  Move& m = moves->emplace_back();
   m.from = position_;
   m.tool = tool_;
   m.extruding = extruding;
@@ -163,6 +164,8 @@ void MotionSimulator::move(const LineRole& role, const LineFacts& facts, const W
     const int a = path.axes[0];
     const int b = path.axes[1];
     const double sa = m.from[a], sb = m.from[b], ea = m.to[a], eb = m.to[b];
+    path.centreA = sa;
+    path.centreB = sb;
     const char centreA = static_cast<char>('I' + a);
     const char centreB = static_cast<char>('I' + b);
     bool ok = true;
@@ -212,7 +215,6 @@ void MotionSimulator::move(const LineRole& role, const LineFacts& facts, const W
   m.toAxes = given_ & static_cast<std::uint8_t>(~assumed_ | moved);
   m.assumed |= m.toAxes & assumed_;
   position_ = m.to;
-  moves->push_back(m);
 }
 
 void MotionSimulator::hole(const LineRole& role, const WordValues& words,

@@ -32,12 +32,12 @@ class WordValues {
 struct ArcPath {
   /// The plane's first and second axis and its normal: X Y Z in G17, Z X Y in G18, Y Z X in
   /// G19, so that a positive sweep is counter-clockwise seen from the normal's positive side.
-  std::array<int, 3> axes{0, 1, 2};
-  double centreA = 0.0;  ///< the centre on the first axis
-  double centreB = 0.0;  ///< the centre on the second axis
-  double radius = 0.0;
-  double startAngle = 0.0;  ///< radians, from the first axis toward the second
-  double sweep = 0.0;       ///< radians: positive for G3, negative for G2, 2 pi for a full turn
+  std::array<int, 3> axes;
+  double centreA;     ///< the centre on the first axis
+  double centreB;     ///< the centre on the second axis
+  double radius;
+  double startAngle;  ///< radians, from the first axis toward the second
+  double sweep;       ///< radians: positive for G3, negative for G2, 2 pi for a full turn
 };
 
 /// One motion of the machine in work coordinates.
@@ -49,9 +49,13 @@ struct Move {
     kProbe,   ///< G38.x: stops on contact, somewhere on the way
     kHole,    ///< a canned cycle's feed from the retract plane down to the bottom
   };
+  /// Leaves the points and the arc to whoever makes the move (the simulator sets both
+  /// points, and the arc of an arc): a run makes millions of moves.
+  Move() noexcept {}
+
   Kind kind = Kind::kLinear;
-  Point from{};
-  Point to{};
+  Point from;
+  Point to;
   /// Bits 0, 1, 2: the axes (X, Y, Z) whose value at `from` and at `to` is a place to show:
   /// known, or counted from an assumed origin by this very move. Other axes have never been
   /// given, or stand where homing or a machine move left them.
@@ -59,7 +63,7 @@ struct Move {
   std::uint8_t toAxes = 0;
   /// Bits 0, 1, 2: axes whose shown values rest on an origin assumed to be 0.
   std::uint8_t assumed = 0;
-  ArcPath arc;  ///< for kArc
+  ArcPath arc;  ///< for kArc only
   bool extruding = false;  ///< E grows on this move (absolute E) or is positive (relative E)
   int tool = 0;            ///< the last T word's number, 0 before any
 };

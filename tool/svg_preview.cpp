@@ -23,18 +23,38 @@ constexpr std::int64_t kMaxCells = 4096;  // cells across the coverage grid at m
 constexpr std::size_t kFirstBudget = std::size_t{3} << 20;
 constexpr std::size_t kBudgetStep = std::size_t{1} << 19;
 
-// `value` in fixed notation with at most `decimals` decimals, trailing zeros dropped.
+constexpr double kPowersOfTen[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+
+// `value` in fixed notation with at most `decimals` (0 to 4) decimals, trailing zeros dropped,
+// written from a rounded integer: the path data is most of the picture.
 void appendNumber(std::string* out, double value, int decimals) {
-  char text[64];
-  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  char* end = result.ptr;
-  if (std::find(text, end, '.') != end) {
-    while (end[-1] == '0') --end;
-    if (end[-1] == '.') --end;
+  const double scaled = std::round(value * kPowersOfTen[decimals]);
+  if (!(std::fabs(scaled) < 1e15)) {  // beyond any machine: the library writes it
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 0);
+    out->append(text, end.ptr);
+    return;
   }
-  std::string_view number(text, static_cast<std::size_t>(end - text));
-  if (number == "-0") number = "0";
-  out->append(number);
+  auto units = static_cast<std::int64_t>(scaled);
+  if (units < 0) {
+    out->push_back('-');  // never for zero: units is not 0 here
+    units = -units;
+  }
+  // Trailing zeros of the fraction go before any digit is written.
+  while (decimals > 0 && units % 10 == 0) {
+    units /= 10;
+    --decimals;
+  }
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units != 0 || n <= decimals);
+  for (int i = n - 1; i >= 0; --i) {
+    out->push_back(digits[i]);
+    if (i == decimals && decimals > 0) out->push_back('.');
+  }
 }
 
 std::string escaped(const std::string& text) {
@@ -67,38 +87,50 @@ class SvgPreview::Coverage {
  public:
   double cell() const { return cell_; }
 
+  // Decimals enough to tell cells apart, for the path data.
+  int decimals() const { return decimals_; }
+
   // Marks the cells from (x0, y0) to (x1, y1) for `style`; true when any was new.
   bool mark(int style, double x0, double y0, double x1, double y1) {
-    include(x0, y0);
-    include(x1, y1);
-    const double ax = x0 / cell_ - static_cast<double>(left_);
-    const double ay = y0 / cell_ - static_cast<double>(bottom_);
-    const double bx = x1 / cell_ - static_cast<double>(left_);
-    const double by = y1 / cell_ - static_cast<double>(bottom_);
-    const double steps = std::ceil(std::max(std::fabs(bx - ax), std::fabs(by - ay)));
-    std::vector<std::uint64_t>& bits = bits_[static_cast<std::size_t>(style)];
-    bool fresh = false;
-    for (double i = 0.0; i <= steps; i += 1.0) {
-      const double t = steps > 0.0 ? i / steps : 0.0;
-      const auto cx = static_cast<std::int64_t>(ax + (bx - ax) * t);
-      const auto cy = static_cast<std::int64_t>(ay + (by - ay) * t);
-      const std::size_t index = static_cast<std::size_t>(cy * width_ + cx);
+    std::int64_t ax = cellOf(x0), ay = cellOf(y0), bx = cellOf(x1), by = cellOf(y1);
+    if (!inside(ax, ay) || !inside(bx, by)) {
+      include(ax, ay);
+      include(bx, by);
+      ax = cellOf(x0), ay = cellOf(y0), bx = cellOf(x1), by = cellOf(y1);
+    }
+    // Cell by cell along the longer axis, the other in 32.32 fixed point.
+    const std::int64_t dx = bx - ax, dy = by - ay;
+    const std::int64_t steps = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+    const std::int64_t stepX = steps > 0 ? dx * (std::int64_t{1} << 32) / steps : 0;
+    const std::int64_t stepY = steps > 0 ? dy * (std::int64_t{1} << 32) / steps : 0;
+    std::int64_t fx = ((ax - left_) << 32) + (std::int64_t{1} << 31);
+    std::int64_t fy = ((ay - bottom_) << 32) + (std::int64_t{1} << 31);
+    std::uint64_t* bits = bits_[static_cast<std::size_t>(style)].data();
+    std::uint64_t fresh = 0;
+    for (std::int64_t i = 0; i <= steps; ++i, fx += stepX, fy += stepY) {
+      const auto index = static_cast<std::uint64_t>((fy >> 32) * width_ + (fx >> 32));
       const std::uint64_t flag = std::uint64_t{1} << (index % 64);
-      fresh = fresh || (bits[index / 64] & flag) == 0;
+      fresh |= ~bits[index / 64] & flag;
       bits[index / 64] |= flag;
     }
-    return fresh;
+    return fresh != 0;
   }
 
   void coarsen() { rebuild(left_, bottom_, left_ + width_, bottom_ + height_, 1); }
 
  private:
-  void include(double x, double y) {
-    const auto cx = static_cast<std::int64_t>(std::floor(x / cell_));
-    const auto cy = static_cast<std::int64_t>(std::floor(y / cell_));
-    if (width_ > 0 && cx >= left_ && cx < left_ + width_ && cy >= bottom_ && cy < bottom_ + height_) {
-      return;
-    }
+  std::int64_t cellOf(double v) const {
+    const double scaled = v * inverse_;
+    auto cell = static_cast<std::int64_t>(scaled);
+    return static_cast<double>(cell) > scaled ? cell - 1 : cell;  // floor, without a call
+  }
+
+  bool inside(std::int64_t cx, std::int64_t cy) const {
+    return cx >= left_ && cx < left_ + width_ && cy >= bottom_ && cy < bottom_ + height_;
+  }
+
+  void include(std::int64_t cx, std::int64_t cy) {
+    if (width_ > 0 && inside(cx, cy)) return;
     if (width_ == 0) {
       rebuild(cx, cy, cx + 1, cy + 1, 0);
       return;
@@ -139,6 +171,8 @@ class SvgPreview::Coverage {
       bits = std::move(moved);
     }
     cell_ *= static_cast<double>(std::int64_t{1} << shift);
+    inverse_ = 1.0 / cell_;
+    decimals_ = std::clamp(static_cast<int>(std::ceil(-std::log10(cell_))), 0, 4);
     left_ = newLeft;
     bottom_ = newBottom;
     width_ = newWidth;
@@ -146,6 +180,8 @@ class SvgPreview::Coverage {
   }
 
   double cell_ = 0.01;  // millimetres
+  double inverse_ = 100.0;
+  int decimals_ = 2;
   std::int64_t left_ = 0, bottom_ = 0, width_ = 0, height_ = 0;
   std::array<std::vector<std::uint64_t>, kStyles> bits_;
 };
@@ -225,7 +261,7 @@ void SvgPreview::add(int style, const Move& move) {
     s.penValid = false;
     return;
   }
-  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(cell))), 0, 4);
+  const int decimals = coverage_->decimals();
   const std::size_t before = s.d.size();
   if (!s.penValid || std::hypot(s.penX - move.from[0], s.penY - move.from[1]) >= cell) {
     s.d += 'M';
@@ -270,7 +306,7 @@ void SvgPreview::segment(int style, double x0, double y0, double x1, double y1) 
     s.penValid = false;
     return;
   }
-  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(cell))), 0, 4);
+  const int decimals = coverage_->decimals();
   const std::size_t before = s.d.size();
   if (!joined) {
     s.d += 'M';
