@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the tool against cp on a generated file held in the page cache, and measures peak
-# memory in transform, dump and JSON report mode; then runs the micro-benchmarks.
+# memory in transform, dump, JSON report and preview mode, and the preview's size; then runs
+# the micro-benchmarks.
 # Usage: bench/run.sh [MEGABYTES] [printer|cnc]     (default: 200 printer)
 # Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time). BENCH_QUICK=1 runs
 # each command twice and the micro-benchmarks briefly, as a smoke test.
@@ -29,19 +30,22 @@ hyperfine "${runs[@]}" --export-csv "$work/times.csv" \
   -n cp "cp $input $work/copy.gcode" \
   -n transform "$tool -i $input -s 150 -t x:1,y:-2" \
   -n dump "$tool -i $input" \
-  -n json "$tool -j -i $input" > "$work/hyperfine.txt"
+  -n json "$tool -j -i $input" \
+  -n preview "$tool -i $input -s 150 -t x:1,y:-2 -g $work/preview.svg" > "$work/hyperfine.txt"
 # The CSV holds command,mean,... with the mean in seconds; cp comes first.
 awk -F, -v bytes="$bytes" 'NR == 2 { cp = $2 }
   NR > 1 { printf "%-9s %8.3f s  %8.1f MB/s  %6.2f x cp\n", $1, $2, bytes / 1e6 / $2, $2 / cp }' \
   "$work/times.csv"
 
-for mode in transform dump json; do
+for mode in transform dump json preview; do
   args=(-i "$input")
   [ "$mode" = transform ] && args+=(-s 150 -t x:1,y:-2)
   [ "$mode" = json ] && args+=(-j)
+  [ "$mode" = preview ] && args+=(-s 150 -t x:1,y:-2 -g "$work/preview.svg")
   /usr/bin/time -v "$tool" "${args[@]}" 2> "$work/time.txt" > /dev/null
   echo "$mode peak memory: $(awk -F': ' '/Maximum resident/ {print $2}' "$work/time.txt") KB"
 done
+echo "preview size: $(stat -c %s "$work/preview.svg") bytes"
 
 if [ -x build/default/bench/micro_benchmarks ]; then
   if [ -n "$quick" ]; then

@@ -19,7 +19,9 @@ constexpr int kColours = 8;
 constexpr int kStyles = kFirstTool + kColours;
 
 constexpr double kViewPixels = 2000.0;
-constexpr std::int64_t kMaxCells = 4096;  // cells across the coverage grid at most
+// Cells across the coverage grid at most: a cell is then at most 1/1024 of the extent, and the
+// pixel for merging points, half a cell, at most 1/2048: finer than a 2,000-pixel view's.
+constexpr std::int64_t kMaxCells = 2048;
 constexpr std::size_t kFirstBudget = std::size_t{3} << 20;
 constexpr std::size_t kBudgetStep = std::size_t{1} << 19;
 
@@ -172,7 +174,7 @@ class SvgPreview::Coverage {
     }
     cell_ *= static_cast<double>(std::int64_t{1} << shift);
     inverse_ = 1.0 / cell_;
-    decimals_ = std::clamp(static_cast<int>(std::ceil(-std::log10(cell_))), 0, 4);
+    decimals_ = std::clamp(static_cast<int>(std::ceil(-std::log10(cell_ / 2.0))), 0, 4);
     left_ = newLeft;
     bottom_ = newBottom;
     width_ = newWidth;
@@ -181,7 +183,7 @@ class SvgPreview::Coverage {
 
   double cell_ = 0.01;  // millimetres
   double inverse_ = 100.0;
-  int decimals_ = 2;
+  int decimals_ = 3;
   std::int64_t left_ = 0, bottom_ = 0, width_ = 0, height_ = 0;
   std::array<std::vector<std::uint64_t>, kStyles> bits_;
 };
@@ -226,7 +228,7 @@ void SvgPreview::add(int style, const Move& move) {
   }
   for (const Point& p : arcExtremes(move)) extent_.add(p, 3);
   const ArcPath& arc = move.arc;
-  const double cell = coverage_->cell();
+  const double cell = coverage_->cell() / 2.0;  // the pixel
   if (arc.axes[0] != 0 || arc.radius < cell) {
     // Another plane seen from above, or an arc smaller than a pixel: its XY shape in chords.
     const int chords = std::clamp(static_cast<int>(std::fabs(arc.sweep) * 8.0), 2, 32);
@@ -296,7 +298,7 @@ void SvgPreview::add(int style, const Move& move) {
 
 void SvgPreview::segment(int style, double x0, double y0, double x1, double y1) {
   Style& s = *styles_[static_cast<std::size_t>(style)];
-  const double cell = coverage_->cell();
+  const double cell = coverage_->cell() / 2.0;  // the pixel
   const bool joined = s.penValid && std::fabs(s.penX - x0) < cell && std::fabs(s.penY - y0) < cell;
   // A point within a pixel of the last one drawn is merged into it; a segment shorter than a
   // pixel that starts afresh draws nothing.
