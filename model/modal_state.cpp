@@ -95,7 +95,8 @@ void LineFacts::add(const GCodeArray& words) {
 }
 
 std::uint16_t LineRole::key() const {
-  const unsigned retract = words == LineWords::kPositions ? static_cast<unsigned>(retractAxis + 1) : 0u;
+  const unsigned retract =
+      words == LineWords::kPositions ? static_cast<unsigned>(retractAxis + 1) : 0u;
   const unsigned axes = words == LineWords::kSetPosition ? placed : 0u;
   return static_cast<std::uint16_t>(static_cast<unsigned>(words) | (incremental ? 4u : 0u) |
                                     (absoluteCentres ? 8u : 0u) | retract << 4 | axes << 6);
@@ -106,7 +107,9 @@ WordRule wordRule(const LineRole& role, char letter) {
   WordRule rule;
   if (role.words == LineWords::kKept || (traits & letter_traits::kTranslatable) == 0) return rule;
   const int axis = axisOf(letter);
-  const auto byAxis = [](int index) { return static_cast<ScaleBy>(static_cast<int>(ScaleBy::kX) + index); };
+  const auto byAxis = [](int index) {
+    return static_cast<ScaleBy>(static_cast<int>(ScaleBy::kX) + index);
+  };
   if (axis >= 0) {
     switch (role.words) {
       case LineWords::kMachine:

@@ -36,13 +36,13 @@ struct LineFacts {
   bool setPosition = false;  ///< G92, or G10 with L20: the current position is renamed
   bool settings = false;     ///< G92.1-G92.3, G52, G43.1, G43.2, other G10: words are settings
   bool g10 = false;
-  float l = 0.0f;            ///< the L word's value, for G10
-  std::uint8_t axes = 0;     ///< bit 0, 1, 2: the line has an X, Y, Z word
-  bool arcWords = false;     ///< the line has an I, J, K or R word
-  std::int8_t units = -1;       ///< 0 for G21 (mm), 1 for G20 (inch), -1 when neither is named
-  std::int8_t retract = -1;     ///< 0 for G98 (initial level), 1 for G99 (R plane), or -1
-  std::int8_t extrusion = -1;   ///< 0 for M82 (absolute E), 1 for M83 (relative E), or -1
-  bool resetsOffsets = false;   ///< G92.1 or G92.2: the G92 offsets are cancelled
+  float l = 0.0f;              ///< the L word's value, for G10
+  std::uint8_t axes = 0;       ///< bit 0, 1, 2: the line has an X, Y, Z word
+  bool arcWords = false;       ///< the line has an I, J, K or R word
+  std::int8_t units = -1;      ///< 0 for G21 (mm), 1 for G20 (inch), -1 when neither is named
+  std::int8_t retract = -1;    ///< 0 for G98 (initial level), 1 for G99 (R plane), or -1
+  std::int8_t extrusion = -1;  ///< 0 for M82 (absolute E), 1 for M83 (relative E), or -1
+  bool resetsOffsets = false;  ///< G92.1 or G92.2: the G92 offsets are cancelled
 
   /// Takes the words of `words` (a whole line, or the next batch of one).
   void add(const GCodeArray& words);
@@ -92,8 +92,8 @@ enum class ScaleBy : std::uint8_t { kNone, kX, kY, kZ, kRadius, kExtrusion };
 
 /// What happens to one word of a line when a file is moved and scaled.
 struct WordRule {
-  bool ownKey = false;      ///< the -t amounts of the word's own letter are added
-  std::int8_t axis = -1;    ///< -1, or the axis whose -t amount is added after those
+  bool ownKey = false;    ///< the -t amounts of the word's own letter are added
+  std::int8_t axis = -1;  ///< -1, or the axis whose -t amount is added after those
   ScaleBy scale = ScaleBy::kNone;
 };
 

@@ -14,9 +14,12 @@ std::uint8_t bit(int axis) { return static_cast<std::uint8_t>(1u << axis); }
 // The plane's axes as ArcPath has them.
 std::array<int, 3> planeAxes(int plane) {
   switch (plane) {
-    case 1: return {2, 0, 1};
-    case 2: return {1, 2, 0};
-    default: return {0, 1, 2};
+    case 1:
+      return {2, 0, 1};
+    case 2:
+      return {1, 2, 0};
+    default:
+      return {0, 1, 2};
   }
 }
 
@@ -154,9 +157,15 @@ void MotionSimulator::move(const LineRole& role, const LineFacts& facts, const W
   }
 
   switch (role.motion) {
-    case Motion::kRapid: m.kind = Move::Kind::kRapid; break;
-    case Motion::kProbe: m.kind = Move::Kind::kProbe; break;
-    default: m.kind = Move::Kind::kLinear; break;
+    case Motion::kRapid:
+      m.kind = Move::Kind::kRapid;
+      break;
+    case Motion::kProbe:
+      m.kind = Move::Kind::kProbe;
+      break;
+    default:
+      m.kind = Move::Kind::kLinear;
+      break;
   }
   if (arc) {
     ArcPath& path = m.arc;
@@ -192,7 +201,8 @@ void MotionSimulator::move(const LineRole& role, const LineFacts& facts, const W
     } else {
       ok = false;
     }
-    path.radius = std::sqrt((sa - path.centreA) * (sa - path.centreA) + (sb - path.centreB) * (sb - path.centreB));
+    path.radius = std::sqrt((sa - path.centreA) * (sa - path.centreA) +
+                            (sb - path.centreB) * (sb - path.centreB));
     if (ok && path.radius > 0.0) {
       path.startAngle = std::atan2(sb - path.centreB, sa - path.centreA);
       const double end = std::atan2(eb - path.centreB, ea - path.centreA);

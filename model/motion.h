@@ -33,8 +33,8 @@ struct ArcPath {
   /// The plane's first and second axis and its normal: X Y Z in G17, Z X Y in G18, Y Z X in
   /// G19, so that a positive sweep is counter-clockwise seen from the normal's positive side.
   std::array<int, 3> axes;
-  double centreA;     ///< the centre on the first axis
-  double centreB;     ///< the centre on the second axis
+  double centreA;  ///< the centre on the first axis
+  double centreB;  ///< the centre on the second axis
   double radius;
   double startAngle;  ///< radians, from the first axis toward the second
   double sweep;       ///< radians: positive for G3, negative for G2, 2 pi for a full turn
@@ -63,7 +63,7 @@ struct Move {
   std::uint8_t toAxes = 0;
   /// Bits 0, 1, 2: axes whose shown values rest on an origin assumed to be 0.
   std::uint8_t assumed = 0;
-  ArcPath arc;  ///< for kArc only
+  ArcPath arc;             ///< for kArc only
   bool extruding = false;  ///< E grows on this move (absolute E) or is positive (relative E)
   int tool = 0;            ///< the last T word's number, 0 before any
 };

@@ -94,8 +94,8 @@ bool AtomicFile::open(const std::string& targetPath, std::string* error) {
     const std::string candidate = directory + "/" + name;
     // Exclusive creation never follows or reuses an existing entry; 0666 lets the umask
     // decide the mode, as for any new file.
-    const int fd = calls_.open(candidate.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd =
+        calls_.open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
       fd_ = fd;
       temporary_ = candidate;

@@ -26,8 +26,7 @@ void BackgroundFlusher::wrote(int fd, std::uint64_t written) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   // Write-back starts here, with no waiting; the thread waits for it and flushes the disk.
-  calls_.startWriteBack(fd, static_cast<off_t>(notified_),
-                        static_cast<off_t>(written - notified_));
+  calls_.startWriteBack(fd, static_cast<off_t>(notified_), static_cast<off_t>(written - notified_));
   notified_ = written;
   if (!thread_.joinable()) return;
   {

@@ -41,10 +41,10 @@ class BackgroundFlusher {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::thread thread_;
-  bool started_ = false;       // a thread was asked for, whether or not it could start
-  std::uint64_t written_ = 0;  // guarded by mutex_
-  bool stopping_ = false;      // guarded by mutex_
-  int error_ = 0;              // guarded by mutex_
+  bool started_ = false;        // a thread was asked for, whether or not it could start
+  std::uint64_t written_ = 0;   // guarded by mutex_
+  bool stopping_ = false;       // guarded by mutex_
+  int error_ = 0;               // guarded by mutex_
   std::uint64_t notified_ = 0;  // what the thread was last told, by the writer
 };
 

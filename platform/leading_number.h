@@ -25,8 +25,8 @@ namespace number_reading {
 
 // The doubles nearest to 10^-k. Each is within half an ulp of the power, so a product with an
 // integer below 2^53 lies within about two ulps of the exact quotient; see nearestFloat.
-inline constexpr double kNegativePowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,
-                                                  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
+inline constexpr double kNegativePowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3, 1e-4,  1e-5,
+                                                  1e-6,  1e-7,  1e-8,  1e-9, 1e-10, 1e-11,
                                                   1e-12, 1e-13, 1e-14, 1e-15};
 
 // The float nearest to digits / 10^decimals, for digits below 10^15 and at most 15 decimals,

@@ -65,10 +65,10 @@ class LineReader {
   std::unique_ptr<char, Free> buffer_;
   std::size_t capacity_ = 0;
   std::size_t blockSize_;
-  std::size_t begin_ = 0;      // start of the piece in hand
-  std::size_t scanned_ = 0;    // searched for breaks up to here
-  std::size_t validEnd_ = 0;   // checked as UTF-8 up to here, on a character boundary
-  std::size_t end_ = 0;        // read up to here
+  std::size_t begin_ = 0;         // start of the piece in hand
+  std::size_t scanned_ = 0;       // searched for breaks up to here
+  std::size_t validEnd_ = 0;      // checked as UTF-8 up to here, on a character boundary
+  std::size_t end_ = 0;           // read up to here
   std::uint64_t fileOffset_ = 0;  // file offset of buffer_[0]
   bool endOfFile_ = false;
   bool finished_ = false;

@@ -12,7 +12,6 @@ std::string resolvedPath(const std::string& path) {
   return resolved ? std::string(resolved.get()) : path;
 }
 
-
 std::string lastPathComponent(std::string_view path) {
   const auto slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));

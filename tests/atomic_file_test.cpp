@@ -1,17 +1,16 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "tests/tool_runner.h"
 
 namespace pathwrangle {

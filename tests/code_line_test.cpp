@@ -1,9 +1,10 @@
+#include "tool/code_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "model/GCodeArray.h"
-#include "tool/code_line.h"
 
 namespace pathwrangle {
 namespace {

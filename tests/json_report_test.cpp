@@ -1,18 +1,18 @@
 // The JSON report of small programs, one rule each, read back with a JSON parser.
+#include "tool/json_report.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/line_splitter.h"
 #include "tests/tool_runner.h"
-#include "tool/json_report.h"
 #include "tool/messages.h"
 
 namespace pathwrangle {
@@ -77,8 +77,8 @@ TEST(JsonReport, BoxesFollowTheMovesTheirArcsAndModes) {
        box(xyz(25.4, 50.8, nullptr), xyz(50.8, 50.8, nullptr))},
       {"G92 after a move renames, the place stays", "G0 X10 Y0\nG92 X0\nG1 X5\n", "all",
        box(xyz(10, 0, nullptr), xyz(15, 0, nullptr))},
-      {"homing and machine moves count in no box", "G0 X1 Y1\nG28 X0 Y0\nG53 G0 X-100\n",
-       "all", box(xyz(1, 1, nullptr), xyz(1, 1, nullptr))},
+      {"homing and machine moves count in no box", "G0 X1 Y1\nG28 X0 Y0\nG53 G0 X-100\n", "all",
+       box(xyz(1, 1, nullptr), xyz(1, 1, nullptr))},
       {"firmware settings are no moves", "G0 X1 Y1\nM92 X80 Y80\nM84 X Y\n", "all",
        box(xyz(1, 1, nullptr), xyz(1, 1, nullptr))},
       {"rapids apart", "G0 X0 Y0 Z5\nG1 Z-1\nG1 X10\nG0 Z5\nG0 X50\n", "rapid",
@@ -91,12 +91,13 @@ TEST(JsonReport, BoxesFollowTheMovesTheirArcsAndModes) {
        box(xyz(5, 0, nullptr), xyz(5, 7, nullptr))},
       {"absolute E grows", "G0 X0 Y0\nG1 X10 E1\nG0 X50\nG1 X60 E0.5\n", "extruding",
        box(xyz(0, 0, nullptr), xyz(10, 0, nullptr))},
-      {"relative E is positive", "M83\nG0 X0 Y0\nG1 X10 E1\nG0 X50\nG1 X60 E0.5\n",
-       "extruding", box(xyz(0, 0, nullptr), xyz(60, 0, nullptr))},
+      {"relative E is positive", "M83\nG0 X0 Y0\nG1 X10 E1\nG0 X50\nG1 X60 E0.5\n", "extruding",
+       box(xyz(0, 0, nullptr), xyz(60, 0, nullptr))},
       {"G91 makes E relative", "G0 X0 Y0\nG91\nG1 X10 E1\nG1 X10 E0.5\n", "extruding",
        box(xyz(0, 0, nullptr), xyz(20, 0, nullptr))},
-      {"a canned cycle drills from R to the bottom", "G0 X0 Y0 Z10\nG99 G81 X5 Y5 Z-3 R2\nX10\nG80\n",
-       "cutting", box(xyz(5, 5, -3), xyz(10, 5, 2))},
+      {"a canned cycle drills from R to the bottom",
+       "G0 X0 Y0 Z10\nG99 G81 X5 Y5 Z-3 R2\nX10\nG80\n", "cutting",
+       box(xyz(5, 5, -3), xyz(10, 5, 2))},
       {"the closing line of a rewritten file", "G1 X5 Y5\nG1 X7 Y7 \nG1 X0 Y0", "all",
        box(xyz(5, 5, nullptr), xyz(7, 7, nullptr))},
       {"a closing line with lines after it counts", "G0 X5 Y5\nG1 X0 Y0\nG0 X1\n", "all",

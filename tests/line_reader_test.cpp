@@ -1,9 +1,10 @@
+#include "platform/line_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/line_reader.h"
 #include "platform/line_splitter.h"
 #include "tests/tool_runner.h"
 
@@ -37,12 +38,16 @@ TEST(LineReader, GivesThePiecesOfTheWholeTextWhateverTheBlockSize) {
       "G1 X1",
       "G1 X1\n",
       "\xEF\xBB\xBFG1 X1\r\nG1 Y\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n; end",
-      "a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d\v\f\n\n",
+      "a\xC2\x85"
+      "b\xE2\x80\xA8"
+      "c\xE2\x80\xA9"
+      "d\v\f\n\n",
       std::string(100, 'x') + "\n" + std::string(3, '\n') + std::string(70, 'y'),
       "\xEF\xBB\xBF",
       "\xEF\xBB\xBF\xEF\xBB\xBF\n",
       // CR LF pairs and lone CRs falling on every side of the block ends.
-      std::string(15, 'x') + "\r\n" + std::string(14, 'y') + "\r\r\n\r" + std::string(13, 'z') + "\r",
+      std::string(15, 'x') + "\r\n" + std::string(14, 'y') + "\r\r\n\r" + std::string(13, 'z') +
+          "\r",
   };
   ScratchDirectory dir;
   for (const std::string& text : texts) {

@@ -1,9 +1,10 @@
+#include "tool/line_transform.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "model/GCodeArray.h"
-#include "tool/line_transform.h"
 #include "tool/offsets.h"
 
 namespace pathwrangle {
@@ -91,8 +92,7 @@ TEST(TransformLines, RemovesComments) {
 
 TEST(TransformLines, KeepsCommentLinesUnchangedWithComments) {
   const LineCase cases[] = {
-      {"; header\n(title)\n\nG1 X1 ; inline\n", nullptr, 2.0f,
-       "; header\n(title)\n\nG1 X2 \n"},
+      {"; header\n(title)\n\nG1 X1 ; inline\n", nullptr, 2.0f, "; header\n(title)\n\nG1 X2 \n"},
       {" ; note\n\t\n  (x)\n", nullptr, 2.0f, " ; note\n\t\n  (x)\n"},
       // CR LF is one line break: the file gains no empty lines.
       {"G1 X1\r\n\r\n; c\r\nG1 X2\r\n", nullptr, 2.0f, "G1 X2 \n\n; c\nG1 X4 \n"},

@@ -1,12 +1,11 @@
-#include <unistd.h>
+#include "platform/log_line.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <regex>
 #include <string>
-
-#include "platform/log_line.h"
 
 namespace pathwrangle {
 namespace {

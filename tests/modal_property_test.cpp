@@ -120,8 +120,7 @@ struct Controller {
         const char letter = "IJ"[a];
         // An offset from a start that is not known names no known position.
         if (!w.has(letter) || (!absoluteCentres && !placedBefore[a])) continue;
-        const double centre =
-            absoluteCentres ? w.other.at(letter) : start[a] + w.other.at(letter);
+        const double centre = absoluteCentres ? w.other.at(letter) : start[a] + w.other.at(letter);
         named->emplace_back(a, centre + origin[a]);
       }
     }
@@ -148,21 +147,37 @@ std::string randomLine(std::mt19937* random) {
     return text;
   };
   switch (std::uniform_int_distribution<int>(0, 15)(*random)) {
-    case 0: return "G90";
-    case 1: return "G91";
-    case 2: return "G90.1";
-    case 3: return "G91.1";
-    case 4: return "G0" + axes("XYZ");
-    case 5: case 6: return "G1" + axes("XYZ") + " F100";
-    case 7: return "G2 X" + number() + " Y" + number() + " I" + number() + " J" + number();
-    case 8: return "G92" + axes("XYZ");
-    case 9: return coin(*random) ? "G28" : "G28" + axes("XYZ");
-    case 10: return "G91 G28 Z0";
-    case 11: return "G53 G0" + axes("XYZ");
-    case 12: return "G81 X" + number() + " Y" + number() + " Z" + number() + " R" + number();
-    case 13: return "G80";
-    case 14: return coin(*random) ? "M84 X Y" : "M92 X80 Z400";
-    default: return "X" + number() + " M3 S100";
+    case 0:
+      return "G90";
+    case 1:
+      return "G91";
+    case 2:
+      return "G90.1";
+    case 3:
+      return "G91.1";
+    case 4:
+      return "G0" + axes("XYZ");
+    case 5:
+    case 6:
+      return "G1" + axes("XYZ") + " F100";
+    case 7:
+      return "G2 X" + number() + " Y" + number() + " I" + number() + " J" + number();
+    case 8:
+      return "G92" + axes("XYZ");
+    case 9:
+      return coin(*random) ? "G28" : "G28" + axes("XYZ");
+    case 10:
+      return "G91 G28 Z0";
+    case 11:
+      return "G53 G0" + axes("XYZ");
+    case 12:
+      return "G81 X" + number() + " Y" + number() + " Z" + number() + " R" + number();
+    case 13:
+      return "G80";
+    case 14:
+      return coin(*random) ? "M84 X Y" : "M92 X80 Z400";
+    default:
+      return "X" + number() + " M3 S100";
   }
 }
 
@@ -222,8 +237,9 @@ TEST(ModalProperty, RewrittenProgramsReachTheTransformedPositions) {
       const auto expect = [&](int axis, double in, double out, const char* what) {
         const double wanted = reference[axis] + (in - reference[axis] + d[axis]) * factor;
         ASSERT_NEAR(out, wanted, 1e-3)
-            << what << " on axis " << "XYZ"[axis] << " after line " << number << " '" << inLine
-            << "' -> '" << outLine << "', -t " << offsets << " factor " << factor << "\n"
+            << what << " on axis "
+            << "XYZ"[axis] << " after line " << number << " '" << inLine << "' -> '" << outLine
+            << "', -t " << offsets << " factor " << factor << "\n"
             << input;
       };
       ASSERT_EQ(namedIn.size(), namedOut.size());

@@ -29,7 +29,8 @@ struct ModalCase {
 
 TEST(ModalRules, EachRuleMovesWordsByTheirMeaning) {
   const ModalCase cases[] = {
-      {"slicer end block: increments take no offset", "G91\nG1 E-2 Z0.2 F2400\nG1 X5 Y5 F3000\nG1 Z10\nG90\n",
+      {"slicer end block: increments take no offset",
+       "G91\nG1 E-2 Z0.2 F2400\nG1 X5 Y5 F3000\nG1 Z10\nG90\n",
        "x:50,y:50", 1.0f, "G91 \nG1 E-2 Z0.2000 F2400 \nG1 X5 Y5 F3000 \nG1 Z10 \nG90 \n"},
       {"slicer end block: increments are scaled", "G91\nG1 X5 Y5 F3000\n", "", 2.0f,
        "G91 \nG1 X10 Y10 F3000 \n"},
@@ -60,7 +61,8 @@ TEST(ModalRules, EachRuleMovesWordsByTheirMeaning) {
        "G91 \nG1 X10 \nG92 X0 \n"},
       {"G10 L20 sets the position like G92", "G1 X5\nG10 L20 P1 X0\n", "x:10", 1.0f,
        "G1 X15 \nG10 L20 P1 X10 \n"},
-      {"other G10 forms and G92.x keep their words", "G1 X5\nG10 L2 P1 X5\nG92.1\nG92.2 X1\nG52 X3\n",
+      {"other G10 forms and G92.x keep their words",
+       "G1 X5\nG10 L2 P1 X5\nG92.1\nG92.2 X1\nG52 X3\n",
        "x:10,p:1", 2.0f, "G1 X30 \nG10 L2 P1 X5 \nG92.1 \nG92.2 X1 \nG52 X3 \n"},
       {"G90.1 arc centres are positions", "G90.1\nG2 X1 Y1 I5 J6 K1\n", "x:10,y:20,z:1", 1.0f,
        "G90.1 \nG2 X11 Y21 I15 J26 K2 \n"},
@@ -80,7 +82,8 @@ TEST(ModalRules, EachRuleMovesWordsByTheirMeaning) {
        "G91 \nG81 X2 Y2 Z-4 R2 \n"},
       {"an own R key still applies to a retract plane", "G81 Z-2 R1\n", "r:1,z:1", 1.0f,
        "G81 Z-1 R3 \n"},
-      {"firmware settings keep every word", "M92 X80 Y80 E93\nM201 X1000\nM84 X Y E\nM204 P1500 R1500\nM851 Z-1.2\n",
+      {"firmware settings keep every word",
+       "M92 X80 Y80 E93\nM201 X1000\nM84 X Y E\nM204 P1500 R1500\nM851 Z-1.2\n",
        "x:1,y:1,z:1,e:1,p:1,r:1", 2.0f,
        "M92 X80 Y80 E93 \nM201 X1000 \nM84 X0 Y0 E0 \nM204 P1500 R1500 \nM851 Z-1.2000 \n"},
       {"machine-control M codes share a line with a move", "X9.3 Y0.3 M3 S0\nM5 X1\n", "x:1", 2.0f,

@@ -1,3 +1,5 @@
+#include "platform/number_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <random>
 #include <string>
 
-#include "platform/number_text.h"
 #include "tests/float_bits.h"
 
 namespace pathwrangle {
@@ -37,8 +38,8 @@ TEST(NumberText, MatchesCFormattingForASampleOfAllFloats) {
           << bitsOf(value);
     }
   };
-  for (const float value : {0.03125f, -0.03125f, 0.00005f, -0.00004f, 8388607.5f, 8388608.0f,
-                            2.5f, -0.5f, 1e30f, -3.4028235e38f, -0.0f, 9999.99995f, 0.99995f,
+  for (const float value : {0.03125f, -0.03125f, 0.00005f, -0.00004f, 8388607.5f, 8388608.0f, 2.5f,
+                            -0.5f, 1e30f, -3.4028235e38f, -0.0f, 9999.99995f, 0.99995f,
                             -2147483648.0f, 2147483648.0f, 2147483520.0f}) {
     expectCFormatting(value);
   }

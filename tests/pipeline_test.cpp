@@ -1,10 +1,9 @@
 // The tool where G-code is made: reading standard input and pipes, writing standard output
 // or a named file, rewriting in place as a slicer's post-processing script, and refusing
 // arguments that are not what they claim before anything is read or written.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
@@ -94,7 +93,8 @@ TEST(Pipeline, StandardInputToStandardOutputHoldsOnlyGCode) {
   ToolRun how = in(dir);
   how.standardInput = "G1 X-1 Y2\n";
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-s", "200", "-"}, std::vector<std::string>{"-s", "200", "-i", "-"},
+       {std::vector<std::string>{"-s", "200", "-"},
+        std::vector<std::string>{"-s", "200", "-i", "-"},
         std::vector<std::string>{"-s", "200", "-o", "-", "-"}}) {
     const ToolResult result = runTool(args, how);
     EXPECT_EQ(result.status, 0);

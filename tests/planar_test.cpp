@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,8 +46,7 @@ TEST(Planar, ScalesTheDrawingAndKeepsTheDepth) {
        "M82 \nG92 E0 \nG1 Z0.2000 \nG1 X5 Y5 E1 \nG1 X10 E2 \n"},
       {"relative extrusion", "M83\nG1 X10 E1\nG92 E5\n", "", 0.5f,
        "M83 \nG1 X5 E0.5000 \nG92 E2.5000 \n"},
-      {"a mirror scales E by the magnitude", "G1 X10 Y-4 E2 Z1\n", "", -0.5f,
-       "G1 X-5 Y2 E1 Z1 \n"},
+      {"a mirror scales E by the magnitude", "G1 X10 Y-4 E2 Z1\n", "", -0.5f, "G1 X-5 Y2 E1 Z1 \n"},
       {"radius by the magnitude", "G2 X10 Y0 R5\nG3 X0 Y0 R-5\n", "", -2.0f,
        "G2 X-20 Y-0 R10 \nG3 X-0 Y-0 R-10 \n"},
       {"G17 canned cycle keeps its retract plane", "G81 X1 Y1 Z-2 R1\n", "z:1", 2.0f,
@@ -154,7 +153,8 @@ TEST(Planar, LeavesEveryDepthOfTheCorpusAsItWas) {
       const std::vector<double> a = depthWords(in);
       const std::vector<double> b = depthWords(out);
       ASSERT_EQ(a.size(), b.size()) << in << " -> " << out;
-      for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 5.1e-5) << in << " -> " << out;
+      for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(a[i], b[i], 5.1e-5) << in << " -> " << out;
     }
   }
 }

@@ -1,8 +1,7 @@
 // The SVG preview as a user sees it: rendered by a real renderer (librsvg's rsvg-convert) and
 // checked pixel by pixel, parsed by a real XML parser, and bounded in size on a huge job.
-#include <png.h>
-
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -146,15 +145,15 @@ TEST(SvgPreview, IsWellFormedAndEscapesTheName) {
   EXPECT_NE(svg.find("<title>odd &amp; &lt;name&gt;.nc: "), std::string::npos) << svg;
   EXPECT_EQ(svg.find("<script"), std::string::npos);
   EXPECT_EQ(svg.find("href"), std::string::npos);
-  const ToolResult parsed = runProgram(
-      dir, "/usr/bin/python3",
-      {"-c",
-       "import sys, xml.etree.ElementTree as E\n"
-       "root = E.parse(sys.argv[1]).getroot()\n"
-       "ns = '{http://www.w3.org/2000/svg}'\n"
-       "assert root.tag == ns + 'svg' and root.get('version') == '1.1', root.tag\n"
-       "print(root.find(ns + 'title').text)\n",
-       "view.svg"});
+  const ToolResult parsed =
+      runProgram(dir, "/usr/bin/python3",
+                 {"-c",
+                  "import sys, xml.etree.ElementTree as E\n"
+                  "root = E.parse(sys.argv[1]).getroot()\n"
+                  "ns = '{http://www.w3.org/2000/svg}'\n"
+                  "assert root.tag == ns + 'svg' and root.get('version') == '1.1', root.tag\n"
+                  "print(root.find(ns + 'title').text)\n",
+                  "view.svg"});
   EXPECT_EQ(parsed.status, 0) << parsed.err;
   EXPECT_EQ(parsed.out, "odd & <name>.nc: 20.00 x 10.00 mm\n");
 }

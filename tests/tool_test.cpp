@@ -324,7 +324,8 @@ TEST(Tool, BoundsOfARewrittenFileAreThoseOfItsDrawing) {
   ASSERT_EQ(runIn(dir, {"-i", "part.nc", "-t", "x:10,y:10"}).status, 0);
   const ToolResult result = runIn(dir, {"-i", "part_translated.gcode"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, boundsOutput("15.000000", "35.000000", "15.000000", "25.000000", "20.000000", "10.000000"));
+  EXPECT_EQ(result.out, boundsOutput("15.000000", "35.000000", "15.000000", "25.000000",
+                                     "20.000000", "10.000000"));
 }
 
 TEST(Tool, ReadsAFifoLikeAFile) {
@@ -345,7 +346,8 @@ TEST(Tool, ReadsAFifoLikeAFile) {
   const ToolResult result = runIn(dir, {"-i", "pipe.nc"});
   writer.join();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, boundsOutput("-7.000000", "1.000000", "2.000000", "9.000000", "8.000000", "7.000000"));
+  EXPECT_EQ(result.out, boundsOutput("-7.000000", "1.000000", "2.000000", "9.000000",
+                                     "8.000000", "7.000000"));
 }
 
 TEST(Tool, RewritesTheSampleFilesItShips) {

@@ -57,15 +57,15 @@ void BoundsMeter::addLine(std::string_view piece) {
   Bounds line = kNone;
   if (positions) {
     do {
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(record_.count()); ++i) {
-      const std::string& letter = record_.letterAt(i);
-      if (letter.size() != 1 || (letter[0] != 'X' && letter[0] != 'Y')) continue;
-      const float value = record_.ValueAt(i);
-      float& low = letter[0] == 'X' ? line.minX : line.minY;
-      float& high = letter[0] == 'X' ? line.maxX : line.maxY;
-      if (value < low) low = value;
-      if (value > high) high = value;
-    }
+      for (std::int32_t i = 0; i < static_cast<std::int32_t>(record_.count()); ++i) {
+        const std::string& letter = record_.letterAt(i);
+        if (letter.size() != 1 || (letter[0] != 'X' && letter[0] != 'Y')) continue;
+        const float value = record_.ValueAt(i);
+        float& low = letter[0] == 'X' ? line.minX : line.minY;
+        float& high = letter[0] == 'X' ? line.maxX : line.maxY;
+        if (value < low) low = value;
+        if (value > high) high = value;
+      }
     } while (CodeLineReader::readMoreWords(&code, &record_));
   }
   if (piece == messages::kClosingLine) {

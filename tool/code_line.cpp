@@ -53,8 +53,8 @@ constexpr std::array<unsigned char, 256> kByteClasses = [] {
 
 // What one pass over a line finds.
 struct CodeScan {
-  unsigned classes = 0;      // every byte class met
-  bool twoLetters = false;   // two letters in a row
+  unsigned classes = 0;     // every byte class met
+  bool twoLetters = false;  // two letters in a row
 
   bool has(unsigned byteClass) const { return (classes & byteClass) != 0; }
   // Text the word parser would shred into commands the line never had.

@@ -1,7 +1,6 @@
 #include "tool/json_report.h"
 
 #include <charconv>
-
 #include <nlohmann/json.hpp>
 
 #include "tool/messages.h"

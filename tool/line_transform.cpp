@@ -31,7 +31,8 @@ const LineTransformer::EditTable& LineTransformer::tableFor(const LineRole& role
     std::vector<float>& amounts = slot->amounts[byte];
     if (rule.ownKey) amounts = amountsByLetter_[byte];
     if (rule.axis >= 0) {
-      const std::vector<float>& axis = amountsByLetter_[static_cast<unsigned char>("XYZ"[rule.axis])];
+      const std::vector<float>& axis =
+          amountsByLetter_[static_cast<unsigned char>("XYZ"[rule.axis])];
       amounts.insert(amounts.end(), axis.begin(), axis.end());
     }
     LetterEdit& edit = slot->edits[byte];

@@ -47,7 +47,8 @@ inline constexpr const char* kUnknownLongOptionFormat = "Unknown option `%.*s'.\
 inline constexpr std::string_view kOneInput = "only one input file can be given";
 inline constexpr std::string_view kInputTwice =
     "the input is given with -i and as an operand: give it once";
-inline constexpr std::string_view kInPlaceAndOutput = "-w rewrites the input itself: it takes no -o";
+inline constexpr std::string_view kInPlaceAndOutput =
+    "-w rewrites the input itself: it takes no -o";
 inline constexpr std::string_view kJsonAndGCode =
     "-j prints its report on standard output, which holds the G-code here: give -o a file";
 inline constexpr std::string_view kInPlaceNeedsAFile =

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "model/letters.h"
 #include "platform/leading_number.h"
 #include "platform/upper_case.h"
-#include "model/letters.h"
 #include "tool/messages.h"
 
 namespace pathwrangle {

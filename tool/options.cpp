@@ -55,7 +55,8 @@ OptionsResult usageError(const char* program, const std::string& message) {
 // Why `text` is no scale, or "" when it is one.
 std::string scaleError(std::string_view text) {
   if (!hasLeadingNumber(text)) return messages::invalidScale(text, messages::kNotANumber);
-  if (!std::isfinite(leadingNumber(text))) return messages::invalidScale(text, messages::kNotFinite);
+  if (!std::isfinite(leadingNumber(text)))
+    return messages::invalidScale(text, messages::kNotFinite);
   return "";
 }
 

@@ -234,9 +234,8 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     console.error(messages::kSaveFailed);
     return 1;
   }
-  const std::string shown = plan.output == RunPlan::Output::kStandardOutput
-                                ? plan.inputPath
-                                : plan.outputPath;
+  const std::string shown =
+      plan.output == RunPlan::Output::kStandardOutput ? plan.inputPath : plan.outputPath;
   if (writePreview(program, plan, preview, shown) != 0) return 1;
   if (report) {
     Console(false, false).report(report->finish(plan.outputPath));
@@ -292,7 +291,8 @@ int run(int argc, char** argv) {
     logLine(program, std::string(messages::kInputError) + messages::binaryGCode(name));
     return 1;
   }
-  if (plan.planarUnused) Console(plan.quiet, plan.messagesToStandardError).notice(messages::kPlanarUnused);
+  if (plan.planarUnused)
+    Console(plan.quiet, plan.messagesToStandardError).notice(messages::kPlanarUnused);
   if (plan.mode == RunPlan::Mode::kDump) return dumpMode(program, plan, &input);
   return transformMode(program, plan, &input);
 }

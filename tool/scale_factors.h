@@ -28,12 +28,18 @@ struct ScaleFactors {
 
   float of(ScaleBy scale) const {
     switch (scale) {
-      case ScaleBy::kX: return x;
-      case ScaleBy::kY: return y;
-      case ScaleBy::kZ: return z;
-      case ScaleBy::kRadius: return radius;
-      case ScaleBy::kExtrusion: return extrusion;
-      case ScaleBy::kNone: break;
+      case ScaleBy::kX:
+        return x;
+      case ScaleBy::kY:
+        return y;
+      case ScaleBy::kZ:
+        return z;
+      case ScaleBy::kRadius:
+        return radius;
+      case ScaleBy::kExtrusion:
+        return extrusion;
+      case ScaleBy::kNone:
+        break;
     }
     return 1.0f;
   }

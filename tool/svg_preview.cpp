@@ -9,10 +9,10 @@
 namespace pathwrangle {
 namespace {
 
-constexpr int kUnderneath = 0;        // the input's cutting moves, under a rewritten path
-constexpr int kUnderneathRapid = 1;   // and its rapids
-constexpr int kRapid = 2;             // rapids and travel of the path shown
-constexpr int kFirstTool = 3;         // cuts of tool n: kFirstTool + n % kColours
+constexpr int kUnderneath = 0;       // the input's cutting moves, under a rewritten path
+constexpr int kUnderneathRapid = 1;  // and its rapids
+constexpr int kRapid = 2;            // rapids and travel of the path shown
+constexpr int kFirstTool = 3;        // cuts of tool n: kFirstTool + n % kColours
 constexpr const char* kToolColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
                                         "#9467bd", "#8c564b", "#e377c2", "#17becf"};
 constexpr int kColours = 8;
@@ -63,12 +63,23 @@ std::string escaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -163,7 +174,8 @@ class SvgPreview::Coverage {
       std::vector<std::uint64_t> moved(words, 0);
       for (std::size_t w = 0; w < bits.size(); ++w) {
         for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
-          const auto index = static_cast<std::int64_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
+          const auto index =
+              static_cast<std::int64_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
           const std::int64_t cx = ((left_ + index % width_) >> shift) - newLeft;
           const std::int64_t cy = ((bottom_ + index / width_) >> shift) - newBottom;
           const auto to = static_cast<std::size_t>(cy * newWidth + cx);
@@ -198,7 +210,8 @@ void SvgPreview::draw(const Move& move, bool printing) {
   const bool cuts = move.kind == Move::Kind::kLinear || move.kind == Move::Kind::kArc ||
                     move.kind == Move::Kind::kHole || move.kind == Move::Kind::kProbe;
   const bool travel = move.kind == Move::Kind::kRapid || (printing && !move.extruding);
-  const int style = travel || !cuts ? kRapid : kFirstTool + (move.tool % kColours + kColours) % kColours;
+  const int style =
+      travel || !cuts ? kRapid : kFirstTool + (move.tool % kColours + kColours) % kColours;
   if (style != kRapid && (move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3) {
     cutting_.add(move.from, 3);
     cutting_.add(move.to, 3);
@@ -357,12 +370,11 @@ std::string SvgPreview::svg(const std::string& name) const {
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
          number(kViewPixels) + "\" height=\"" +
-         number(std::round(kViewPixels * viewHeight / viewWidth)) + "\" viewBox=\"" +
-         number(left) + " " + number(top) + " " + number(viewWidth) + " " +
-         number(viewHeight) + "\">\n";
+         number(std::round(kViewPixels * viewHeight / viewWidth)) + "\" viewBox=\"" + number(left) +
+         " " + number(top) + " " + number(viewWidth) + " " + number(viewHeight) + "\">\n";
   out += "<title>" + escaped(name) + ": " + sizeText + "</title>\n";
-  out += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" +
-         number(viewWidth) + "\" height=\"" + number(viewHeight) + "\" fill=\"#ffffff\"/>\n";
+  out += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" + number(viewWidth) +
+         "\" height=\"" + number(viewHeight) + "\" fill=\"#ffffff\"/>\n";
 
   // The grid, every 10 mm, or every 100 mm for a job beyond a metre.
   const double step = size > 1000.0 ? 100.0 : 10.0;
@@ -373,8 +385,8 @@ std::string SvgPreview::svg(const std::string& name) const {
   for (double y = std::ceil(top / step) * step; y <= top + viewHeight; y += step) {
     grid += "M" + number(left) + " " + number(y) + "H" + number(left + viewWidth);
   }
-  out += "<path d=\"" + grid + "\" fill=\"none\" stroke=\"#eeeeee\" stroke-width=\"" +
-         number(px) + "\"/>\n";
+  out += "<path d=\"" + grid + "\" fill=\"none\" stroke=\"#eeeeee\" stroke-width=\"" + number(px) +
+         "\"/>\n";
 
   const auto path = [&](int style, const char* colour, double strokePixels, bool dashed) {
     const Style& s = *styles_[static_cast<std::size_t>(style)];
@@ -396,9 +408,9 @@ std::string SvgPreview::svg(const std::string& name) const {
            number(cutting_.max[1] - cutting_.min[1]) +
            "\" fill=\"none\" stroke=\"#444444\" stroke-width=\"" + number(px) +
            "\" stroke-dasharray=\"" + number(4 * px) + " " + number(4 * px) + "\"/>\n";
-    out += "<text x=\"" + number(cutting_.min[0]) + "\" y=\"" +
-           number(-cutting_.max[1] - 6 * px) + "\" font-family=\"sans-serif\" font-size=\"" +
-           font + "\" fill=\"#444444\">" + sizeText + "</text>\n";
+    out += "<text x=\"" + number(cutting_.min[0]) + "\" y=\"" + number(-cutting_.max[1] - 6 * px) +
+           "\" font-family=\"sans-serif\" font-size=\"" + font + "\" fill=\"#444444\">" + sizeText +
+           "</text>\n";
   }
   const std::string arm = number(24 * px);
   out += "<path d=\"M-" + arm + " 0H" + arm + "M0 -" + arm + "V" + arm +
@@ -408,8 +420,8 @@ std::string SvgPreview::svg(const std::string& name) const {
   out += "<text x=\"" + number(-5 * px) + "\" y=\"" + number(-28 * px) +
          "\" font-family=\"sans-serif\" font-size=\"" + font + "\">Y</text>\n";
   out += "<text x=\"" + number(left + 10 * px) + "\" y=\"" + number(top + 24 * px) +
-         "\" font-family=\"sans-serif\" font-size=\"" + number(18 * px) + "\">" +
-         escaped(name) + ": " + sizeText + "</text>\n";
+         "\" font-family=\"sans-serif\" font-size=\"" + number(18 * px) + "\">" + escaped(name) +
+         ": " + sizeText + "</text>\n";
   out += "</svg>\n";
   return out;
 }
