@@ -218,13 +218,19 @@ void MotionSimulator::move(const LineRole& role, const LineFacts& facts, const W
     }
   }
 
-  m.fromAxes = given_ & static_cast<std::uint8_t>(~assumed_ | relative);
-  m.assumed = m.fromAxes & assumed_;
-  given_ |= moved;
-  assumed_ &= static_cast<std::uint8_t>(~(moved & ~relative));
-  m.toAxes = given_ & static_cast<std::uint8_t>(~assumed_ | moved);
-  m.assumed |= m.toAxes & assumed_;
+  account(&m, moved, relative);
   position_ = m.to;
+}
+
+void MotionSimulator::account(Move* m, std::uint8_t moved, std::uint8_t relative) {
+  // The start shows the axes known before, and those the move counts from, even if assumed.
+  m->fromAxes = given_ & static_cast<std::uint8_t>(~assumed_ | relative);
+  m->assumed = m->fromAxes & assumed_;
+  given_ |= moved;
+  // An absolute word makes its axis known; an increment keeps it as it was.
+  assumed_ &= static_cast<std::uint8_t>(~(moved & ~relative));
+  m->toAxes = given_ & static_cast<std::uint8_t>(~assumed_ | moved);
+  m->assumed |= m->toAxes & assumed_;
 }
 
 void MotionSimulator::hole(const LineRole& role, const WordValues& words,
@@ -263,12 +269,7 @@ void MotionSimulator::hole(const LineRole& role, const WordValues& words,
     m.tool = tool_;
     m.kind = Move::Kind::kRapid;
     m.from = position_;
-    m.fromAxes = given_ & static_cast<std::uint8_t>(~assumed_ | relative);
-    m.assumed = m.fromAxes & assumed_;
-    given_ |= all;
-    assumed_ &= static_cast<std::uint8_t>(~(all & ~relative));
-    m.toAxes = given_ & static_cast<std::uint8_t>(~assumed_ | placed);
-    m.assumed |= m.toAxes & assumed_;
+    account(&m, all, relative);
     m.to = spot;
     m.to[n] = retract;
     moves->push_back(m);

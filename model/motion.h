@@ -103,6 +103,9 @@ class MotionSimulator {
             std::vector<Move>* moves);
   void hole(const LineRole& role, const WordValues& words, std::vector<Move>* moves);
   bool extrudes(const WordValues& words);
+  // Sets the axes `m` shows at its ends, for a move of the axes `moved`, by increments on
+  // `relative`, and takes them into what is known.
+  void account(Move* m, std::uint8_t moved, std::uint8_t relative);
   double unit(float value) const { return inches_ ? value * 25.4 : value; }
 
   Point position_{};

@@ -155,22 +155,18 @@ TEST(JsonReport, SaysWhenItAssumedTheOrigin) {
   EXPECT_FALSE(reportOf("G28\nG0 X1 Y1\n")["assumed_origin"]);
 }
 
+using testing::corpusFiles;
+using testing::inDirectory;
 using testing::runTool;
 using testing::ScratchDirectory;
 using testing::ToolResult;
 using testing::ToolRun;
 
-ToolRun in(const ScratchDirectory& dir) {
-  ToolRun how;
-  how.workingDirectory = dir.path();
-  return how;
-}
-
 TEST(JsonReport, TheToolPrintsItAloneOrInPlaceOfTheSuccessLines) {
   ScratchDirectory dir;
   const std::string name = "a \"quoted\" & <odd> name.nc";
   dir.write(name, "G0 X0 Y0\nG1 X10 Y-1\n");
-  const ToolResult dump = runTool({"-j", name}, in(dir));
+  const ToolResult dump = runTool({"-j", name}, inDirectory(dir));
   EXPECT_EQ(dump.status, 0);
   EXPECT_EQ(dump.err, "");
   const Json report = Json::parse(dump.out);
@@ -178,7 +174,7 @@ TEST(JsonReport, TheToolPrintsItAloneOrInPlaceOfTheSuccessLines) {
   EXPECT_EQ(report["all"]["max"]["x"], 10);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
 
-  const ToolResult moved = runTool({"-j", "-t", "x:10", "-s", "200", name}, in(dir));
+  const ToolResult moved = runTool({"-j", "-t", "x:10", "-s", "200", name}, inDirectory(dir));
   EXPECT_EQ(moved.status, 0);
   EXPECT_EQ(moved.err, std::string(messages::kNegativeValue) + "\n");
   const Json rewritten = Json::parse(moved.out);
@@ -189,9 +185,9 @@ TEST(JsonReport, TheToolPrintsItAloneOrInPlaceOfTheSuccessLines) {
   EXPECT_TRUE(dir.exists("a \"quoted\" & <odd> name_scaled-200pct.gcode"));
 
   const std::string refusal = "pathwrangle: " + std::string(messages::kJsonAndGCode) + "\n";
-  ToolRun piped = in(dir);
+  ToolRun piped = inDirectory(dir);
   piped.standardInput = "G1 X1\n";
-  EXPECT_EQ(runTool({"-j", "-t", "x:1", "-o", "-", name}, in(dir)).err, refusal);
+  EXPECT_EQ(runTool({"-j", "-t", "x:1", "-o", "-", name}, inDirectory(dir)).err, refusal);
   EXPECT_EQ(runTool({"-j", "-t", "x:1", "-"}, piped).err, refusal);
   const ToolResult toFile = runTool({"-j", "-t", "x:1", "-o", "out.nc", "-"}, piped);
   EXPECT_EQ(toFile.status, 0);
@@ -202,22 +198,17 @@ TEST(JsonReport, TheToolPrintsItAloneOrInPlaceOfTheSuccessLines) {
 // moved by the offsets (in the file's own units). Increments from an origin the report had to
 // assume do not move, by design: such a file runs from wherever the tool stands.
 TEST(JsonReport, TheBoxOfEveryCorpusFileMovesWithTheOffsets) {
-  const std::filesystem::path corpus =
-      std::filesystem::path(PATHWRANGLE_SOURCE_DIR) / ".." / "shared" / "corpus";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  const std::vector<testing::CorpusFile> corpus = corpusFiles();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus beside the source tree";
   int checked = 0;
   int skipped = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    if (entry.path().filename() == "SOURCES.md") continue;
-    SCOPED_TRACE(entry.path().filename().string());
+  for (const testing::CorpusFile& file : corpus) {
+    SCOPED_TRACE(file.name);
     ScratchDirectory dir;
-    std::ifstream source(entry.path(), std::ios::binary);
-    std::ostringstream content;
-    content << source.rdbuf();
-    dir.write("job.nc", content.str());
-    const ToolResult before = runTool({"-j", "job.nc"}, in(dir));
+    dir.write("job.nc", file.content);
+    const ToolResult before = runTool({"-j", "job.nc"}, inDirectory(dir));
     ASSERT_EQ(before.status, 0) << before.err;
-    const ToolResult after = runTool({"-j", "-t", "x:3,y:-4,z:2", "job.nc"}, in(dir));
+    const ToolResult after = runTool({"-j", "-t", "x:3,y:-4,z:2", "job.nc"}, inDirectory(dir));
     ASSERT_EQ(after.status, 0) << after.err;
     const Json a = Json::parse(before.out);
     const Json b = Json::parse(after.out);

@@ -19,6 +19,8 @@
 namespace pathwrangle {
 namespace {
 
+using testing::corpusFiles;
+using testing::inDirectory;
 using testing::runTool;
 using testing::ScratchDirectory;
 using testing::ToolResult;
@@ -65,12 +67,6 @@ TEST(Planar, NoWarningForADepthThatIsNotScaled) {
   EXPECT_EQ(stats.negativeDirectionalValues, 1u);
 }
 
-ToolRun in(const ScratchDirectory& dir) {
-  ToolRun how;
-  how.workingDirectory = dir.path();
-  return how;
-}
-
 TEST(Planar, RefusesArcsOutsideTheXyPlaneBeforeWritingAnything) {
   const std::string input = "G1 X1\n; the side\nG18\nG1 X1 Z1\nG2 X2 Z0 I1 K0\nG17\n";
   const std::string refusal = "pathwrangle: " + messages::planarArc(5) + "\n";
@@ -81,7 +77,7 @@ TEST(Planar, RefusesArcsOutsideTheXyPlaneBeforeWritingAnything) {
        {std::vector<std::string>{"-s", "200", "-p", "part.nc"},
         std::vector<std::string>{"-s", "200", "-p", "-o", "-", "part.nc"},
         std::vector<std::string>{"-s", "200", "-p", "-w", "part.nc"}}) {
-    const ToolResult result = runTool(args, in(dir));
+    const ToolResult result = runTool(args, inDirectory(dir));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, refusal);
@@ -90,19 +86,19 @@ TEST(Planar, RefusesArcsOutsideTheXyPlaneBeforeWritingAnything) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"part.nc", "part_scaled-200pct.gcode"}));
   }
   // The same arc scaled alike on all axes is fine.
-  EXPECT_EQ(runTool({"-s", "200", "part.nc"}, in(dir)).status, 0);
+  EXPECT_EQ(runTool({"-s", "200", "part.nc"}, inDirectory(dir)).status, 0);
 }
 
 TEST(Planar, WithoutAScaleItSaysItChangesNothing) {
   ScratchDirectory dir;
   dir.write("part.nc", "G1 X1 Z1\n");
   const std::string notice = std::string(messages::kPlanarUnused) + "\n";
-  const ToolResult translated = runTool({"-p", "-t", "x:1", "-s", "100", "part.nc"}, in(dir));
+  const ToolResult translated = runTool({"-p", "-t", "x:1", "-s", "100", "part.nc"}, inDirectory(dir));
   EXPECT_EQ(translated.status, 0);
   EXPECT_EQ(translated.out, notice + std::string(messages::kDefaultScale) + "\n" +
                                 std::string(messages::kTranslated) + "\n");
   EXPECT_EQ(dir.read("part_translated.gcode"), "G1 X2 Z1 \nG1 X0 Y0");
-  const ToolResult dump = runTool({"-p", "part.nc"}, in(dir));
+  const ToolResult dump = runTool({"-p", "part.nc"}, inDirectory(dir));
   EXPECT_EQ(dump.status, 0);
   EXPECT_EQ(dump.out.rfind(notice + std::string(messages::kDumpHeading), 0), 0u) << dump.out;
 }
@@ -128,23 +124,18 @@ std::vector<double> depthWords(const std::string& line) {
 }
 
 TEST(Planar, LeavesEveryDepthOfTheCorpusAsItWas) {
-  const std::filesystem::path corpus =
-      std::filesystem::path(PATHWRANGLE_SOURCE_DIR) / ".." / "shared" / "corpus";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    if (entry.path().filename() == "SOURCES.md") continue;
-    SCOPED_TRACE(entry.path().filename().string());
+  const std::vector<testing::CorpusFile> corpus = corpusFiles();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus beside the source tree";
+  for (const testing::CorpusFile& file : corpus) {
+    SCOPED_TRACE(file.name);
     ScratchDirectory dir;
-    std::ifstream source(entry.path(), std::ios::binary);
-    std::ostringstream content;
-    content << source.rdbuf();
-    dir.write("job.nc", content.str());
-    const ToolResult result = runTool({"-q", "-c", "-p", "-s", "250", "job.nc"}, in(dir));
+    dir.write("job.nc", file.content);
+    const ToolResult result = runTool({"-q", "-c", "-p", "-s", "250", "job.nc"}, inDirectory(dir));
     if (result.status == 1 && result.err.find("-p cannot scale the arc") != std::string::npos) {
       continue;  // a lathe or side-milling job: refused as a whole
     }
     ASSERT_EQ(result.status, 0) << result.err;
-    std::istringstream before(content.str());
+    std::istringstream before(file.content);
     std::istringstream after(dir.read("job_scaled-250pct.gcode"));
     std::string in;
     std::string out;

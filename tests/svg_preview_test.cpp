@@ -16,20 +16,15 @@
 namespace pathwrangle {
 namespace {
 
+using testing::inDirectory;
 using testing::runTool;
 using testing::ScratchDirectory;
 using testing::ToolResult;
 using testing::ToolRun;
 
-ToolRun in(const ScratchDirectory& dir) {
-  ToolRun how;
-  how.workingDirectory = dir.path();
-  return how;
-}
-
 ToolResult runProgram(const ScratchDirectory& dir, const char* program,
                       const std::vector<std::string>& args) {
-  ToolRun how = in(dir);
+  ToolRun how = inDirectory(dir);
   how.executable = program;
   return runTool(args, how);
 }
@@ -105,7 +100,7 @@ TEST(SvgPreview, ShowsTheMovedPathOverTheInputs) {
   ScratchDirectory dir;
   dir.write("part.nc", kOutline);
   const ToolResult result =
-      runTool({"-q", "-g", "view.svg", "-t", "x:10,y:5", "-o", "moved.nc", "part.nc"}, in(dir));
+      runTool({"-q", "-g", "view.svg", "-t", "x:10,y:5", "-o", "moved.nc", "part.nc"}, inDirectory(dir));
   ASSERT_EQ(result.status, 0) << result.err;
   const Picture picture = render(dir, "view.svg");
   ASSERT_GT(picture.width, 1000u);
@@ -139,7 +134,7 @@ TEST(SvgPreview, IsWellFormedAndEscapesTheName) {
   ScratchDirectory dir;
   const std::string name = "odd & <name>.nc";
   dir.write(name, "G0 X0 Y0\nG1 X10 Y10\nG18\nG2 X20 Z0 I5 K0\n");
-  const ToolResult result = runTool({"-g", "view.svg", name}, in(dir));
+  const ToolResult result = runTool({"-g", "view.svg", name}, inDirectory(dir));
   ASSERT_EQ(result.status, 0) << result.err;
   const std::string svg = dir.read("view.svg");
   EXPECT_NE(svg.find("<title>odd &amp; &lt;name&gt;.nc: "), std::string::npos) << svg;
@@ -161,7 +156,7 @@ TEST(SvgPreview, IsWellFormedAndEscapesTheName) {
 TEST(SvgPreview, AFailedWriteLeavesNothingAndSaysWhy) {
   ScratchDirectory dir;
   dir.write("part.nc", kOutline);
-  const ToolResult result = runTool({"-g", "missing/view.svg", "part.nc"}, in(dir));
+  const ToolResult result = runTool({"-g", "missing/view.svg", "part.nc"}, inDirectory(dir));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err.rfind("pathwrangle: " + std::string(messages::kPreviewFailed), 0), 0u)
       << result.err;
@@ -185,7 +180,7 @@ TEST(SvgPreview, StaysSmallForMillionsOfMoves) {
   }
   dir.write("big.gcode", text);
   const ToolResult result =
-      runTool({"-q", "-g", "view.svg", "-t", "x:1", "-o", "out.gcode", "big.gcode"}, in(dir));
+      runTool({"-q", "-g", "view.svg", "-t", "x:1", "-o", "out.gcode", "big.gcode"}, inDirectory(dir));
   ASSERT_EQ(result.status, 0) << result.err;
   const std::string svg = dir.read("view.svg");
   EXPECT_LT(svg.size(), std::size_t{5} << 20);

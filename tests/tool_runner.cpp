@@ -161,4 +161,27 @@ std::vector<std::string> ScratchDirectory::entries() const {
   return names;
 }
 
+ToolRun inDirectory(const ScratchDirectory& dir) {
+  ToolRun how;
+  how.workingDirectory = dir.path();
+  return how;
+}
+
+std::vector<CorpusFile> corpusFiles() {
+  const std::filesystem::path corpus =
+      std::filesystem::path(PATHWRANGLE_SOURCE_DIR) / ".." / "shared" / "corpus";
+  std::vector<CorpusFile> files;
+  if (!std::filesystem::is_directory(corpus)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    if (entry.path().filename() == "SOURCES.md") continue;
+    std::ifstream source(entry.path(), std::ios::binary);
+    std::ostringstream content;
+    content << source.rdbuf();
+    files.push_back({entry.path().filename().string(), content.str()});
+  }
+  std::sort(files.begin(), files.end(),
+            [](const CorpusFile& a, const CorpusFile& b) { return a.name < b.name; });
+  return files;
+}
+
 }  // namespace pathwrangle::testing

@@ -51,4 +51,15 @@ class ScratchDirectory {
   std::string path_;
 };
 
+/// How to start the tool in `dir`.
+ToolRun inDirectory(const ScratchDirectory& dir);
+
+/// The files of the shared corpus of real G-code (name and content), or none when the corpus
+/// is not beside the source tree.
+struct CorpusFile {
+  std::string name;
+  std::string content;
+};
+std::vector<CorpusFile> corpusFiles();
+
 }  // namespace pathwrangle::testing

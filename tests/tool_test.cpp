@@ -46,9 +46,7 @@ std::string boundsOutput(const char* minX, const char* maxX, const char* minY, c
 }
 
 ToolResult runIn(const ScratchDirectory& dir, const std::vector<std::string>& args) {
-  ToolRun how;
-  how.workingDirectory = dir.path();
-  return runTool(args, how);
+  return runTool(args, testing::inDirectory(dir));
 }
 
 // One golden run: the input file 'part.nc', the arguments, and all that the run shows.
@@ -384,18 +382,12 @@ std::vector<double> reportNumbers(const std::string& out) {
 }
 
 TEST(Tool, ExtentOfEveryCorpusFileMovesWithTheOffsets) {
-  const std::filesystem::path corpus =
-      std::filesystem::path(PATHWRANGLE_SOURCE_DIR) / ".." / "shared" / "corpus";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    if (entry.path().filename() == "SOURCES.md") continue;
-    SCOPED_TRACE(entry.path().filename().string());
+  const std::vector<testing::CorpusFile> corpus = testing::corpusFiles();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus beside the source tree";
+  for (const testing::CorpusFile& file : corpus) {
+    SCOPED_TRACE(file.name);
     ScratchDirectory dir;
-    std::ifstream source(entry.path(), std::ios::binary);
-    std::ostringstream content;
-    content << source.rdbuf();
-    dir.write("job.nc", content.str());
+    dir.write("job.nc", file.content);
     const std::vector<double> before = reportNumbers(runIn(dir, {"-i", "job.nc"}).out);
     ASSERT_EQ(runIn(dir, {"-i", "job.nc", "-t", "x:3,y:-4"}).status, 0);
     const std::vector<double> moved = reportNumbers(runIn(dir, {"-i", "job_translated.gcode"}).out);
@@ -411,9 +403,7 @@ TEST(Tool, ExtentOfEveryCorpusFileMovesWithTheOffsets) {
       EXPECT_NEAR(moved[i], before[i] + shift[i], 1e-3 + 1e-6 * std::fabs(before[i])) << i;
       EXPECT_NEAR(scaled[i], before[i] * 2, 1e-3 + 1e-6 * std::fabs(before[i])) << i;
     }
-    ++files;
   }
-  EXPECT_GT(files, 0);
 }
 
 }  // namespace
