@@ -1,10 +1,20 @@
 #include "platform/path.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <memory>
 
 namespace pathwrangle {
+
+bool sameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 std::string resolvedPath(const std::string& path) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),

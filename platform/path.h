@@ -16,6 +16,9 @@ std::string deletingPathExtension(std::string_view path);
 /// `path` with every symbolic link resolved, or `path` itself when it cannot be resolved.
 std::string resolvedPath(const std::string& path);
 
+/// True when `a` and `b` name the same existing file (through links too), or are the same text.
+bool sameFile(const std::string& a, const std::string& b);
+
 /// `path` followed by a '.' and `extension`.
 std::string appendingPathExtension(std::string_view path, std::string_view extension);
 

@@ -2,6 +2,7 @@
 // checked pixel by pixel, parsed by a real XML parser, and bounded in size on a huge job.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -99,8 +100,8 @@ const char kOutline[] =
 TEST(SvgPreview, ShowsTheMovedPathOverTheInputs) {
   ScratchDirectory dir;
   dir.write("part.nc", kOutline);
-  const ToolResult result =
-      runTool({"-q", "-g", "view.svg", "-t", "x:10,y:5", "-o", "moved.nc", "part.nc"}, inDirectory(dir));
+  const ToolResult result = runTool(
+      {"-q", "-g", "view.svg", "-t", "x:10,y:5", "-o", "moved.nc", "part.nc"}, inDirectory(dir));
   ASSERT_EQ(result.status, 0) << result.err;
   const Picture picture = render(dir, "view.svg");
   ASSERT_GT(picture.width, 1000u);
@@ -163,6 +164,24 @@ TEST(SvgPreview, AFailedWriteLeavesNothingAndSaysWhy) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"part.nc"});
 }
 
+TEST(SvgPreview, NeverReplacesTheInputOrTheOutput) {
+  ScratchDirectory dir;
+  dir.write("part.nc", kOutline);
+  ASSERT_EQ(::symlink("part.nc", dir.file("link.nc").c_str()), 0);
+  const std::string refusal = "pathwrangle: " + std::string(messages::kPreviewOverInput) + "\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-g", "part.nc", "part.nc"},
+        std::vector<std::string>{"-g", "link.nc", "-s", "200", "part.nc"},
+        std::vector<std::string>{"-g", "out.nc", "-s", "200", "-o", "out.nc", "part.nc"},
+        std::vector<std::string>{"-g", "part_scaled-200pct.gcode", "-s", "200", "part.nc"}}) {
+    const ToolResult result = runTool(args, inDirectory(dir));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, refusal);
+    EXPECT_EQ(dir.read("part.nc"), kOutline);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.nc", "part.nc"}));
+  }
+}
+
 // Millions of moves, all different, over a printer's bed: the picture stays small.
 TEST(SvgPreview, StaysSmallForMillionsOfMoves) {
   ScratchDirectory dir;
@@ -179,8 +198,8 @@ TEST(SvgPreview, StaysSmallForMillionsOfMoves) {
     text += line;
   }
   dir.write("big.gcode", text);
-  const ToolResult result =
-      runTool({"-q", "-g", "view.svg", "-t", "x:1", "-o", "out.gcode", "big.gcode"}, inDirectory(dir));
+  const ToolResult result = runTool(
+      {"-q", "-g", "view.svg", "-t", "x:1", "-o", "out.gcode", "big.gcode"}, inDirectory(dir));
   ASSERT_EQ(result.status, 0) << result.err;
   const std::string svg = dir.read("view.svg");
   EXPECT_LT(svg.size(), std::size_t{5} << 20);

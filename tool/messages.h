@@ -64,6 +64,8 @@ inline std::string planarArc(unsigned long long line) {
          "keeps an arc";
 }
 
+inline constexpr std::string_view kPreviewOverInput =
+    "-g names the input or the output file: give the picture a file of its own";
 /// Why the picture of -g could not be written; the reason follows.
 inline constexpr std::string_view kPreviewFailed = "cannot write the preview: ";
 

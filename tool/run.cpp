@@ -286,6 +286,12 @@ int run(int argc, char** argv) {
   facts.regularFile = input.isRegularFile();
   const RunPlan plan = planRun(options, facts);
   if (!plan.refusal.empty()) return refuse(program, plan.refusal);
+  if (!plan.previewPath.empty() &&
+      ((!facts.standardInput && sameFile(plan.previewPath, plan.inputPath)) ||
+       (plan.mode == RunPlan::Mode::kTransform && plan.output != RunPlan::Output::kStandardOutput &&
+        sameFile(plan.previewPath, plan.outputPath)))) {
+    return refuse(program, std::string(messages::kPreviewOverInput));
+  }
   if (input.startsWith(kBinaryGCodeMagic)) {
     const std::string name = facts.standardInput ? "standard input" : *options.inputPath;
     logLine(program, std::string(messages::kInputError) + messages::binaryGCode(name));
