@@ -242,17 +242,29 @@ void SvgPreview::add(int style, const Move& move) {
   for (const Point& p : arcExtremes(move)) extent_.add(p, 3);
   const ArcPath& arc = move.arc;
   const double cell = coverage_->cell() / 2.0;  // the pixel
+  // The arc's points one chord apart, by turning the radius a fixed angle at a time: chords
+  // of about four pixels, at most 64 of them.
+  const double length = std::fabs(arc.sweep) * arc.radius;
+  const int chords = std::clamp(static_cast<int>(std::ceil(length / (4.0 * cell))), 1, 64);
+  const double step = arc.sweep / chords;
+  const double turnCos = std::cos(step), turnSin = std::sin(step);
+  double ra = arc.radius * std::cos(arc.startAngle), rb = arc.radius * std::sin(arc.startAngle);
+  const auto nextPoint = [&](int i) {
+    const double a = ra * turnCos - rb * turnSin;
+    rb = ra * turnSin + rb * turnCos;
+    ra = a;
+    Point p{};
+    p[arc.axes[0]] = arc.centreA + ra;
+    p[arc.axes[1]] = arc.centreB + rb;
+    const int n = arc.axes[2];
+    p[n] = move.from[n] + (move.to[n] - move.from[n]) * i / chords;
+    return p;
+  };
   if (arc.axes[0] != 0 || arc.radius < cell) {
     // Another plane seen from above, or an arc smaller than a pixel: its XY shape in chords.
-    const int chords = std::clamp(static_cast<int>(std::fabs(arc.sweep) * 8.0), 2, 32);
     double x = move.from[0], y = move.from[1];
     for (int i = 1; i <= chords; ++i) {
-      const double t = static_cast<double>(i) / chords;
-      const double angle = arc.startAngle + arc.sweep * t;
-      Point p{};
-      p[arc.axes[0]] = arc.centreA + arc.radius * std::cos(angle);
-      p[arc.axes[1]] = arc.centreB + arc.radius * std::sin(angle);
-      p[arc.axes[2]] = move.from[arc.axes[2]] + (move.to[arc.axes[2]] - move.from[arc.axes[2]]) * t;
+      const Point p = i == chords ? move.to : nextPoint(i);
       segment(style, x, y, p[0], p[1]);
       x = p[0];
       y = p[1];
@@ -261,16 +273,11 @@ void SvgPreview::add(int style, const Move& move) {
   }
   // A G17 arc: checked against the coverage by its chords, drawn as SVG arcs of at most half
   // a turn each, since an SVG arc cannot end where it starts.
-  const int chords = std::clamp(static_cast<int>(std::fabs(arc.sweep) * 4.0), 2, 32);
+  // The chords' ends, four pixels apart or closer, stand for the whole arc in the coverage.
   bool fresh = false;
-  double x = move.from[0], y = move.from[1];
   for (int i = 1; i <= chords; ++i) {
-    const double angle = arc.startAngle + arc.sweep * i / chords;
-    const double nx = arc.centreA + arc.radius * std::cos(angle);
-    const double ny = arc.centreB + arc.radius * std::sin(angle);
-    fresh = coverage_->mark(style, x, y, nx, ny) || fresh;
-    x = nx;
-    y = ny;
+    const Point p = i == chords ? move.to : nextPoint(i);
+    fresh = coverage_->mark(style, p[0], p[1], p[0], p[1]) || fresh;
   }
   if (!fresh) {
     s.penValid = false;
