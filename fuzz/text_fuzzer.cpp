@@ -1,13 +1,15 @@
 // The whole text path in memory: the UTF-8 check, the line split (of the whole text, and of a
-// file read in small blocks), the transformation and the bounds report. The first input bytes
-// choose the settings: a flags byte (keep comments; with or without offsets), four bytes of
-// scale factor, and a length byte for the offsets text that follows; the rest is the file.
+// file read in small blocks), the transformation, the bounds report, the JSON report and the
+// preview picture. The first input bytes choose the settings: a flags byte (keep comments;
+// with or without offsets; with or without a picture), four bytes of scale factor, and a
+// length byte for the offsets text that follows; the rest is the file.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +20,10 @@
 #include "platform/line_splitter.h"
 #include "platform/utf8.h"
 #include "tool/bounds_report.h"
+#include "tool/json_report.h"
 #include "tool/line_transform.h"
 #include "tool/offsets.h"
+#include "tool/svg_preview.h"
 
 namespace {
 
@@ -56,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 6) return 0;
   const bool keepComments = (data[0] & 1) != 0;
   const bool withOffsets = (data[0] & 2) != 0;
+  // The picture's grid costs milliseconds to set up: only some inputs draw one.
+  const bool withPreview = (data[0] & 4) != 0;
   float factor;
   std::memcpy(&factor, data + 1, sizeof factor);
   const std::size_t offsetsLength = std::min<std::size_t>(data[5], size - 6);
@@ -96,5 +102,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char c : report) reportLines += c == '\n';
   FUZZ_CHECK(reportLines == 6 && report.back() == '\n');
   FUZZ_CHECK(report.rfind("Min X-offset value: ", 0) == 0);
+
+  // The JSON report is valid JSON, and the picture of the same moves is bounded and whole.
+  pathwrangle::JsonReport json;
+  pathwrangle::SvgPreview preview;
+  if (withPreview) {
+    json.setMoveObserver(
+        [&](const pathwrangle::Move& move, bool printing) { preview.draw(move, printing); });
+  }
+  pathwrangle::LineSplitter lines(withoutMark);
+  std::string_view piece;
+  while (lines.next(&piece)) json.addLine(piece, lines.atFinalPiece());
+  FUZZ_CHECK(nlohmann::json::accept(json.text("fuzz")));
+  if (withPreview) {
+    const std::string svg = preview.svg("fuzz");
+    FUZZ_CHECK(svg.size() < (std::size_t{8} << 20) && svg.rfind("</svg>\n") == svg.size() - 7);
+  }
   return 0;
 }

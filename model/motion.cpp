@@ -86,7 +86,8 @@ void MotionSimulator::run(const LineRole& role, const LineFacts& facts, const Wo
   if (facts.retract >= 0) retractToPlane_ = facts.retract == 1;
   if (facts.distance >= 0) relativeE_ = facts.distance == 1;
   if (facts.extrusion >= 0) relativeE_ = facts.extrusion == 1;
-  if (words.has('T')) tool_ = static_cast<int>(words.get('T'));
+  // Clamped before the conversion, which a number beyond int would make undefined.
+  if (words.has('T')) tool_ = static_cast<int>(std::clamp(words.get('T'), -1e6f, 1e6f));
 
   switch (role.words) {
     case LineWords::kKept:
@@ -249,7 +250,7 @@ void MotionSimulator::hole(const LineRole& role, const WordValues& words,
   }
   const double bottom = cycleBottom_;
   const int repeats = role.incremental && words.has('L')
-                          ? std::clamp(static_cast<int>(words.get('L')), 1, 10000)
+                          ? static_cast<int>(std::clamp(words.get('L'), 1.0f, 10000.0f))
                           : 1;
   for (int i = 0; i < repeats; ++i) {
     Point spot = position_;

@@ -182,6 +182,25 @@ TEST(SvgPreview, NeverReplacesTheInputOrTheOutput) {
   }
 }
 
+// Numbers no machine reaches, from a file's typo or a generator's fault, end in a picture and
+// a report like any other, not in a crash or a hang.
+TEST(SvgPreview, FarAndEndlessNumbersAreLeftOut) {
+  ScratchDirectory dir;
+  dir.write("part.nc", "G0 X0 Y0\nG1 X1e30 Y1\nG1 X" + std::string(60, '9') +
+                           " Y2\nG1 X5 Y5\nG2 X1 Y1 I1e20 J0\nT1e30 M6\n"
+                           "G91 G81 X1 Y1 Z-1 R1 L1e30\nG90 G0 X1e38 Y1e38\n");
+  const ToolResult result = runTool({"-j", "-g", "view.svg", "part.nc"}, inDirectory(dir));
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string svg = dir.read("view.svg");
+  EXPECT_LT(svg.size(), std::size_t{1} << 20);
+  const ToolResult parsed = runProgram(
+      dir, "/usr/bin/python3",
+      {"-c", "import sys, json, xml.etree.ElementTree as E\nE.parse(sys.argv[1])\n"
+             "print(json.loads(sys.argv[2])['moves'] > 0)\n",
+       "view.svg", result.out});
+  EXPECT_EQ(parsed.out, "True\n") << parsed.err;
+}
+
 // Millions of moves, all different, over a printer's bed: the picture stays small.
 TEST(SvgPreview, StaysSmallForMillionsOfMoves) {
   ScratchDirectory dir;

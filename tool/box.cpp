@@ -1,14 +1,16 @@
 #include "tool/box.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pathwrangle {
 
 void Box::add(const Point& point, std::uint8_t present) {
   any = true;
-  axes |= present;
   for (int axis = 0; axis < 3; ++axis) {
-    if ((present >> axis & 1u) == 0) continue;
+    // A number beyond the float range is no place: it widens nothing.
+    if ((present >> axis & 1u) == 0 || !std::isfinite(point[axis])) continue;
+    axes |= static_cast<std::uint8_t>(1u << axis);
     min[axis] = std::min(min[axis], point[axis]);
     max[axis] = std::max(max[axis], point[axis]);
   }

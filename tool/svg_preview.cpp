@@ -19,6 +19,20 @@ constexpr int kColours = 8;
 constexpr int kStyles = kFirstTool + kColours;
 
 constexpr double kViewPixels = 2000.0;
+// Points farther than this from the origin (a thousand kilometres), or not finite, are no
+// place a machine goes: moves to them are not drawn.
+constexpr double kFarthest = 1e9;
+
+bool drawable(const Point& p) {
+  return std::fabs(p[0]) <= kFarthest && std::fabs(p[1]) <= kFarthest;
+}
+
+// An arc move whose circle lies within reach; others are drawn as their chord.
+bool drawableArc(const Move& move) {
+  const ArcPath& arc = move.arc;
+  return move.kind == Move::Kind::kArc && arc.radius <= kFarthest &&
+         std::fabs(arc.centreA) <= kFarthest && std::fabs(arc.centreB) <= kFarthest;
+}
 // Cells across the coverage grid at most: a cell is then at most 1/1024 of the extent, and the
 // pixel for merging points, half a cell, at most 1/2048: finer than a 2,000-pixel view's.
 constexpr std::int64_t kMaxCells = 2048;
@@ -118,7 +132,10 @@ class SvgPreview::Coverage {
     const std::int64_t stepY = steps > 0 ? dy * (std::int64_t{1} << 32) / steps : 0;
     std::int64_t fx = ((ax - left_) << 32) + (std::int64_t{1} << 31);
     std::int64_t fy = ((ay - bottom_) << 32) + (std::int64_t{1} << 31);
-    std::uint64_t* bits = bits_[static_cast<std::size_t>(style)].data();
+    std::vector<std::uint64_t>& styleBits = bits_[static_cast<std::size_t>(style)];
+    // A style's bits are made when it first draws: most jobs use few of the styles.
+    if (styleBits.empty()) styleBits.assign(words(), 0);
+    std::uint64_t* bits = styleBits.data();
     std::uint64_t fresh = 0;
     for (std::int64_t i = 0; i <= steps; ++i, fx += stepX, fy += stepY) {
       const auto index = static_cast<std::uint64_t>((fy >> 32) * width_ + (fx >> 32));
@@ -169,9 +186,10 @@ class SvgPreview::Coverage {
     const std::int64_t newLeft = left >> shift, newBottom = bottom >> shift;
     const std::int64_t newWidth = ((right - 1) >> shift) - newLeft + 1;
     const std::int64_t newHeight = ((top - 1) >> shift) - newBottom + 1;
-    const std::size_t words = static_cast<std::size_t>((newWidth * newHeight + 63) / 64);
+    const auto newWords = static_cast<std::size_t>((newWidth * newHeight + 63) / 64);
     for (std::vector<std::uint64_t>& bits : bits_) {
-      std::vector<std::uint64_t> moved(words, 0);
+      if (bits.empty()) continue;
+      std::vector<std::uint64_t> moved(newWords, 0);
       for (std::size_t w = 0; w < bits.size(); ++w) {
         for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
           const auto index =
@@ -193,6 +211,8 @@ class SvgPreview::Coverage {
     height_ = newHeight;
   }
 
+  std::size_t words() const { return static_cast<std::size_t>((width_ * height_ + 63) / 64); }
+
   double cell_ = 0.01;  // millimetres
   double inverse_ = 100.0;
   int decimals_ = 3;
@@ -212,10 +232,11 @@ void SvgPreview::draw(const Move& move, bool printing) {
   const bool travel = move.kind == Move::Kind::kRapid || (printing && !move.extruding);
   const int style =
       travel || !cuts ? kRapid : kFirstTool + (move.tool % kColours + kColours) % kColours;
-  if (style != kRapid && (move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3) {
+  if (style != kRapid && (move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3 &&
+      drawable(move.from) && drawable(move.to)) {
     cutting_.add(move.from, 3);
     cutting_.add(move.to, 3);
-    if (move.kind == Move::Kind::kArc) {
+    if (drawableArc(move)) {
       for (const Point& p : arcExtremes(move)) cutting_.add(p, 3);
     }
   }
@@ -229,23 +250,23 @@ void SvgPreview::drawUnderneath(const Move& move) {
 void SvgPreview::add(int style, const Move& move) {
   Style& s = *styles_[static_cast<std::size_t>(style)];
   if ((move.toAxes & 3) != 3) return;
-  if ((move.fromAxes & 3) != 3) {
+  if ((move.fromAxes & 3) != 3 || !drawable(move.from) || !drawable(move.to)) {
     s.penValid = false;  // the move starts nowhere known: the next one starts afresh
     return;
   }
   extent_.add(move.from, 3);
   extent_.add(move.to, 3);
-  if (move.kind != Move::Kind::kArc) {
+  const ArcPath& arc = move.arc;
+  if (!drawableArc(move)) {
     segment(style, move.from[0], move.from[1], move.to[0], move.to[1]);
     return;
   }
   for (const Point& p : arcExtremes(move)) extent_.add(p, 3);
-  const ArcPath& arc = move.arc;
   const double cell = coverage_->cell() / 2.0;  // the pixel
   // The arc's points one chord apart, by turning the radius a fixed angle at a time: chords
   // of about four pixels, at most 64 of them.
   const double length = std::fabs(arc.sweep) * arc.radius;
-  const int chords = std::clamp(static_cast<int>(std::ceil(length / (4.0 * cell))), 1, 64);
+  const int chords = static_cast<int>(std::clamp(std::ceil(length / (4.0 * cell)), 1.0, 64.0));
   const double step = arc.sweep / chords;
   const double turnCos = std::cos(step), turnSin = std::sin(step);
   double ra = arc.radius * std::cos(arc.startAngle), rb = arc.radius * std::sin(arc.startAngle);
@@ -384,7 +405,9 @@ std::string SvgPreview::svg(const std::string& name) const {
          "\" height=\"" + number(viewHeight) + "\" fill=\"#ffffff\"/>\n";
 
   // The grid, every 10 mm, or every 100 mm for a job beyond a metre.
-  const double step = size > 1000.0 ? 100.0 : 10.0;
+  // (and ten times wider again for every tenfold beyond 20 metres, to stay within 200 lines).
+  double step = size > 1000.0 ? 100.0 : 10.0;
+  while (size / step > 200.0) step *= 10.0;
   std::string grid;
   for (double x = std::ceil(left / step) * step; x <= left + viewWidth; x += step) {
     grid += "M" + number(x) + " " + number(top) + "V" + number(top + viewHeight);
