@@ -1,5 +1,6 @@
 #include "model/modal_state.h"
 
+#include <array>
 #include <cmath>
 
 #include "model/letters.h"
@@ -63,33 +64,59 @@ bool isMachineControl(float value) {
   return m <= 9 || m == 30 || (m >= 48 && m <= 53) || m == 60 || (m >= 62 && m <= 68);
 }
 
+// What a word's letter tells the facts of its line: one lookup per word.
+enum FactLetter : std::uint8_t { kOther, kG, kM, kL, kArc, kX, kY, kZ };
+constexpr std::array<std::uint8_t, 256> kFactLetters = [] {
+  std::array<std::uint8_t, 256> letters{};
+  letters['G'] = kG;
+  letters['M'] = kM;
+  letters['L'] = kL;
+  for (const char c : {'I', 'J', 'K', 'R'}) letters[static_cast<unsigned char>(c)] = kArc;
+  letters['X'] = kX;
+  letters['Y'] = kY;
+  letters['Z'] = kZ;
+  return letters;
+}();
+
 }  // namespace
 
 void LineFacts::add(const GCodeArray& words) {
-  for (std::int32_t i = 0; i < static_cast<std::int32_t>(words.count()); ++i) {
-    const std::string& letter = words.letterAt(i);
+  const auto count = static_cast<std::int32_t>(words.count());
+  for (std::int32_t i = 0; i < count; ++i) {
+    const GCode& word = words.pairAt(i);
+    const std::string& letter = word.letter();
     if (letter.size() != 1) continue;
-    switch (letter[0]) {
-      case 'G':
-        hasG = true;
-        addGCode(codeTenths(words.ValueAt(i)), this);
+    switch (kFactLetters[static_cast<unsigned char>(letter[0])]) {
+      case kOther:
         break;
-      case 'M': {
-        const float code = words.ValueAt(i);
+      case kG: {
+        hasG = true;
+        // G1 and G0 are most of every file: named without the general decoding.
+        const float code = word.value();
+        if (code == 1.0f) {
+          motion = static_cast<std::int8_t>(Motion::kLinear);
+        } else if (code == 0.0f) {
+          motion = static_cast<std::int8_t>(Motion::kRapid);
+        } else {
+          addGCode(codeTenths(code), this);
+        }
+        break;
+      }
+      case kM: {
+        const float code = word.value();
         if (code == 82.0f || code == 83.0f) extrusion = code == 83.0f ? 1 : 0;
         if (!isMachineControl(code)) settingsM = special = true;
         break;
       }
-      case 'L':
-        l = words.ValueAt(i);
+      case kL:
+        l = word.value();
         break;
-      case 'I': case 'J': case 'K': case 'R':
+      case kArc:
         arcWords = true;
         break;
-      default: {
-        const int axis = axisOf(letter[0]);
-        if (axis >= 0) axes |= static_cast<std::uint8_t>(1u << axis);
-      }
+      default:
+        axes |= static_cast<std::uint8_t>(
+            1u << (kFactLetters[static_cast<unsigned char>(letter[0])] - kX));
     }
   }
 }
