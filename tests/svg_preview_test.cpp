@@ -154,6 +154,28 @@ TEST(SvgPreview, IsWellFormedAndEscapesTheName) {
   EXPECT_EQ(parsed.out, "odd & <name>.nc: 20.00 x 10.00 mm\n");
 }
 
+// In a printer's file a move that does not extrude is travel: drawn as a rapid is, whether
+// the file is shown alone or rewritten.
+TEST(SvgPreview, APrintersMovesWithoutExtrusionAreTravel) {
+  ScratchDirectory dir;
+  dir.write("part.gcode", "G92 E0\nG1 X0 Y0\nG1 X10 Y0 E1\nG1 X10 Y10\nG1 X0 Y10 E2\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-g", "view.svg", "part.gcode"},
+        std::vector<std::string>{"-g", "view.svg", "-t", "x:0", "-o", "out.gcode", "part.gcode"}}) {
+    ASSERT_EQ(runTool(args, inDirectory(dir)).status, 0);
+    const std::string svg = dir.read("view.svg");
+    const auto pathOf = [&](const std::string& colour) {
+      const std::size_t at = svg.find("stroke=\"" + colour + "\"");
+      if (at == std::string::npos) return std::string();
+      const std::size_t start = svg.rfind("<path", at);
+      return svg.substr(start, at - start);
+    };
+    EXPECT_NE(pathOf("#909090").find("L10 -10"), std::string::npos) << svg;
+    EXPECT_EQ(pathOf("#1f77b4").find("L10 -10"), std::string::npos) << svg;
+    EXPECT_NE(pathOf("#1f77b4").find("L10 0"), std::string::npos) << svg;
+  }
+}
+
 TEST(SvgPreview, AFailedWriteLeavesNothingAndSaysWhy) {
   ScratchDirectory dir;
   dir.write("part.nc", kOutline);
@@ -193,11 +215,12 @@ TEST(SvgPreview, FarAndEndlessNumbersAreLeftOut) {
   ASSERT_EQ(result.status, 0) << result.err;
   const std::string svg = dir.read("view.svg");
   EXPECT_LT(svg.size(), std::size_t{1} << 20);
-  const ToolResult parsed = runProgram(
-      dir, "/usr/bin/python3",
-      {"-c", "import sys, json, xml.etree.ElementTree as E\nE.parse(sys.argv[1])\n"
-             "print(json.loads(sys.argv[2])['moves'] > 0)\n",
-       "view.svg", result.out});
+  const ToolResult parsed =
+      runProgram(dir, "/usr/bin/python3",
+                 {"-c",
+                  "import sys, json, xml.etree.ElementTree as E\nE.parse(sys.argv[1])\n"
+                  "print(json.loads(sys.argv[2])['moves'] > 0)\n",
+                  "view.svg", result.out});
   EXPECT_EQ(parsed.out, "True\n") << parsed.err;
 }
 
