@@ -66,6 +66,9 @@ struct Move {
   ArcPath arc;             ///< for kArc only
   bool extruding = false;  ///< E grows on this move (absolute E) or is positive (relative E)
   int tool = 0;            ///< the last T word's number, 0 before any
+
+  /// G1, G2, G3 and the holes of canned cycles: the moves that cut.
+  bool cuts() const { return kind == Kind::kLinear || kind == Kind::kArc || kind == Kind::kHole; }
 };
 
 /// The points where an arc move reaches its extremes: every quadrant point of its plane that

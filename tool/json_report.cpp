@@ -94,8 +94,7 @@ void JsonReport::count(const Move& move) {
   all_.merge(span);
   if (move.kind == Move::Kind::kRapid) rapid_.merge(span);
   if (move.extruding) extruding_.merge(span);
-  if (move.kind == Move::Kind::kLinear || move.kind == Move::Kind::kArc ||
-      move.kind == Move::Kind::kHole) {
+  if (move.cuts()) {
     cutting_.merge(span);
     if (move.tool != lastTool_) {
       lastTool_ = move.tool;

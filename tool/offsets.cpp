@@ -38,6 +38,12 @@ Offsets parseOffsets(std::string_view text) {
   return offsets;
 }
 
+std::string_view amountProblem(std::string_view text) {
+  if (!hasLeadingNumber(text)) return messages::kNotANumber;
+  if (!std::isfinite(leadingNumber(text))) return messages::kNotFinite;
+  return "";
+}
+
 std::string offsetsError(std::string_view text) {
   for (;;) {
     const std::size_t comma = text.find(',');
@@ -50,10 +56,8 @@ std::string offsetsError(std::string_view text) {
       const bool letter = key.size() == 1 && (letterTraits(static_cast<char>(key[0] & ~0x20)) &
                                               letter_traits::kTranslatable) != 0;
       if (!letter) return messages::invalidOffsetKey(piece, key);
-      if (!hasLeadingNumber(amount)) return messages::invalidOffset(piece, messages::kNotANumber);
-      if (!std::isfinite(leadingNumber(amount))) {
-        return messages::invalidOffset(piece, messages::kNotFinite);
-      }
+      const std::string_view problem = amountProblem(amount);
+      if (!problem.empty()) return messages::invalidOffset(piece, problem);
     }
     if (comma == std::string_view::npos) return "";
     text.remove_prefix(comma + 1);

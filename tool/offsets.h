@@ -19,6 +19,10 @@ using Offsets = std::vector<GCode>;
 /// word with an empty letter, which matches nothing.
 Offsets parseOffsets(std::string_view text);
 
+/// Why `text` is no amount (of -s or of a -t key): messages::kNotANumber when it does not begin
+/// with a number, messages::kNotFinite when that number is beyond 32-bit float; "" for an amount.
+std::string_view amountProblem(std::string_view text);
+
 /// Why `text` is no -t text, or "" when it is one. Each piece that is not empty (blanks and
 /// tabs aside) must have as key one of the letters X Y Z I J K R P F E, either case, and an
 /// amount text that begins with a number whose value is finite in 32-bit float.

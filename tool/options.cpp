@@ -3,7 +3,6 @@
 #include <getopt.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -52,14 +51,6 @@ OptionsResult usageError(const char* program, const std::string& message) {
   return OptionsResult::kError;
 }
 
-// Why `text` is no scale, or "" when it is one.
-std::string scaleError(std::string_view text) {
-  if (!hasLeadingNumber(text)) return messages::invalidScale(text, messages::kNotANumber);
-  if (!std::isfinite(leadingNumber(text)))
-    return messages::invalidScale(text, messages::kNotFinite);
-  return "";
-}
-
 }  // namespace
 
 void printUsage() { std::fwrite(messages::kHelp.data(), 1, messages::kHelp.size(), stdout); }
@@ -80,8 +71,8 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
         break;
       }
       case 's': {
-        const std::string error = scaleError(optarg);
-        if (!error.empty()) return usageError(program, error);
+        const std::string_view problem = amountProblem(optarg);
+        if (!problem.empty()) return usageError(program, messages::invalidScale(optarg, problem));
         options->requestedScale = leadingNumber(optarg);
         break;
       }

@@ -36,6 +36,7 @@ bool drawableArc(const Move& move) {
 // Cells across the coverage grid at most: a cell is then at most 1/1024 of the extent, and the
 // pixel for merging points, half a cell, at most 1/2048: finer than a 2,000-pixel view's.
 constexpr std::int64_t kMaxCells = 2048;
+// The paths' size at which the coverage grid is first made coarser, and the steps after it.
 constexpr std::size_t kFirstBudget = std::size_t{3} << 20;
 constexpr std::size_t kBudgetStep = std::size_t{1} << 19;
 
@@ -71,6 +72,14 @@ void appendNumber(std::string* out, double value, int decimals) {
     out->push_back(digits[i]);
     if (i == decimals && decimals > 0) out->push_back('.');
   }
+}
+
+// Writes `command` and the point (x, y), Y turned downwards as SVG has it.
+void appendPoint(std::string* d, char command, double x, double y, int decimals) {
+  d->push_back(command);
+  appendNumber(d, x, decimals);
+  d->push_back(' ');
+  appendNumber(d, -y, decimals);
 }
 
 std::string escaped(const std::string& text) {
@@ -220,18 +229,16 @@ class SvgPreview::Coverage {
   std::array<std::vector<std::uint64_t>, kStyles> bits_;
 };
 
-SvgPreview::SvgPreview() : coverage_(std::make_unique<Coverage>()) {
+SvgPreview::SvgPreview() : coverage_(std::make_unique<Coverage>()), nextCoarsening_(kFirstBudget) {
   for (int i = 0; i < kStyles; ++i) styles_.push_back(std::make_unique<Style>());
 }
 
 SvgPreview::~SvgPreview() = default;
 
 void SvgPreview::draw(const Move& move, bool printing) {
-  const bool cuts = move.kind == Move::Kind::kLinear || move.kind == Move::Kind::kArc ||
-                    move.kind == Move::Kind::kHole || move.kind == Move::Kind::kProbe;
+  // Everything but travel is drawn solid in its tool's colour, probes included.
   const bool travel = move.kind == Move::Kind::kRapid || (printing && !move.extruding);
-  const int style =
-      travel || !cuts ? kRapid : kFirstTool + (move.tool % kColours + kColours) % kColours;
+  const int style = travel ? kRapid : kFirstTool + (move.tool % kColours + kColours) % kColours;
   if (style != kRapid && (move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3 &&
       drawable(move.from) && drawable(move.to)) {
     cutting_.add(move.from, 3);
@@ -307,10 +314,7 @@ void SvgPreview::add(int style, const Move& move) {
   const int decimals = coverage_->decimals();
   const std::size_t before = s.d.size();
   if (!s.penValid || std::hypot(s.penX - move.from[0], s.penY - move.from[1]) >= cell) {
-    s.d += 'M';
-    appendNumber(&s.d, move.from[0], decimals);
-    s.d += ' ';
-    appendNumber(&s.d, -move.from[1], decimals);
+    appendPoint(&s.d, 'M', move.from[0], move.from[1], decimals);
   }
   const int halves = std::fabs(arc.sweep) > std::numbers::pi + 1e-9 ? 2 : 1;
   for (int h = 1; h <= halves; ++h) {
@@ -322,18 +326,20 @@ void SvgPreview::add(int style, const Move& move) {
     s.d += ' ';
     appendNumber(&s.d, arc.radius, decimals);
     // Y is drawn downwards in SVG: a counter-clockwise arc is a negative sweep there.
-    s.d += arc.sweep > 0.0 ? " 0 0 0 " : " 0 0 1 ";
-    appendNumber(&s.d, ex, decimals);
-    s.d += ' ';
-    appendNumber(&s.d, -ey, decimals);
+    s.d += arc.sweep > 0.0 ? " 0 0 0" : " 0 0 1";
+    appendPoint(&s.d, ' ', ex, ey, decimals);
   }
   s.penValid = true;
   s.penX = move.to[0];
   s.penY = move.to[1];
-  bytes_ += s.d.size() - before;
-  if (bytes_ > kFirstBudget) {
+  grew(s.d.size() - before);
+}
+
+void SvgPreview::grew(std::size_t bytes) {
+  bytes_ += bytes;
+  if (bytes_ > nextCoarsening_) {
     coverage_->coarsen();
-    bytes_ -= kBudgetStep;
+    nextCoarsening_ += kBudgetStep;
   }
 }
 
@@ -351,24 +357,12 @@ void SvgPreview::segment(int style, double x0, double y0, double x1, double y1) 
   }
   const int decimals = coverage_->decimals();
   const std::size_t before = s.d.size();
-  if (!joined) {
-    s.d += 'M';
-    appendNumber(&s.d, x0, decimals);
-    s.d += ' ';
-    appendNumber(&s.d, -y0, decimals);
-  }
-  s.d += 'L';
-  appendNumber(&s.d, x1, decimals);
-  s.d += ' ';
-  appendNumber(&s.d, -y1, decimals);
+  if (!joined) appendPoint(&s.d, 'M', x0, y0, decimals);
+  appendPoint(&s.d, 'L', x1, y1, decimals);
   s.penValid = true;
   s.penX = x1;
   s.penY = y1;
-  bytes_ += s.d.size() - before;
-  if (bytes_ > kFirstBudget) {
-    coverage_->coarsen();
-    bytes_ -= kBudgetStep;
-  }
+  grew(s.d.size() - before);
 }
 
 std::string SvgPreview::svg(const std::string& name) const {

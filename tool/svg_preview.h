@@ -43,12 +43,15 @@ class SvgPreview {
   class Coverage;
   void add(int style, const Move& move);
   void segment(int style, double x0, double y0, double x1, double y1);
+  // Counts `bytes` more of path data, and makes the coverage coarser past each budget step.
+  void grew(std::size_t bytes);
 
   std::vector<std::unique_ptr<Style>> styles_;
   std::unique_ptr<Coverage> coverage_;
-  Box extent_;   // of everything drawn
-  Box cutting_;  // of the cutting moves of the path shown
-  std::size_t bytes_ = 0;
+  Box extent_;                  // of everything drawn
+  Box cutting_;                 // of the cutting moves of the path shown
+  std::size_t bytes_ = 0;       // of path data
+  std::size_t nextCoarsening_;  // the size of path data that next coarsens the coverage
 };
 
 }  // namespace pathwrangle
