@@ -31,9 +31,17 @@ constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 // The file's first bytes when a slicer wrote binary G-code.
 constexpr std::string_view kBinaryGCodeMagic = "GCDE";
 
-int reportReadError(const std::string& program, const LineReader& input) {
-  logLine(program, std::string(messages::kInputError) + input.error());
+// How error messages name standard input.
+constexpr const char* kStandardInputName = "standard input";
+
+// Logs why the input cannot be read, in the one line every such failure has; returns 1.
+int inputError(const std::string& program, const std::string& why) {
+  logLine(program, std::string(messages::kInputError) + why);
   return 1;
+}
+
+int reportReadError(const std::string& program, const LineReader& input) {
+  return inputError(program, input.error());
 }
 
 int refuse(const std::string& program, const std::string& message) {
@@ -246,6 +254,15 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   return 0;
 }
 
+// True when the picture of -g would replace the input or the rewritten file.
+bool previewOverwritesGCode(const RunPlan& plan, const InputFacts& input) {
+  if (plan.previewPath.empty()) return false;
+  if (!input.standardInput && sameFile(plan.previewPath, plan.inputPath)) return true;
+  return plan.mode == RunPlan::Mode::kTransform &&
+         plan.output != RunPlan::Output::kStandardOutput &&
+         sameFile(plan.previewPath, plan.outputPath);
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -274,28 +291,21 @@ int run(int argc, char** argv) {
   InputFacts facts;
   facts.standardInput = *options.inputPath == kStandardStream;
   if (facts.standardInput) {
-    input.openStandardInput("standard input");
+    input.openStandardInput(kStandardInputName);
   } else {
     std::string error;
-    if (!input.open(*options.inputPath, &error)) {
-      logLine(program, std::string(messages::kInputError) + error);
-      return 1;
-    }
+    if (!input.open(*options.inputPath, &error)) return inputError(program, error);
     facts.resolvedPath = resolvedPath(*options.inputPath);
   }
   facts.regularFile = input.isRegularFile();
   const RunPlan plan = planRun(options, facts);
   if (!plan.refusal.empty()) return refuse(program, plan.refusal);
-  if (!plan.previewPath.empty() &&
-      ((!facts.standardInput && sameFile(plan.previewPath, plan.inputPath)) ||
-       (plan.mode == RunPlan::Mode::kTransform && plan.output != RunPlan::Output::kStandardOutput &&
-        sameFile(plan.previewPath, plan.outputPath)))) {
+  if (previewOverwritesGCode(plan, facts)) {
     return refuse(program, std::string(messages::kPreviewOverInput));
   }
   if (input.startsWith(kBinaryGCodeMagic)) {
-    const std::string name = facts.standardInput ? "standard input" : *options.inputPath;
-    logLine(program, std::string(messages::kInputError) + messages::binaryGCode(name));
-    return 1;
+    return inputError(
+        program, messages::binaryGCode(facts.standardInput ? kStandardInputName : plan.inputPath));
   }
   if (plan.planarUnused)
     Console(plan.quiet, plan.messagesToStandardError).notice(messages::kPlanarUnused);
