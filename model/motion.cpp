@@ -7,7 +7,7 @@
 namespace pathwrangle {
 namespace {
 
-constexpr double kTurn = 2.0 * std::numbers::pi;
+constexpr double kTurn = 4.0;  // quarter turns
 
 std::uint8_t bit(int axis) { return static_cast<std::uint8_t>(1u << axis); }
 
@@ -23,7 +23,17 @@ std::array<int, 3> planeAxes(int plane) {
   }
 }
 
-// How far `angle` lies past `start` in the direction of `sweep`, in [0, 2 pi).
+// The direction of (a, b) in quarter turns of the diamond angle, [0, 4); 0 for (0, 0).
+double quarterTurns(double a, double b) {
+  if (b >= 0.0) {
+    if (a >= 0.0) return a + b > 0.0 ? b / (a + b) : 0.0;
+    return 1.0 - a / (b - a);
+  }
+  if (a <= 0.0) return 2.0 - b / (-a - b);
+  return 3.0 + a / (a - b);
+}
+
+// How far `angle` lies past `start` in the direction of `sweep`, in [0, 4).
 double along(double start, double angle, double sweep) {
   double d = sweep >= 0.0 ? angle - start : start - angle;
   while (d < 0.0) d += kTurn;
@@ -31,15 +41,19 @@ double along(double start, double angle, double sweep) {
   return d;
 }
 
-// The quadrant points' angles with their exact cosines and sines.
+// The quadrant points' directions with their exact cosines and sines.
 constexpr struct {
-  double angle, cosine, sine;
-} kQuadrants[] = {{0.0, 1.0, 0.0},
-                  {std::numbers::pi / 2.0, 0.0, 1.0},
-                  {std::numbers::pi, -1.0, 0.0},
-                  {-std::numbers::pi / 2.0, 0.0, -1.0}};
+  double turns, cosine, sine;
+} kQuadrants[] = {{0.0, 1.0, 0.0}, {1.0, 0.0, 1.0}, {2.0, -1.0, 0.0}, {3.0, 0.0, -1.0}};
 
 }  // namespace
+
+double ArcPath::radians(double turns) {
+  // Within its quarter the diamond angle f stands for the direction (1 - f, f), turned.
+  const double quarter = std::floor(turns);
+  const double f = turns - quarter;
+  return quarter * (std::numbers::pi / 2.0) + std::atan2(f, 1.0 - f);
+}
 
 void WordValues::add(const GCodeArray& words) {
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(words.count()); ++i) {
@@ -55,15 +69,21 @@ ArcExtremes arcExtremes(const Move& move) {
   ArcExtremes extremes;
   const ArcPath& arc = move.arc;
   const double length = std::fabs(arc.sweep);
+  const int n = arc.axes[2];
+  const bool helix = move.to[n] != move.from[n];
   for (const auto& quadrant : kQuadrants) {
-    const double d = along(arc.startAngle, quadrant.angle, arc.sweep);
+    const double d = along(arc.start, quadrant.turns, arc.sweep);
     if (!(d < length)) continue;
     Point& p = extremes.points[static_cast<std::size_t>(extremes.count++)];
     p[arc.axes[0]] = arc.centreA + arc.radius * quadrant.cosine;
     p[arc.axes[1]] = arc.centreB + arc.radius * quadrant.sine;
-    // A helix moves along the normal in proportion to the angle swept.
-    const int n = arc.axes[2];
-    p[n] = move.from[n] + (move.to[n] - move.from[n]) * (d / length);
+    p[n] = move.from[n];
+    if (helix) {
+      // A helix moves along the normal in proportion to the true angle swept.
+      const double gone = std::fabs(ArcPath::radians(arc.start + std::copysign(d, arc.sweep)) -
+                                    ArcPath::radians(arc.start));
+      p[n] += (move.to[n] - move.from[n]) * (gone / std::fabs(arc.sweepRadians()));
+    }
   }
   extremes.points[static_cast<std::size_t>(extremes.count++)] = move.to;
   return extremes;
@@ -205,9 +225,8 @@ void MotionSimulator::move(const LineRole& role, const LineFacts& facts, const W
     path.radius = std::sqrt((sa - path.centreA) * (sa - path.centreA) +
                             (sb - path.centreB) * (sb - path.centreB));
     if (ok && path.radius > 0.0) {
-      path.startAngle = std::atan2(sb - path.centreB, sa - path.centreA);
-      const double end = std::atan2(eb - path.centreB, ea - path.centreA);
-      double sweep = end - path.startAngle;
+      path.start = quarterTurns(sa - path.centreA, sb - path.centreB);
+      double sweep = quarterTurns(ea - path.centreA, eb - path.centreB) - path.start;
       if (role.motion == Motion::kArcCcw) {
         while (sweep <= 0.0) sweep += kTurn;
       } else {

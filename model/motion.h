@@ -29,6 +29,12 @@ class WordValues {
 };
 
 /// The circle an arc move follows, in its plane.
+///
+/// Directions are measured in quarter turns of the diamond angle: from the first axis toward
+/// the second, 0 to 4, the quadrant points at exactly 0, 1, 2 and 3, growing with the true
+/// angle but found by one division, where the true angle takes an arc tangent. Which quadrant
+/// points an arc passes is decided on it alone; radians() gives the true angle where a length
+/// or a point on the way is wanted.
 struct ArcPath {
   /// The plane's first and second axis and its normal: X Y Z in G17, Z X Y in G18, Y Z X in
   /// G19, so that a positive sweep is counter-clockwise seen from the normal's positive side.
@@ -36,8 +42,14 @@ struct ArcPath {
   double centreA;  ///< the centre on the first axis
   double centreB;  ///< the centre on the second axis
   double radius;
-  double startAngle;  ///< radians, from the first axis toward the second
-  double sweep;       ///< radians: positive for G3, negative for G2, 2 pi for a full turn
+  double start;  ///< the start's direction from the centre, in quarter turns, 0 to 4
+  double sweep;  ///< quarter turns: positive for G3, negative for G2, 4 for a full turn
+
+  /// The true angle, in radians, of the direction `turns` quarter turns (any number of them)
+  /// from the first axis.
+  static double radians(double turns);
+  /// The true angle swept, in radians.
+  double sweepRadians() const { return radians(start + sweep) - radians(start); }
 };
 
 /// One motion of the machine in work coordinates.

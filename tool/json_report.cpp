@@ -82,40 +82,57 @@ void JsonReport::count(const Move& move) {
   if (observer_) observer_(move, sawE_);
   ++moveCount_;
   if (move.assumed != 0) assumedOrigin_ = true;
-  // The move's own extent first, then that box into each box it belongs to.
-  Box span;
-  span.add(move.from, move.fromAxes);
+  const bool rapid = move.kind == Move::Kind::kRapid;
+  const bool cuts = move.cuts();
+  Stretch& s = stretch_;
+  const bool sameBoxes = s.box.any && s.rapid == rapid && s.extruding == move.extruding &&
+                         s.cuts == cuts && (!cuts || s.tool == move.tool);
+  if (!sameBoxes) {
+    merge(s, &boxes_);
+    s = Stretch{};
+    s.rapid = rapid;
+    s.extruding = move.extruding;
+    s.cuts = cuts;
+    s.tool = move.tool;
+  }
+  if (!sameBoxes || (move.fromAxes & ~s.endAxes) != 0 || move.from != s.end) {
+    s.box.add(move.from, move.fromAxes);
+  }
   if (move.kind == Move::Kind::kArc) {
     ++arcCount_;
-    for (const Point& point : arcExtremes(move)) span.add(point, move.toAxes);
+    for (const Point& point : arcExtremes(move)) s.box.add(point, move.toAxes);
   } else {
-    span.add(move.to, move.toAxes);
+    s.box.add(move.to, move.toAxes);
   }
-  all_.merge(span);
-  if (move.kind == Move::Kind::kRapid) rapid_.merge(span);
-  if (move.extruding) extruding_.merge(span);
-  if (move.cuts()) {
-    cutting_.merge(span);
-    if (move.tool != lastTool_) {
-      lastTool_ = move.tool;
-      lastToolBox_ = &tools_[move.tool];
-    }
-    lastToolBox_->merge(span);
+  s.end = move.to;
+  s.endAxes = move.toAxes;
+}
+
+void JsonReport::merge(const Stretch& stretch, Boxes* boxes) {
+  if (!stretch.box.any) return;
+  boxes->all.merge(stretch.box);
+  if (stretch.rapid) boxes->rapid.merge(stretch.box);
+  if (stretch.extruding) boxes->extruding.merge(stretch.box);
+  if (stretch.cuts) {
+    boxes->cutting.merge(stretch.box);
+    boxes->tools[stretch.tool].merge(stretch.box);
   }
 }
 
 std::string JsonReport::text(const std::string& file) const {
+  Boxes boxes = boxes_;
+  merge(stretch_, &boxes);
   Json report;
   report["file"] = file;
   report["lines"] = lines_;
   const bool inches = simulator_.usedInches();
   report["units"] = !inches ? "mm" : simulator_.usedMillimetres() ? "mixed" : "inch";
-  report["all"] = boxJson(all_);
-  report["cutting"] = boxJson(cutting_);
-  report["rapid"] = boxJson(rapid_);
-  if (sawE_) report["extruding"] = boxJson(extruding_);
+  report["all"] = boxJson(boxes.all);
+  report["cutting"] = boxJson(boxes.cutting);
+  report["rapid"] = boxJson(boxes.rapid);
+  if (sawE_) report["extruding"] = boxJson(boxes.extruding);
   Json tools = Json::object();
-  for (const auto& [tool, box] : tools_) tools[std::to_string(tool)] = boxJson(box);
+  for (const auto& [tool, box] : boxes.tools) tools[std::to_string(tool)] = boxJson(box);
   report["tools"] = tools;
   report["feed"] =
       sawFeed_ ? Json{{"min", tidy(minFeed_)}, {"max", tidy(maxFeed_)}} : Json(nullptr);

@@ -40,6 +40,25 @@ class JsonReport {
   void run(CodeLine line);
   void count(const Move& move);
 
+  // The boxes a move can widen.
+  struct Boxes {
+    Box all, cutting, rapid, extruding;
+    std::map<int, Box> tools;  // the cuts of each tool
+  };
+  // Consecutive moves that widen the same boxes widen one box first, merged into those when a
+  // move of other boxes comes: a move's start, mostly the end of the one before, is then
+  // counted once.
+  struct Stretch {
+    Box box;
+    bool rapid = false;
+    bool extruding = false;
+    bool cuts = false;
+    int tool = 0;
+    Point end{};
+    std::uint8_t endAxes = 0;
+  };
+  static void merge(const Stretch& stretch, Boxes* boxes);
+
   ModalLineReader reader_;
   GCodeArray record_;
   WordValues values_;
@@ -47,10 +66,8 @@ class JsonReport {
   std::vector<Move> moves_;
   bool closingPending_ = false;
   std::uint64_t lines_ = 0;
-  Box all_, cutting_, rapid_, extruding_;
-  std::map<int, Box> tools_;
-  int lastTool_ = -1;
-  Box* lastToolBox_ = nullptr;  // tools_[lastTool_]; map nodes stay where they are
+  Boxes boxes_;
+  Stretch stretch_;
   bool sawE_ = false;
   bool sawFeed_ = false;
   double minFeed_ = 0.0;

@@ -272,11 +272,13 @@ void SvgPreview::add(int style, const Move& move) {
   const double cell = coverage_->cell() / 2.0;  // the pixel
   // The arc's points one chord apart, by turning the radius a fixed angle at a time: chords
   // of about four pixels, at most 64 of them.
-  const double length = std::fabs(arc.sweep) * arc.radius;
+  const double sweep = arc.sweepRadians();
+  const double length = std::fabs(sweep) * arc.radius;
   const int chords = static_cast<int>(std::clamp(std::ceil(length / (4.0 * cell)), 1.0, 64.0));
-  const double step = arc.sweep / chords;
+  const double step = sweep / chords;
   const double turnCos = std::cos(step), turnSin = std::sin(step);
-  double ra = arc.radius * std::cos(arc.startAngle), rb = arc.radius * std::sin(arc.startAngle);
+  const double startAngle = ArcPath::radians(arc.start);
+  double ra = arc.radius * std::cos(startAngle), rb = arc.radius * std::sin(startAngle);
   const auto nextPoint = [&](int i) {
     const double a = ra * turnCos - rb * turnSin;
     rb = ra * turnSin + rb * turnCos;
@@ -316,9 +318,9 @@ void SvgPreview::add(int style, const Move& move) {
   if (!s.penValid || std::hypot(s.penX - move.from[0], s.penY - move.from[1]) >= cell) {
     appendPoint(&s.d, 'M', move.from[0], move.from[1], decimals);
   }
-  const int halves = std::fabs(arc.sweep) > std::numbers::pi + 1e-9 ? 2 : 1;
+  const int halves = std::fabs(sweep) > std::numbers::pi + 1e-9 ? 2 : 1;
   for (int h = 1; h <= halves; ++h) {
-    const double angle = arc.startAngle + arc.sweep * h / halves;
+    const double angle = startAngle + sweep * h / halves;
     const double ex = h == halves ? move.to[0] : arc.centreA + arc.radius * std::cos(angle);
     const double ey = h == halves ? move.to[1] : arc.centreB + arc.radius * std::sin(angle);
     s.d += 'A';

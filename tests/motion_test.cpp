@@ -1,0 +1,139 @@
+// Arc moves as the simulator makes them: which quadrant points an arc passes and the angle it
+// sweeps, against a reference that measures every direction with an arc tangent.
+#include "model/motion.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/line_splitter.h"
+#include "tool/json_report.h"
+
+namespace pathwrangle {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The moves the simulator makes of `program`.
+std::vector<Move> movesOf(const std::string& program) {
+  std::vector<Move> moves;
+  JsonReport report;
+  report.setMoveObserver([&](const Move& move, bool) { moves.push_back(move); });
+  LineSplitter lines(program);
+  std::string_view piece;
+  while (lines.next(&piece)) report.addLine(piece, lines.atFinalPiece());
+  return moves;
+}
+
+// The reference: the sweep in radians from arc tangents, and the quadrant points passed.
+struct Reference {
+  double sweep;
+  std::vector<int> quadrants;  // 0 to 3: at 0, 90, 180 and 270 degrees
+};
+
+Reference referenceOf(const Move& move, bool counterClockwise) {
+  const ArcPath& arc = move.arc;
+  const double start = std::atan2(move.from[1] - arc.centreB, move.from[0] - arc.centreA);
+  const double end = std::atan2(move.to[1] - arc.centreB, move.to[0] - arc.centreA);
+  double sweep = end - start;
+  if (counterClockwise) {
+    while (sweep <= 0.0) sweep += 2 * kPi;
+  } else {
+    while (sweep >= 0.0) sweep -= 2 * kPi;
+  }
+  Reference reference{sweep, {}};
+  for (int q = 0; q < 4; ++q) {
+    double d = counterClockwise ? q * kPi / 2 - start : start - q * kPi / 2;
+    while (d < 0.0) d += 2 * kPi;
+    while (d >= 2 * kPi) d -= 2 * kPi;
+    // A quadrant point at the start is passed, one at the end is the end: an arc tangent
+    // rounds these either way.
+    if (d > 2 * kPi - 1e-12) d = 0.0;
+    if (d < std::fabs(sweep) - 1e-12) reference.quadrants.push_back(q);
+  }
+  return reference;
+}
+
+// The quadrant point `point` is, or -1.
+int quadrantOf(const Move& move, const Point& point) {
+  const ArcPath& arc = move.arc;
+  const double cosines[] = {1, 0, -1, 0}, sines[] = {0, 1, 0, -1};
+  for (int q = 0; q < 4; ++q) {
+    if (point[0] == arc.centreA + arc.radius * cosines[q] &&
+        point[1] == arc.centreB + arc.radius * sines[q]) {
+      return q;
+    }
+  }
+  return -1;
+}
+
+TEST(ArcMoves, PassTheQuadrantPointsAnArcTangentFinds) {
+  std::mt19937 random(20261222);
+  std::uniform_real_distribution<double> angle(-kPi, kPi);
+  std::uniform_int_distribution<int> quarter(0, 7);
+  for (int i = 0; i < 20000; ++i) {
+    // Ends on the circle, at random or on and next to the quadrant points, where rounding
+    // decides.
+    const auto direction = [&] {
+      const int q = quarter(random);
+      return q < 4 ? angle(random) : (q - 4) * kPi / 2 + (i % 3 - 1) * 1e-9;
+    };
+    const double a = direction(), b = direction(), radius = 5.0 + i % 7;
+    const bool ccw = i % 2 == 0;
+    char program[200];
+    std::snprintf(program, sizeof program, "G0 X%.6f Y%.6f\nG%d X%.6f Y%.6f I%.6f J%.6f\n",
+                  radius * std::cos(a), radius * std::sin(a), ccw ? 3 : 2, radius * std::cos(b),
+                  radius * std::sin(b), -radius * std::cos(a), -radius * std::sin(a));
+    const std::vector<Move> moves = movesOf(program);
+    ASSERT_EQ(moves.size(), 2u) << program;
+    const Move& arc = moves[1];
+    ASSERT_EQ(arc.kind, Move::Kind::kArc) << program;
+    const Reference reference = referenceOf(arc, ccw);
+    EXPECT_NEAR(arc.arc.sweepRadians(), reference.sweep, 1e-9) << program;
+    const ArcExtremes extremes = arcExtremes(arc);
+    std::vector<int> quadrants;
+    for (int k = 0; k + 1 < extremes.count; ++k) {
+      quadrants.push_back(quadrantOf(arc, extremes.points[static_cast<std::size_t>(k)]));
+    }
+    std::sort(quadrants.begin(), quadrants.end());
+    EXPECT_EQ(quadrants, reference.quadrants) << program;
+    EXPECT_EQ(extremes.points[static_cast<std::size_t>(extremes.count - 1)], arc.to) << program;
+  }
+}
+
+TEST(ArcMoves, TurnAngleAndRadiansAgree) {
+  // Half a turn, a full turn, and a helix whose quadrant points lie a quarter of the way
+  // down for each quarter turn.
+  const std::vector<Move> half = movesOf("G0 X10 Y0\nG3 X-10 Y0 I-10 J0\n");
+  ASSERT_EQ(half.size(), 2u);
+  EXPECT_NEAR(half[1].arc.sweepRadians(), kPi, 1e-12);
+  const std::vector<Move> full = movesOf("G0 X10 Y0\nG2 X10 Y0 I-10 J0\n");
+  ASSERT_EQ(full.size(), 2u);
+  EXPECT_NEAR(full[1].arc.sweepRadians(), -2 * kPi, 1e-12);
+
+  const std::vector<Move> helix = movesOf("G0 X10 Y0 Z0\nG3 X10 Y0 Z-4 I-10 J0\n");
+  ASSERT_EQ(helix.size(), 2u);
+  const ArcExtremes extremes = arcExtremes(helix[1]);
+  ASSERT_EQ(extremes.count, 5);
+  for (int k = 0; k < 4; ++k) {
+    const Point& p = extremes.points[static_cast<std::size_t>(k)];
+    const int q = quadrantOf(helix[1], p);
+    ASSERT_GE(q, 0) << k;
+    EXPECT_NEAR(p[2], -1.0 * q, 1e-9) << k;
+  }
+  EXPECT_NEAR(extremes.points[4][2], -4.0, 1e-12);
+
+  // A radian and its diamond angle: the direction 30 degrees from the first axis.
+  const double turns = 0.5 / (std::sqrt(3.0) / 2 + 0.5);
+  EXPECT_NEAR(ArcPath::radians(turns), kPi / 6, 1e-15);
+  EXPECT_NEAR(ArcPath::radians(2.0 + turns), kPi + kPi / 6, 1e-15);
+}
+
+}  // namespace
+}  // namespace pathwrangle
