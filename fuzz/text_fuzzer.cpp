@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The JSON report is valid JSON, and the picture of the same moves is bounded and whole.
   pathwrangle::JsonReport json;
-  pathwrangle::SvgPreview preview;
+  pathwrangle::PreviewPaths preview(pathwrangle::PreviewPaths::Layer::kShown, std::size_t{3}
+                                                                                   << 20);
   if (withPreview) {
     json.setMoveObserver(
         [&](const pathwrangle::Move& move, bool printing) { preview.draw(move, printing); });
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (lines.next(&piece)) json.addLine(piece, lines.atFinalPiece());
   FUZZ_CHECK(nlohmann::json::accept(json.text("fuzz")));
   if (withPreview) {
-    const std::string svg = preview.svg("fuzz");
+    const std::string svg = pathwrangle::svgPicture("fuzz", preview, nullptr);
     FUZZ_CHECK(svg.size() < (std::size_t{8} << 20) && svg.rfind("</svg>\n") == svg.size() - 7);
   }
   return 0;

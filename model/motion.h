@@ -22,6 +22,13 @@ class WordValues {
   bool has(char letter) const { return (present_ >> (letter - 'A') & 1u) != 0; }
   /// The value of `letter`'s word; has(letter) must hold.
   float get(char letter) const { return values_[static_cast<std::size_t>(letter - 'A')]; }
+  /// Gives `letter` ('A' to 'Z') the value `value`, as a word of it would.
+  void set(char letter, float value) {
+    values_[static_cast<std::size_t>(letter - 'A')] = value;
+    present_ |= 1u << (letter - 'A');
+  }
+  /// Bit n set: the letter 'A' + n has a value.
+  std::uint32_t letters() const { return present_; }
 
  private:
   std::array<float, 26> values_{};

@@ -20,6 +20,8 @@
 #include "tool/messages.h"
 #include "tool/options.h"
 #include "tool/plan.h"
+#include "tool/preview_follower.h"
+#include "tool/preview_paths.h"
 #include "tool/svg_preview.h"
 
 namespace pathwrangle {
@@ -49,12 +51,16 @@ int refuse(const std::string& program, const std::string& message) {
   return 1;
 }
 
+// The path data a picture holds before its grid first coarsens, shared by its paths.
+constexpr std::size_t kPictureBudget = std::size_t{3} << 20;
+
 // Writes the picture of -g, if asked for; 0, or 1 after saying why it could not be written.
-int writePreview(const std::string& program, const RunPlan& plan, const SvgPreview& preview,
-                 const std::string& shownPath) {
+int writePreview(const std::string& program, const RunPlan& plan, const PreviewPaths& shown,
+                 const PreviewPaths* underneath, const std::string& shownPath) {
   if (plan.previewPath.empty()) return 0;
   std::string error;
-  if (writeFileAtomically(plan.previewPath, preview.svg(lastPathComponent(shownPath)), &error)) {
+  if (writeFileAtomically(plan.previewPath,
+                          svgPicture(lastPathComponent(shownPath), shown, underneath), &error)) {
     return 0;
   }
   return refuse(program, std::string(messages::kPreviewFailed) + error);
@@ -64,12 +70,11 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   BoundsMeter meter;
   // The JSON report's simulation serves the picture too.
   std::unique_ptr<JsonReport> report;
-  SvgPreview preview;
+  PreviewPaths shown(PreviewPaths::Layer::kShown, kPictureBudget);
   if (plan.json || !plan.previewPath.empty()) {
     report = std::make_unique<JsonReport>();
     if (!plan.previewPath.empty()) {
-      report->setMoveObserver(
-          [&](const Move& move, bool printing) { preview.draw(move, printing); });
+      report->setMoveObserver([&](const Move& move, bool printing) { shown.draw(move, printing); });
     }
   }
   std::string_view piece;
@@ -78,7 +83,7 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
     if (report) report->addLine(piece, input->atFinalPiece());
   }
   if (input->failed()) return reportReadError(program, *input);
-  if (writePreview(program, plan, preview, plan.inputPath) != 0) return 1;
+  if (writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
   if (plan.json) {
     Console(false, false).report(report->text(plan.inputPath));
     return 0;
@@ -164,29 +169,6 @@ class RewrittenReport {
   std::string carry_;
 };
 
-// Follows the input's and the rewritten path through the transformer, into the picture.
-class PreviewWatch : public LineWatch {
- public:
-  explicit PreviewWatch(SvgPreview* preview) : preview_(preview) {}
-  void line(const LineRole& role, const LineFacts& facts, const WordValues& before,
-            const WordValues& after) override {
-    printing_ = printing_ || before.has('E');
-    moves_.clear();
-    input_.run(role, facts, before, &moves_);
-    for (const Move& move : moves_) preview_->drawUnderneath(move);
-    moves_.clear();
-    output_.run(role, facts, after, &moves_);
-    for (const Move& move : moves_) preview_->draw(move, printing_);
-  }
-
- private:
-  SvgPreview* preview_;
-  MotionSimulator input_;
-  MotionSimulator output_;
-  std::vector<Move> moves_;
-  bool printing_ = false;
-};
-
 // Rewrites the input block by block. Nothing is printed and no file is renamed into place
 // before the whole input has been read without error, so the run shows exactly what it would
 // had it read the whole file first; only standard output has the lines as they are made.
@@ -205,9 +187,11 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   GCodeArray record;
   LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
   if (plan.planar) transformer.refuseArcsOutsideXy();
-  SvgPreview preview;
-  PreviewWatch watch(&preview);
-  if (!plan.previewPath.empty()) transformer.setWatch(&watch);
+  std::unique_ptr<PreviewFollower> preview;
+  if (!plan.previewPath.empty()) {
+    preview = std::make_unique<PreviewFollower>(kPictureBudget / 2);
+    transformer.setWatch(preview.get());
+  }
   std::unique_ptr<RewrittenReport> report;
   if (plan.json) report = std::make_unique<RewrittenReport>();
   const auto write = [&](std::string_view text) {
@@ -244,7 +228,10 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   }
   const std::string shown =
       plan.output == RunPlan::Output::kStandardOutput ? plan.inputPath : plan.outputPath;
-  if (writePreview(program, plan, preview, shown) != 0) return 1;
+  if (preview) {
+    preview->finish();
+    if (writePreview(program, plan, preview->shown(), &preview->underneath(), shown) != 0) return 1;
+  }
   if (report) {
     Console(false, false).report(report->finish(plan.outputPath));
     return 0;
