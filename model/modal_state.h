@@ -46,6 +46,8 @@ struct LineFacts {
 
   /// Takes the words of `words` (a whole line, or the next batch of one).
   void add(const GCodeArray& words);
+
+  bool operator==(const LineFacts&) const = default;
 };
 
 /// What the words of a line mean, once the modes in force are known.
@@ -69,6 +71,8 @@ struct LineRole {
   /// Bit 0, 1, 2: X, Y, Z had been moved to a work position and not homed since, before
   /// this line.
   std::uint8_t placed = 0;
+
+  bool operator==(const LineRole&) const = default;
 
   /// True when the line's X, Y and Z words are absolute work positions.
   bool absolutePositions() const { return words == LineWords::kPositions && !incremental; }

@@ -5,75 +5,100 @@
 
 namespace pathwrangle {
 
-BackgroundBlocks::BackgroundBlocks(Consumer consumer) : consumer_(std::move(consumer)) {
-  block_.reserve(kBlock + kBlock / 4);
+BackgroundBlocks::BackgroundBlocks(std::vector<Consumer> consumers)
+    : consumers_(std::move(consumers)),
+      block_(std::make_unique_for_overwrite<char[]>(kCapacity)),
+      next_(consumers_.size(), 0) {
   try {
-    thread_ = std::thread([this] { work(); });
+    for (std::size_t i = 0; i < consumers_.size(); ++i) {
+      threads_.emplace_back([this, i] { work(i); });
+    }
   } catch (const std::system_error&) {
-    // No thread to be had: handOver() consumes each block on the caller's thread instead.
+    // Not every thread could be started: stop those that were, and consume each block on the
+    // caller's thread instead.
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+    stopping_ = false;
   }
 }
 
 BackgroundBlocks::~BackgroundBlocks() {
-  if (!thread_.joinable()) return;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+std::unique_ptr<char[]> BackgroundBlocks::spareOrNew() {
+  // The block read longest ago, and only once as many wait to be reused as wait to be read:
+  // its bytes have then left the readers' caches, and writing it again takes no cache lines
+  // back from their cores.
+  if (spare_.size() < kWaiting) return std::make_unique_for_overwrite<char[]>(kCapacity);
+  std::unique_ptr<char[]> block = std::move(spare_.front());
+  spare_.pop_front();
+  return block;
 }
 
 void BackgroundBlocks::handOver() {
-  if (!thread_.joinable()) {
-    consumer_(block_);
-    block_.clear();
+  if (threads_.empty()) {
+    for (const Consumer& consumer : consumers_) consumer(std::string_view(block_.get(), filled_));
+    filled_ = 0;
     return;
   }
-  std::string next;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return full_.size() < kWaiting; });
-    full_.push_back(std::move(block_));
-    if (!spare_.empty()) {
-      next = std::move(spare_.back());
-      spare_.pop_back();
-    }
+    changed_.wait(lock, [this] { return waiting_.size() < kWaiting; });
+    waiting_.push_back(Waiting{std::move(block_), filled_, consumers_.size()});
+    block_ = spareOrNew();
   }
   changed_.notify_all();
-  block_ = std::move(next);
-  block_.clear();
-  block_.reserve(kBlock + kBlock / 4);
+  filled_ = 0;
 }
 
 void BackgroundBlocks::finish() {
   if (finished_) return;
   finished_ = true;
-  if (!block_.empty()) handOver();
-  if (!thread_.joinable()) return;
+  if (filled_ > 0) handOver();
+  if (threads_.empty()) return;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     finishing_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
 }
 
-void BackgroundBlocks::work() {
+void BackgroundBlocks::work(std::size_t consumer) {
   for (;;) {
-    std::string block;
+    Waiting* block;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || finishing_ || !full_.empty(); });
-      if (stopping_ || full_.empty()) return;  // stopped, or finishing with all consumed
-      block = std::move(full_.front());
-      full_.pop_front();
+      const auto available = [&] { return next_[consumer] < firstWaiting_ + waiting_.size(); };
+      changed_.wait(lock, [&] { return stopping_ || finishing_ || available(); });
+      if (stopping_ || !available()) return;  // stopped, or finishing with all read
+      // A deque keeps its elements in place as others come and go; this one stays until read.
+      block = &waiting_[static_cast<std::size_t>(next_[consumer] - firstWaiting_)];
+    }
+    consumers_[consumer](std::string_view(block->data.get(), block->size));
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ++next_[consumer];
+      --block->unread;
+      while (!waiting_.empty() && waiting_.front().unread == 0) {
+        spare_.push_back(std::move(waiting_.front().data));
+        waiting_.pop_front();
+        ++firstWaiting_;
+      }
     }
     changed_.notify_all();
-    consumer_(block);
-    block.clear();
-    const std::lock_guard<std::mutex> lock(mutex_);
-    spare_.push_back(std::move(block));
   }
 }
 

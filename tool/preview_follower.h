@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <string_view>
 
 #include "platform/background_blocks.h"
 #include "tool/line_transform.h"
@@ -12,8 +12,8 @@ namespace pathwrangle {
 
 /// Follows the input's path and the rewritten path of a transformation into a picture: the
 /// values of each line's words before and after its edits, in the line's modes, as the
-/// transformer shows them, so neither text is parsed again. The lines go to a thread of
-/// their own, which simulates both paths and draws them while the rewriting goes on.
+/// transformer shows them, so neither text is parsed again. Each path is simulated and drawn
+/// on a thread of its own while the rewriting goes on.
 class PreviewFollower : public LineWatch {
  public:
   /// `budget` is each path's (see PreviewPaths).
@@ -31,11 +31,18 @@ class PreviewFollower : public LineWatch {
   const PreviewPaths& underneath() const;
 
  private:
-  struct Paths;
-  void follow(std::string_view block);  // on the drawing thread
+  class Path;
+  struct Modes {
+    LineRole role;
+    LineFacts facts;
+  };
 
-  std::unique_ptr<Paths> paths_;
-  BackgroundBlocks blocks_;  // last: it stops the thread before the paths go
+  std::unique_ptr<Path> input_;
+  std::unique_ptr<Path> output_;
+  Modes lastModes_{};              // of the line last recorded
+  std::uint32_t lastLetters_ = 0;  // the letters with values before its edits
+  // Last: it stops the threads before the paths go.
+  BackgroundBlocks blocks_;
 };
 
 }  // namespace pathwrangle

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <cstdio>
-#include <cstdlib>
 
 #include "tool/svg_numbers.h"
 
@@ -19,6 +17,7 @@ constexpr int kFirstCut = 1;
 constexpr const char* kToolColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
                                         "#9467bd", "#8c564b", "#e377c2", "#17becf"};
 constexpr int kColours = 8;
+static_assert(kFirstCut + kColours <= PreviewPaths::kMaxStyles);
 
 // Points farther than this from the origin (a thousand kilometres), or not finite, are no
 // place a machine goes: moves to them are not drawn.
@@ -26,6 +25,16 @@ constexpr double kFarthest = 1e9;
 
 bool drawable(const Point& p) {
   return std::fabs(p[0]) <= kFarthest && std::fabs(p[1]) <= kFarthest;
+}
+
+// Widens `box` to the X and Y of `p`, a drawable point.
+void widen(Box* box, const Point& p) {
+  box->any = true;
+  box->axes |= 3;
+  box->min[0] = std::min(box->min[0], p[0]);
+  box->max[0] = std::max(box->max[0], p[0]);
+  box->min[1] = std::min(box->min[1], p[1]);
+  box->max[1] = std::max(box->max[1], p[1]);
 }
 
 // An arc move whose circle lies within reach; others are drawn as their chord.
@@ -36,17 +45,9 @@ bool drawableArc(const Move& move) {
 }
 // Cells across the coverage grid at most: a cell is then at most 1/1024 of the extent, and the
 // pixel for merging points, half a cell, at most 1/2048: finer than a 2,000-pixel view's.
-constexpr std::int64_t kMaxCells = 2048;
+constexpr std::int64_t kMaxCells = 1024;
 
 }  // namespace
-
-// Each on cache lines of its own: the paths of a picture are drawn on two threads.
-struct alignas(64) PreviewPaths::Style {
-  std::string d;  // the path data
-  bool penValid = false;
-  double penX = 0.0;
-  double penY = 0.0;
-};
 
 // Which grid cells each style has drawn through, over a window that grows with the job and
 // whose cells double in size when it would grow past kMaxCells, or when asked to. The bits go
@@ -54,8 +55,6 @@ struct alignas(64) PreviewPaths::Style {
 // drawn full are told apart by a word or two, without a walk along them.
 class alignas(64) PreviewPaths::Coverage {
  public:
-  explicit Coverage(std::size_t styles) : bits_(styles) {}
-
   double cell() const { return cell_; }
 
   // Decimals enough to tell cells apart, for the path data.
@@ -82,6 +81,33 @@ class alignas(64) PreviewPaths::Coverage {
     return true;
   }
 
+  // Marks the cells of a short walk from cell (x0, y0) to (x1, y1) of the window, by
+  // Bresenham's steps; true when any was new.
+  bool walk(std::uint64_t* bits, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+            std::int64_t y1) const {
+    const std::int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1, sx = x1 > x0 ? 1 : -1;
+    const std::int64_t dy = y1 > y0 ? y0 - y1 : y1 - y0, sy = y1 > y0 ? 1 : -1;
+    std::int64_t error = dx + dy;
+    std::uint64_t fresh = 0;
+    for (;;) {
+      std::uint64_t flag;
+      std::uint64_t& word = bits[wordOf(x0, y0, &flag)];
+      fresh |= ~word & flag;
+      word |= flag;
+      if (x0 == x1 && y0 == y1) break;
+      const std::int64_t twice = 2 * error;
+      if (twice >= dy) {
+        error += dy;
+        x0 += sx;
+      }
+      if (twice <= dx) {
+        error += dx;
+        y0 += sy;
+      }
+    }
+    return fresh != 0;
+  }
+
   // True when the block of the point (x, y) is drawn full for `style`.
   bool full(int style, double x, double y) const {
     const std::vector<std::uint64_t>& bits = bits_[static_cast<std::size_t>(style)];
@@ -99,9 +125,14 @@ class alignas(64) PreviewPaths::Coverage {
       include(bx, by);
       ax = cellOf(x0), ay = cellOf(y0), bx = cellOf(x1), by = cellOf(y1);
     }
-    // Cell by cell along the longer axis, the other in 32.32 fixed point.
+    std::vector<std::uint64_t>& styleBits = bits_[static_cast<std::size_t>(style)];
+    // A style's bits are made when it first draws: most jobs use few of the styles.
+    if (styleBits.empty()) styleBits.assign(words(), 0);
+    std::uint64_t* bits = styleBits.data();
     const std::int64_t dx = bx - ax, dy = by - ay;
     const std::int64_t steps = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+    if (steps <= 16) return walk(bits, ax - left_, ay - bottom_, bx - left_, by - bottom_);
+    // Cell by cell along the longer axis, the other in 32.32 fixed point.
     std::int64_t stepX = 0, stepY = 0;
     if (steps > 0) {
       const double perStep =
@@ -111,11 +142,7 @@ class alignas(64) PreviewPaths::Coverage {
     }
     std::int64_t fx = ((ax - left_) << 32) + (std::int64_t{1} << 31);
     std::int64_t fy = ((ay - bottom_) << 32) + (std::int64_t{1} << 31);
-    std::vector<std::uint64_t>& styleBits = bits_[static_cast<std::size_t>(style)];
-    // A style's bits are made when it first draws: most jobs use few of the styles.
-    if (styleBits.empty()) styleBits.assign(words(), 0);
-    std::uint64_t* bits = styleBits.data();
-    if (steps > 16) {
+    {
       // A long segment through blocks drawn full, looked at every four cells, is nothing new.
       bool covered = true;
       for (std::int64_t i = 0; i <= steps && covered; i += 4) {
@@ -222,17 +249,18 @@ class alignas(64) PreviewPaths::Coverage {
   int decimals_ = 3;
   std::int64_t left_ = 0, bottom_ = 0, width_ = 0, height_ = 0;
   std::int64_t blocksAcross_ = 0;
-  std::vector<std::vector<std::uint64_t>> bits_;
+  // In the object, not on the heap beside what other threads write.
+  std::array<std::vector<std::uint64_t>, kMaxStyles> bits_;
 };
 
 PreviewPaths::PreviewPaths(Layer layer, std::size_t budget)
     : layer_(layer), budgetStep_(budget / 6), nextCoarsening_(budget) {
   const int styles = layer == Layer::kShown ? kFirstCut + kColours : kFirstCut + 1;
-  for (int i = 0; i < styles; ++i) styles_.push_back(std::make_unique<Style>());
-  coverage_ = std::make_unique<Coverage>(styles_.size());
+  styleCount_ = static_cast<std::size_t>(styles);
+  coverage_ = std::make_unique<Coverage>();
 }
 
-PreviewPaths::~PreviewPaths() { if (getenv("PW_DEBUG")) fprintf(stderr, "layer %d bytes %zu cell %g\n", (int)layer_, bytes_, coverage_->cell()); }
+PreviewPaths::~PreviewPaths() = default;
 
 void PreviewPaths::draw(const Move& move, bool printing) {
   // Everything but travel is drawn solid, probes included.
@@ -247,10 +275,10 @@ void PreviewPaths::draw(const Move& move, bool printing) {
   }
   if ((move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3 && drawable(move.from) &&
       drawable(move.to)) {
-    cutting_.add(move.from, 3);
-    cutting_.add(move.to, 3);
+    widen(&cutting_, move.from);
+    widen(&cutting_, move.to);
     if (drawableArc(move)) {
-      for (const Point& p : arcExtremes(move)) cutting_.add(p, 3);
+      for (const Point& p : arcExtremes(move)) widen(&cutting_, p);
     }
   }
   add(kFirstCut + (move.tool % kColours + kColours) % kColours, move);
@@ -259,8 +287,8 @@ void PreviewPaths::draw(const Move& move, bool printing) {
 std::vector<PreviewPaths::Path> PreviewPaths::paths() const {
   std::vector<Path> paths;
   const bool shown = layer_ == Layer::kShown;
-  for (std::size_t i = 0; i < styles_.size(); ++i) {
-    const std::string& d = styles_[i]->d;
+  for (std::size_t i = 0; i < styleCount_; ++i) {
+    const std::string& d = styles_[i].d;
     if (d.empty()) continue;
     if (i == kTravel) {
       paths.push_back(Path{&d, shown ? "#909090" : "#dddddd", 1.0, true});
@@ -272,14 +300,16 @@ std::vector<PreviewPaths::Path> PreviewPaths::paths() const {
 }
 
 void PreviewPaths::add(int style, const Move& move) {
-  Style& s = *styles_[static_cast<std::size_t>(style)];
+  Style& s = styles_[static_cast<std::size_t>(style)];
   if ((move.toAxes & 3) != 3) return;
   if ((move.fromAxes & 3) != 3 || !drawable(move.from) || !drawable(move.to)) {
     s.penValid = false;  // the move starts nowhere known: the next one starts afresh
     return;
   }
-  extent_.add(move.from, 3);
-  extent_.add(move.to, 3);
+  // The start is mostly the end of the move before, in the extent already.
+  if (move.from != lastTo_) widen(&extent_, move.from);
+  widen(&extent_, move.to);
+  lastTo_ = move.to;
   const ArcPath& arc = move.arc;
   if (!drawableArc(move)) {
     segment(style, move.from[0], move.from[1], move.to[0], move.to[1]);
@@ -289,7 +319,7 @@ void PreviewPaths::add(int style, const Move& move) {
   // nothing on it is new, and it costs no more.
   double minX = move.from[0], maxX = minX, minY = move.from[1], maxY = minY;
   for (const Point& p : arcExtremes(move)) {
-    extent_.add(p, 3);
+    widen(&extent_, p);
     minX = std::min(minX, p[0]);
     maxX = std::max(maxX, p[0]);
     minY = std::min(minY, p[1]);
@@ -387,7 +417,7 @@ void PreviewPaths::grew(std::size_t bytes) {
 }
 
 void PreviewPaths::segment(int style, double x0, double y0, double x1, double y1) {
-  Style& s = *styles_[static_cast<std::size_t>(style)];
+  Style& s = styles_[static_cast<std::size_t>(style)];
   const double cell = coverage_->cell() / 2.0;  // the pixel
   const bool joined = s.penValid && std::fabs(s.penX - x0) < cell && std::fabs(s.penY - y0) < cell;
   // A point within a pixel of the last one drawn is merged into it; a segment shorter than a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ namespace pathwrangle {
 class PreviewPaths {
  public:
   enum class Layer { kShown, kUnderneath };
+  /// Travel and a cut style for each of eight tool colours.
+  static constexpr std::size_t kMaxStyles = 9;
 
   /// `budget`: the size of path data at which the grid is first made coarser, and again after
   /// each sixth of it more.
@@ -50,7 +53,12 @@ class PreviewPaths {
   const Box& cutting() const { return cutting_; }
 
  private:
-  struct Style;
+  struct Style {
+    std::string d;  // the path data
+    bool penValid = false;
+    double penX = 0.0;
+    double penY = 0.0;
+  };
   class Coverage;
   void add(int style, const Move& move);
   void segment(int style, double x0, double y0, double x1, double y1);
@@ -58,10 +66,13 @@ class PreviewPaths {
   void grew(std::size_t bytes);
 
   Layer layer_;
-  std::vector<std::unique_ptr<Style>> styles_;
+  // In the object, not on the heap beside what other threads write: travel, then the cuts.
+  std::array<Style, kMaxStyles> styles_;
+  std::size_t styleCount_;
   std::unique_ptr<Coverage> coverage_;
   Box extent_;
   Box cutting_;
+  Point lastTo_{};              // the end of the move last drawn, in extent_
   std::size_t bytes_ = 0;       // of path data
   std::size_t budgetStep_;      // the size of path data between coarsenings after the first
   std::size_t nextCoarsening_;  // the size of path data that next coarsens the coverage
