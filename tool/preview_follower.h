@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 
 #include "platform/background_blocks.h"
+#include "tool/line_records.h"
 #include "tool/line_transform.h"
 #include "tool/preview_paths.h"
 
@@ -32,15 +32,9 @@ class PreviewFollower : public LineWatch {
 
  private:
   class Path;
-  struct Modes {
-    LineRole role;
-    LineFacts facts;
-  };
-
   std::unique_ptr<Path> input_;
   std::unique_ptr<Path> output_;
-  Modes lastModes_{};              // of the line last recorded
-  std::uint32_t lastLetters_ = 0;  // the letters with values before its edits
+  LineRecordWriter records_;
   // Last: it stops the threads before the paths go.
   BackgroundBlocks blocks_;
 };

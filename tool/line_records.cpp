@@ -1,0 +1,87 @@
+#include "tool/line_records.h"
+
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+namespace pathwrangle {
+namespace {
+
+// The tag byte's bits: what the record holds besides the values.
+constexpr char kNewModes = 1;      // the role and the facts
+constexpr char kNewLetters = 2;    // the letters of the first values
+constexpr char kOtherLetters = 4;  // the letters of the second values, unlike the first's
+
+static_assert(std::is_trivially_copyable_v<LineRole> && std::is_trivially_copyable_v<LineFacts>);
+
+template <typename T>
+char* put(char* at, const T& value) {
+  std::memcpy(at, &value, sizeof value);
+  return at + sizeof value;
+}
+
+template <typename T>
+const char* take(const char* at, T* value) {
+  std::memcpy(value, at, sizeof *value);
+  return at + sizeof *value;
+}
+
+char* putValues(char* at, const WordValues& values) {
+  for (std::uint32_t left = values.letters(); left != 0; left &= left - 1) {
+    at = put(at, values.get(static_cast<char>('A' + std::countr_zero(left))));
+  }
+  return at;
+}
+
+// Reads the values of `letters` into `*values`, or steps over them when `values` is null.
+const char* takeValues(const char* at, std::uint32_t letters, WordValues* values) {
+  if (values == nullptr) {
+    return at + static_cast<std::size_t>(std::popcount(letters)) * sizeof(float);
+  }
+  values->clear();
+  for (; letters != 0; letters &= letters - 1) {
+    float value;
+    at = take(at, &value);
+    values->set(static_cast<char>('A' + std::countr_zero(letters)), value);
+  }
+  return at;
+}
+
+}  // namespace
+
+char* LineRecordWriter::write(char* at, const LineRole& role, const LineFacts& facts,
+                              const WordValues& first, const WordValues* second) {
+  char* const start = at++;
+  char tag = 0;
+  if (!(role == lastRole_ && facts == lastFacts_)) {
+    lastRole_ = role;
+    lastFacts_ = facts;
+    tag |= kNewModes;
+    at = put(put(at, role), facts);
+  }
+  if (first.letters() != lastLetters_) {
+    lastLetters_ = first.letters();
+    tag |= kNewLetters;
+    at = put(at, lastLetters_);
+  }
+  if (second != nullptr && second->letters() != first.letters()) {
+    tag |= kOtherLetters;
+    at = put(at, second->letters());
+  }
+  *start = tag;
+  at = putValues(at, first);
+  return second != nullptr ? putValues(at, *second) : at;
+}
+
+const char* LineRecordReader::read(const char* at) {
+  const char tag = *at++;
+  if ((tag & kNewModes) != 0) at = take(take(at, &role_), &facts_);
+  if ((tag & kNewLetters) != 0) at = take(at, &letters_);
+  std::uint32_t second = letters_;
+  if ((tag & kOtherLetters) != 0) at = take(at, &second);
+  at = takeValues(at, letters_, taken_ == 0 ? &values_ : nullptr);
+  if (sets_ > 1) at = takeValues(at, second, taken_ == 1 ? &values_ : nullptr);
+  return at;
+}
+
+}  // namespace pathwrangle
