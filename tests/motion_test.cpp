@@ -28,6 +28,7 @@ std::vector<Move> movesOf(const std::string& program) {
   LineSplitter lines(program);
   std::string_view piece;
   while (lines.next(&piece)) report.addLine(piece, lines.atFinalPiece());
+  report.finish();
   return moves;
 }
 

@@ -36,6 +36,17 @@ Json boxJson(const Box& box) {
 
 }  // namespace
 
+JsonReport::JsonReport()
+    : tally_(std::make_unique<Tally>()), blocks_({[this](std::string_view block) {
+        Tally& tally = *tally_;
+        for (const char* at = block.data(); at < block.data() + block.size();) {
+          at = tally.records.read(at);
+          tally.line(tally.records.role(), tally.records.facts(), tally.records.values());
+        }
+      }}) {}
+
+JsonReport::~JsonReport() = default;
+
 void JsonReport::addLine(std::string_view piece, bool finalPiece) {
   if (!(finalPiece && piece.empty())) ++lines_;
   const CodeLine line = reader_.read(piece, &record_);
@@ -65,83 +76,35 @@ void JsonReport::run(CodeLine line) {
   } while (CodeLineReader::readMoreWords(&line, &record_));
   if (role.words == LineWords::kMachine) ++machineLines_;
   if (facts.homeLine) ++homeLines_;
-  if (values_.has('E')) sawE_ = true;
-  moves_.clear();
-  simulator_.run(role, facts, values_, &moves_);
-  for (const Move& move : moves_) count(move);
-  // After the run, so that a G20 or G21 of the line itself applies to its F.
-  if (values_.has('F') && role.words == LineWords::kPositions) {
-    const double feed = simulator_.millimetres(values_.get('F'));
-    if (!sawFeed_ || feed < minFeed_) minFeed_ = feed;
-    if (!sawFeed_ || feed > maxFeed_) maxFeed_ = feed;
-    sawFeed_ = true;
-  }
+  blocks_.advance(
+      records_.write(blocks_.claim(LineRecordWriter::kLongest), role, facts, values_, nullptr));
 }
 
-void JsonReport::count(const Move& move) {
-  if (observer_) observer_(move, sawE_);
-  ++moveCount_;
-  if (move.assumed != 0) assumedOrigin_ = true;
-  const bool rapid = move.kind == Move::Kind::kRapid;
-  const bool cuts = move.cuts();
-  Stretch& s = stretch_;
-  const bool sameBoxes = s.box.any && s.rapid == rapid && s.extruding == move.extruding &&
-                         s.cuts == cuts && (!cuts || s.tool == move.tool);
-  if (!sameBoxes) {
-    merge(s, &boxes_);
-    s = Stretch{};
-    s.rapid = rapid;
-    s.extruding = move.extruding;
-    s.cuts = cuts;
-    s.tool = move.tool;
-  }
-  if (!sameBoxes || (move.fromAxes & ~s.endAxes) != 0 || move.from != s.end) {
-    s.box.add(move.from, move.fromAxes);
-  }
-  if (move.kind == Move::Kind::kArc) {
-    ++arcCount_;
-    for (const Point& point : arcExtremes(move)) s.box.add(point, move.toAxes);
-  } else {
-    s.box.add(move.to, move.toAxes);
-  }
-  s.end = move.to;
-  s.endAxes = move.toAxes;
-}
-
-void JsonReport::merge(const Stretch& stretch, Boxes* boxes) {
-  if (!stretch.box.any) return;
-  boxes->all.merge(stretch.box);
-  if (stretch.rapid) boxes->rapid.merge(stretch.box);
-  if (stretch.extruding) boxes->extruding.merge(stretch.box);
-  if (stretch.cuts) {
-    boxes->cutting.merge(stretch.box);
-    boxes->tools[stretch.tool].merge(stretch.box);
-  }
-}
-
-std::string JsonReport::text(const std::string& file) const {
-  Boxes boxes = boxes_;
-  merge(stretch_, &boxes);
+std::string JsonReport::text(const std::string& file) {
+  finish();
+  const MoveTally& tally = *tally_;
+  const MoveTally::Boxes boxes = tally.boxes();
   Json report;
   report["file"] = file;
   report["lines"] = lines_;
-  const bool inches = simulator_.usedInches();
-  report["units"] = !inches ? "mm" : simulator_.usedMillimetres() ? "mixed" : "inch";
+  const bool inches = tally.simulator().usedInches();
+  report["units"] = !inches ? "mm" : tally.simulator().usedMillimetres() ? "mixed" : "inch";
   report["all"] = boxJson(boxes.all);
   report["cutting"] = boxJson(boxes.cutting);
   report["rapid"] = boxJson(boxes.rapid);
-  if (sawE_) report["extruding"] = boxJson(boxes.extruding);
+  if (tally.sawE()) report["extruding"] = boxJson(boxes.extruding);
   Json tools = Json::object();
   for (const auto& [tool, box] : boxes.tools) tools[std::to_string(tool)] = boxJson(box);
   report["tools"] = tools;
-  report["feed"] =
-      sawFeed_ ? Json{{"min", tidy(minFeed_)}, {"max", tidy(maxFeed_)}} : Json(nullptr);
-  report["moves"] = moveCount_;
-  report["arcs"] = arcCount_;
+  report["feed"] = tally.sawFeed()
+                       ? Json{{"min", tidy(tally.minFeed())}, {"max", tidy(tally.maxFeed())}}
+                       : Json(nullptr);
+  report["moves"] = tally.moves();
+  report["arcs"] = tally.arcs();
   report["not_evaluated"] = {{"machine_coordinates", machineLines_},
                              {"home", homeLines_},
                              {"expressions", expressionLines_}};
-  report["assumed_origin"] = assumedOrigin_;
+  report["assumed_origin"] = tally.assumedOrigin();
   return report.dump() + "\n";
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "model/GCodeArray.h"
 #include "model/motion.h"
-#include "tool/box.h"
+#include "platform/background_blocks.h"
 #include "tool/code_line.h"
+#include "tool/line_records.h"
+#include "tool/move_tally.h"
 
 namespace pathwrangle {
 
@@ -20,65 +20,54 @@ namespace pathwrangle {
 /// the range of feeds, the counts of moves and arcs and of the lines that were not evaluated.
 /// Values are in millimetres. The closing line of a file this tool wrote is left out, as in
 /// the text report.
+///
+/// The lines are read on the caller's thread, and simulated and tallied on one of the
+/// report's own, while the caller goes on reading.
 class JsonReport {
  public:
+  JsonReport();
+  ~JsonReport();
+  JsonReport(const JsonReport&) = delete;
+  JsonReport& operator=(const JsonReport&) = delete;
+
   /// Takes one piece of text between line breaks; `finalPiece` tells whether it is the text
   /// after the last break.
   void addLine(std::string_view piece, bool finalPiece);
 
   /// Has `observer` called with each move counted, and whether the file has had E words so
-  /// far (a printer's file, whose moves without extrusion are travel).
+  /// far (a printer's file, whose moves without extrusion are travel). It is called on the
+  /// report's thread, until text() returns; set it before the first line.
   void setMoveObserver(std::function<void(const Move& move, bool printing)> observer) {
-    observer_ = std::move(observer);
+    tally_->setMoveObserver(std::move(observer));
   }
 
-  /// The JSON object, followed by a line break. `file` names the input in it.
-  std::string text(const std::string& file) const;
+  /// Returns once every line added is tallied and its moves observed. No line may be added
+  /// after it.
+  void finish() { blocks_.finish(); }
+
+  /// The JSON object, followed by a line break, after finish() (which it calls). `file` names
+  /// the input in it.
+  std::string text(const std::string& file);
 
  private:
-  // Enters a kWords line just read, whose first batch is in record_, and simulates it.
+  // Enters a kWords line just read, whose first batch is in record_, and hands it over.
   void run(CodeLine line);
-  void count(const Move& move);
-
-  // The boxes a move can widen.
-  struct Boxes {
-    Box all, cutting, rapid, extruding;
-    std::map<int, Box> tools;  // the cuts of each tool
-  };
-  // Consecutive moves that widen the same boxes widen one box first, merged into those when a
-  // move of other boxes comes: a move's start, mostly the end of the one before, is then
-  // counted once.
-  struct Stretch {
-    Box box;
-    bool rapid = false;
-    bool extruding = false;
-    bool cuts = false;
-    int tool = 0;
-    Point end{};
-    std::uint8_t endAxes = 0;
-  };
-  static void merge(const Stretch& stretch, Boxes* boxes);
 
   ModalLineReader reader_;
   GCodeArray record_;
   WordValues values_;
-  MotionSimulator simulator_;
-  std::vector<Move> moves_;
+  LineRecordWriter records_;
   bool closingPending_ = false;
   std::uint64_t lines_ = 0;
-  Boxes boxes_;
-  Stretch stretch_;
-  bool sawE_ = false;
-  bool sawFeed_ = false;
-  double minFeed_ = 0.0;
-  double maxFeed_ = 0.0;
-  std::uint64_t moveCount_ = 0;
-  std::uint64_t arcCount_ = 0;
   std::uint64_t machineLines_ = 0;
   std::uint64_t homeLines_ = 0;
   std::uint64_t expressionLines_ = 0;
-  bool assumedOrigin_ = false;
-  std::function<void(const Move& move, bool printing)> observer_;
+  // The report's thread's: on cache lines of its own.
+  struct alignas(64) Tally : MoveTally {
+    LineRecordReader records{1, 0};
+  };
+  std::unique_ptr<Tally> tally_;
+  BackgroundBlocks blocks_;  // last: it stops the thread before the tally goes
 };
 
 }  // namespace pathwrangle

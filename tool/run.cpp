@@ -83,6 +83,7 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
     if (report) report->addLine(piece, input->atFinalPiece());
   }
   if (input->failed()) return reportReadError(program, *input);
+  if (report) report->finish();
   if (writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
   if (plan.json) {
     Console(false, false).report(report->text(plan.inputPath));
