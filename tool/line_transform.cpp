@@ -46,6 +46,7 @@ const LineTransformer::EditTable& LineTransformer::tableFor(const LineRole& role
   return *slot;
 }
 
+template <bool kWatched>
 void LineTransformer::applyEdits(const EditTable& table) {
   const auto words = static_cast<std::int32_t>(record_->count());
   for (std::int32_t j = 0; j < words; ++j) {
@@ -64,6 +65,10 @@ void LineTransformer::applyEdits(const EditTable& table) {
     }
     stats_.negativeDirectionalValues += edit.warns && value < 0.0f;
     value *= edit.factor;
+    if (kWatched && byte >= 'A' && byte <= 'Z') {
+      before_.set(static_cast<char>(byte), word.value());
+      after_.set(static_cast<char>(byte), value);
+    }
     word.setValue(value);
   }
 }
@@ -115,9 +120,11 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         after_.clear();
       }
       do {
-        if (watch_ != nullptr) before_.add(*record_);
-        applyEdits(table);
-        if (watch_ != nullptr) after_.add(*record_);
+        if (watch_ != nullptr) {
+          applyEdits<true>(table);
+        } else {
+          applyEdits<false>(table);
+        }
         record_->appendWords(out);
         flushIfFull(out);
       } while (CodeLineReader::readMoreWords(&line, record_));

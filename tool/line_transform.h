@@ -96,6 +96,9 @@ class LineTransformer {
   };
 
   const EditTable& tableFor(const LineRole& role);
+  // Edits the record's words; when `kWatched`, also takes their values before and after the
+  // edits into before_ and after_, in the same pass.
+  template <bool kWatched>
   void applyEdits(const EditTable& table);
   void appendUnchanged(std::string_view piece, std::string* out);
   void flushIfFull(std::string* out);
