@@ -107,6 +107,15 @@ ArcExtremes arcExtremes(const Move& move);
 /// the start and after a G28, G30 or G53 move of an axis, are taken as 0 in work coordinates.
 class MotionSimulator {
  public:
+  /// The letters whose values run() reads: bit n set for the letter 'A' + n.
+  static constexpr std::uint32_t kLettersRead = [] {
+    std::uint32_t letters = 0;
+    for (const char letter : {'E', 'I', 'J', 'K', 'L', 'R', 'T', 'X', 'Y', 'Z'}) {
+      letters |= 1u << (letter - 'A');
+    }
+    return letters;
+  }();
+
   /// Runs one code line whose modes `role` and `facts` and word values `words` describe,
   /// appending the moves it makes to `*moves`.
   void run(const LineRole& role, const LineFacts& facts, const WordValues& words,

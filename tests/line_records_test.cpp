@@ -18,10 +18,11 @@ struct Line {
   WordValues after;
 };
 
-bool sameValues(const WordValues& a, const WordValues& b) {
-  if (a.letters() != b.letters()) return false;
+// The values a record keeps of `written` are those of `read`, which has no others.
+bool sameValues(const WordValues& read, const WordValues& written) {
+  if (read.letters() != (written.letters() & LineRecordWriter::kLettersKept)) return false;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (a.has(letter) && !(a.get(letter) == b.get(letter))) return false;
+    if (read.has(letter) && !(read.get(letter) == written.get(letter))) return false;
   }
   return true;
 }

@@ -26,8 +26,12 @@ const char* take(const char* at, T* value) {
   return at + sizeof *value;
 }
 
+std::uint32_t keptLetters(const WordValues& values) {
+  return values.letters() & LineRecordWriter::kLettersKept;
+}
+
 char* putValues(char* at, const WordValues& values) {
-  for (std::uint32_t left = values.letters(); left != 0; left &= left - 1) {
+  for (std::uint32_t left = keptLetters(values); left != 0; left &= left - 1) {
     at = put(at, values.get(static_cast<char>('A' + std::countr_zero(left))));
   }
   return at;
@@ -59,14 +63,15 @@ char* LineRecordWriter::write(char* at, const LineRole& role, const LineFacts& f
     tag |= kNewModes;
     at = put(put(at, role), facts);
   }
-  if (first.letters() != lastLetters_) {
-    lastLetters_ = first.letters();
+  const std::uint32_t letters = keptLetters(first);
+  if (letters != lastLetters_) {
+    lastLetters_ = letters;
     tag |= kNewLetters;
     at = put(at, lastLetters_);
   }
-  if (second != nullptr && second->letters() != first.letters()) {
+  if (second != nullptr && keptLetters(*second) != letters) {
     tag |= kOtherLetters;
-    at = put(at, second->letters());
+    at = put(at, keptLetters(*second));
   }
   *start = tag;
   at = putValues(at, first);

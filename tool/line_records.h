@@ -12,9 +12,14 @@ namespace pathwrangle {
 /// facts, and the values of its words, once or twice (before and after its edits). A record
 /// holds the role and facts only when they differ from those of the line before, which in
 /// most files they seldom do, and the letters that have values only when they differ too: the
-/// records are read on other cores, and the fewer bytes, the fewer cache lines go over.
+/// records are read on other cores, and the fewer bytes, the fewer cache lines go over. Only
+/// the values of kLettersKept are held.
 class LineRecordWriter {
  public:
+  /// The letters whose values a record holds: those the simulation reads, and F for the
+  /// range of feeds. The others (G, M, N, S...) tell nothing the line's modes do not.
+  static constexpr std::uint32_t kLettersKept = MotionSimulator::kLettersRead | 1u << ('F' - 'A');
+
   /// The most bytes a record takes.
   static constexpr std::size_t kLongest =
       1 + sizeof(LineRole) + sizeof(LineFacts) + 2 * (sizeof(std::uint32_t) + 26 * sizeof(float));
