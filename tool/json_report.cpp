@@ -76,8 +76,7 @@ void JsonReport::run(CodeLine line) {
   } while (CodeLineReader::readMoreWords(&line, &record_));
   if (role.words == LineWords::kMachine) ++machineLines_;
   if (facts.homeLine) ++homeLines_;
-  blocks_.advance(
-      records_.write(blocks_.claim(LineRecordWriter::kLongest), role, facts, values_, nullptr));
+  blocks_.advance(records_.write(blocks_.claim(LineRecordWriter::kLongest), role, facts, values_));
 }
 
 std::string JsonReport::text(const std::string& file) {

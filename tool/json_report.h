@@ -64,7 +64,7 @@ class JsonReport {
   std::uint64_t expressionLines_ = 0;
   // The report's thread's: on cache lines of its own.
   struct alignas(64) Tally : MoveTally {
-    LineRecordReader records{1, 0};
+    LineRecordReader records;
   };
   std::unique_ptr<Tally> tally_;
   BackgroundBlocks blocks_;  // last: it stops the thread before the tally goes

@@ -8,9 +8,8 @@ namespace pathwrangle {
 namespace {
 
 // The tag byte's bits: what the record holds besides the values.
-constexpr char kNewModes = 1;      // the role and the facts
-constexpr char kNewLetters = 2;    // the letters of the first values
-constexpr char kOtherLetters = 4;  // the letters of the second values, unlike the first's
+constexpr char kNewModes = 1;    // the role and the facts
+constexpr char kNewLetters = 2;  // the letters that have values
 
 static_assert(std::is_trivially_copyable_v<LineRole> && std::is_trivially_copyable_v<LineFacts>);
 
@@ -37,11 +36,8 @@ char* putValues(char* at, const WordValues& values) {
   return at;
 }
 
-// Reads the values of `letters` into `*values`, or steps over them when `values` is null.
+// Reads the values of `letters` into `*values`.
 const char* takeValues(const char* at, std::uint32_t letters, WordValues* values) {
-  if (values == nullptr) {
-    return at + static_cast<std::size_t>(std::popcount(letters)) * sizeof(float);
-  }
   values->clear();
   for (; letters != 0; letters &= letters - 1) {
     float value;
@@ -54,7 +50,7 @@ const char* takeValues(const char* at, std::uint32_t letters, WordValues* values
 }  // namespace
 
 char* LineRecordWriter::write(char* at, const LineRole& role, const LineFacts& facts,
-                              const WordValues& first, const WordValues* second) {
+                              const WordValues& values) {
   char* const start = at++;
   char tag = 0;
   if (!(role == lastRole_ && facts == lastFacts_)) {
@@ -63,30 +59,21 @@ char* LineRecordWriter::write(char* at, const LineRole& role, const LineFacts& f
     tag |= kNewModes;
     at = put(put(at, role), facts);
   }
-  const std::uint32_t letters = keptLetters(first);
+  const std::uint32_t letters = keptLetters(values);
   if (letters != lastLetters_) {
     lastLetters_ = letters;
     tag |= kNewLetters;
     at = put(at, lastLetters_);
   }
-  if (second != nullptr && keptLetters(*second) != letters) {
-    tag |= kOtherLetters;
-    at = put(at, keptLetters(*second));
-  }
   *start = tag;
-  at = putValues(at, first);
-  return second != nullptr ? putValues(at, *second) : at;
+  return putValues(at, values);
 }
 
 const char* LineRecordReader::read(const char* at) {
   const char tag = *at++;
   if ((tag & kNewModes) != 0) at = take(take(at, &role_), &facts_);
   if ((tag & kNewLetters) != 0) at = take(at, &letters_);
-  std::uint32_t second = letters_;
-  if ((tag & kOtherLetters) != 0) at = take(at, &second);
-  at = takeValues(at, letters_, taken_ == 0 ? &values_ : nullptr);
-  if (sets_ > 1) at = takeValues(at, second, taken_ == 1 ? &values_ : nullptr);
-  return at;
+  return takeValues(at, letters_, &values_);
 }
 
 }  // namespace pathwrangle

@@ -9,7 +9,7 @@
 namespace pathwrangle {
 
 /// Lines of words as compact records, for another thread to follow: each line's role and
-/// facts, and the values of its words, once or twice (before and after its edits). A record
+/// facts, and the values of its words. A record
 /// holds the role and facts only when they differ from those of the line before, which in
 /// most files they seldom do, and the letters that have values only when they differ too: the
 /// records are read on other cores, and the fewer bytes, the fewer cache lines go over. Only
@@ -22,38 +22,33 @@ class LineRecordWriter {
 
   /// The most bytes a record takes.
   static constexpr std::size_t kLongest =
-      1 + sizeof(LineRole) + sizeof(LineFacts) + 2 * (sizeof(std::uint32_t) + 26 * sizeof(float));
+      1 + sizeof(LineRole) + sizeof(LineFacts) + sizeof(std::uint32_t) + 26 * sizeof(float);
 
-  /// Writes the record of a line at `at`, with `second` (when not null) its second values;
-  /// every record of a stream has the same number of them. Returns the record's end.
-  char* write(char* at, const LineRole& role, const LineFacts& facts, const WordValues& first,
-              const WordValues* second);
+  /// Writes the record of a line at `at`; returns the record's end.
+  char* write(char* at, const LineRole& role, const LineFacts& facts, const WordValues& values);
 
  private:
   LineRole lastRole_{};
   LineFacts lastFacts_{};
-  std::uint32_t lastLetters_ = 0;  // of the first values
+  std::uint32_t lastLetters_ = 0;
 };
 
-/// Reads the records LineRecordWriter wrote, taking one of their sets of values.
+/// Reads the records LineRecordWriter wrote.
 class LineRecordReader {
  public:
-  /// `sets` is the number of sets of values in each record (1 or 2); `taken` the one read.
-  LineRecordReader(int sets, int taken) : sets_(sets), taken_(taken) {}
-
   /// Reads the record at `at`; returns its end.
   const char* read(const char* at);
 
   const LineRole& role() const { return role_; }
   const LineFacts& facts() const { return facts_; }
   const WordValues& values() const { return values_; }
+  /// The values, to be edited in place.
+  WordValues* mutableValues() { return &values_; }
 
  private:
-  int sets_;
-  int taken_;
   LineRole role_{};
   LineFacts facts_{};
-  std::uint32_t letters_ = 0;  // of the first values
+  std::uint32_t letters_ = 0;
   WordValues values_;
 };
 

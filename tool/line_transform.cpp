@@ -1,75 +1,28 @@
 #include "tool/line_transform.h"
 
-#include "model/letters.h"
 #include "platform/line_splitter.h"
 
 namespace pathwrangle {
 
 LineTransformer::LineTransformer(const Offsets& offsets, const ScaleFactors& factors,
                                  bool keepComments, GCodeArray* record)
-    : factors_(factors), keepComments_(keepComments), record_(record) {
-  for (const GCode& offset : offsets) {
-    if (offset.isTranslatable()) {
-      amountsByLetter_[static_cast<unsigned char>(offset.letter()[0])].push_back(offset.value());
-    }
-  }
-}
-
-const LineTransformer::EditTable& LineTransformer::tableFor(const LineRole& role) {
-  const std::uint16_t key = role.key();
-  if (key == lastKey_) return *lastTable_;
-  std::unique_ptr<EditTable>& slot = tables_[key];
-  lastKey_ = key;
-  if (slot) {
-    lastTable_ = slot.get();
-    return *slot;
-  }
-  slot = std::make_unique<EditTable>();
-  for (std::size_t byte = 0; byte < 256; ++byte) {
-    const char letter = static_cast<char>(byte);
-    const WordRule rule = wordRule(role, letter);
-    std::vector<float>& amounts = slot->amounts[byte];
-    if (rule.ownKey) amounts = amountsByLetter_[byte];
-    if (rule.axis >= 0) {
-      const std::vector<float>& axis =
-          amountsByLetter_[static_cast<unsigned char>("XYZ"[rule.axis])];
-      amounts.insert(amounts.end(), axis.begin(), axis.end());
-    }
-    LetterEdit& edit = slot->edits[byte];
-    edit.single = amounts.size() == 1 ? amounts[0] : -0.0f;
-    edit.several = amounts.size() > 1;
-    edit.factor = factors_.of(rule.scale);
-    edit.warns = (letterTraits(letter) & letter_traits::kDirectional) != 0 &&
-                 rule.scale != ScaleBy::kNone && !(edit.factor == 1.0f);
-  }
-  lastTable_ = slot.get();
-  return *slot;
-}
+    : edits_(offsets, factors), keepComments_(keepComments), record_(record) {}
 
 template <bool kWatched>
-void LineTransformer::applyEdits(const EditTable& table) {
+void LineTransformer::applyEdits(const WordEdits::Table& table) {
   const auto words = static_cast<std::int32_t>(record_->count());
   for (std::int32_t j = 0; j < words; ++j) {
     GCode& word = record_->pairAt(j);
     const std::string& letter = word.letter();
     if (letter.size() != 1) continue;
     const auto byte = static_cast<unsigned char>(letter[0]);
-    const LetterEdit& edit = table.edits[byte];
+    if (kWatched && byte >= 'A' && byte <= 'Z') values_.set(static_cast<char>(byte), word.value());
     // Each word is moved and scaled on its own, once, so a letter that stands twice on a line
     // is not shifted twice.
-    float value = word.value();
-    if (edit.several) {
-      for (const float amount : table.amounts[byte]) value += amount;
-    } else {
-      value += edit.single;
-    }
+    const WordEdits::LetterEdit& edit = table.edits[byte];
+    const float value = table.moved(byte, word.value());
     stats_.negativeDirectionalValues += edit.warns && value < 0.0f;
-    value *= edit.factor;
-    if (kWatched && byte >= 'A' && byte <= 'Z') {
-      before_.set(static_cast<char>(byte), word.value());
-      after_.set(static_cast<char>(byte), value);
-    }
-    word.setValue(value);
+    word.setValue(value * edit.factor);
   }
 }
 
@@ -113,12 +66,9 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         if (refusedLine_ == 0) refusedLine_ = lines_;
         return;
       }
-      const EditTable& table = tableFor(role);
+      const WordEdits::Table& table = edits_.tableFor(role);
       if (line.blockDelete) out->push_back('/');
-      if (watch_ != nullptr) {
-        before_.clear();
-        after_.clear();
-      }
+      if (watch_ != nullptr) values_.clear();
       do {
         if (watch_ != nullptr) {
           applyEdits<true>(table);
@@ -129,7 +79,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         flushIfFull(out);
       } while (CodeLineReader::readMoreWords(&line, record_));
       out->push_back('\n');
-      if (watch_ != nullptr) watch_->line(role, reader_.facts(), before_, after_);
+      if (watch_ != nullptr) watch_->line(role, reader_.facts(), values_);
       return;
     }
   }

@@ -15,6 +15,7 @@
 #include "tool/messages.h"
 #include "tool/offsets.h"
 #include "tool/scale_factors.h"
+#include "tool/word_edits.h"
 
 namespace pathwrangle {
 
@@ -31,9 +32,9 @@ struct TransformStats {
 class LineWatch {
  public:
   virtual ~LineWatch() = default;
-  /// A line of words, with its modes and the values of its words before and after the edits.
-  virtual void line(const LineRole& role, const LineFacts& facts, const WordValues& before,
-                    const WordValues& after) = 0;
+  /// A line of words, with its modes and the values of its words before the edits (which
+  /// WordEdits with the transformer's offsets and factors tells).
+  virtual void line(const LineRole& role, const LineFacts& facts, const WordValues& values) = 0;
 };
 
 /// Rewrites lines one at a time, following the machine's modes from line to line: code lines
@@ -81,40 +82,20 @@ class LineTransformer {
   const TransformStats& stats() const { return stats_; }
 
  private:
-  // What happens to a word of a one-character letter on lines of one role. The amounts are
-  // added in list order: one directly, several from `amounts`, none as -0.0f, which leaves
-  // every value as it is, -0 included.
-  struct LetterEdit {
-    float single = -0.0f;
-    float factor = 1.0f;
-    bool several = false;
-    bool warns = false;  // a directional word that is scaled: warn when it is negative
-  };
-  struct EditTable {
-    std::array<LetterEdit, 256> edits;
-    std::array<std::vector<float>, 256> amounts;
-  };
-
-  const EditTable& tableFor(const LineRole& role);
-  // Edits the record's words; when `kWatched`, also takes their values before and after the
-  // edits into before_ and after_, in the same pass.
+  // Edits the record's words; when `kWatched`, also takes their values before the edits into
+  // values_, in the same pass.
   template <bool kWatched>
-  void applyEdits(const EditTable& table);
+  void applyEdits(const WordEdits::Table& table);
   void appendUnchanged(std::string_view piece, std::string* out);
   void flushIfFull(std::string* out);
 
-  std::array<std::vector<float>, 256> amountsByLetter_;  // the -t amounts of each letter
-  ScaleFactors factors_;
-  std::array<std::unique_ptr<EditTable>, LineRole::kKeys> tables_;
-  std::uint16_t lastKey_ = LineRole::kKeys;  // the key of lastTable_
-  const EditTable* lastTable_ = nullptr;
+  WordEdits edits_;
   bool keepComments_;
   GCodeArray* record_;
   ModalLineReader reader_;
   TransformStats stats_;
   LineWatch* watch_ = nullptr;
-  WordValues before_;
-  WordValues after_;
+  WordValues values_;
   bool refuseArcsOutsideXy_ = false;
   std::uint64_t lines_ = 0;
   std::uint64_t refusedLine_ = 0;

@@ -4,6 +4,7 @@
 
 #include "model/motion.h"
 #include "tool/line_records.h"
+#include "tool/word_edits.h"
 
 namespace pathwrangle {
 
@@ -12,9 +13,9 @@ namespace pathwrangle {
 // between them at every record.
 class alignas(64) PreviewFollower::Path {
  public:
-  // `after` tells which values of the records the path follows.
-  Path(PreviewPaths::Layer layer, std::size_t budget, bool after)
-      : paths_(layer, budget), records_(2, after ? 1 : 0) {}
+  // With `edits`, the path is the rewritten one: the values read are edited first.
+  Path(PreviewPaths::Layer layer, std::size_t budget, std::unique_ptr<WordEdits> edits)
+      : paths_(layer, budget), edits_(std::move(edits)) {}
   Path(const Path&) = delete;
   Path& operator=(const Path&) = delete;
 
@@ -25,6 +26,7 @@ class alignas(64) PreviewFollower::Path {
     const char* const end = at + block.size();
     while (at < end) {
       at = records_.read(at);
+      if (edits_) edits_->apply(records_.role(), records_.mutableValues());
       const WordValues& values = records_.values();
       printing_ = printing_ || values.has('E');
       moves_.clear();
@@ -35,24 +37,25 @@ class alignas(64) PreviewFollower::Path {
 
  private:
   PreviewPaths paths_;
+  std::unique_ptr<WordEdits> edits_;
   LineRecordReader records_;
   MotionSimulator simulator_;
   std::vector<Move> moves_;
   bool printing_ = false;  // the file has had E words
 };
 
-PreviewFollower::PreviewFollower(std::size_t budget)
-    : input_(std::make_unique<Path>(PreviewPaths::Layer::kUnderneath, budget, false)),
-      output_(std::make_unique<Path>(PreviewPaths::Layer::kShown, budget, true)),
+PreviewFollower::PreviewFollower(const Offsets& offsets, const ScaleFactors& factors,
+                                 std::size_t budget)
+    : input_(std::make_unique<Path>(PreviewPaths::Layer::kUnderneath, budget, nullptr)),
+      output_(std::make_unique<Path>(PreviewPaths::Layer::kShown, budget,
+                                     std::make_unique<WordEdits>(offsets, factors))),
       blocks_({[this](std::string_view block) { input_->follow(block); },
                [this](std::string_view block) { output_->follow(block); }}) {}
 
 PreviewFollower::~PreviewFollower() = default;
 
-void PreviewFollower::line(const LineRole& role, const LineFacts& facts, const WordValues& before,
-                           const WordValues& after) {
-  blocks_.advance(
-      records_.write(blocks_.claim(LineRecordWriter::kLongest), role, facts, before, &after));
+void PreviewFollower::line(const LineRole& role, const LineFacts& facts, const WordValues& values) {
+  blocks_.advance(records_.write(blocks_.claim(LineRecordWriter::kLongest), role, facts, values));
 }
 
 void PreviewFollower::finish() { blocks_.finish(); }

@@ -6,22 +6,24 @@
 #include "platform/background_blocks.h"
 #include "tool/line_records.h"
 #include "tool/line_transform.h"
+#include "tool/offsets.h"
 #include "tool/preview_paths.h"
+#include "tool/scale_factors.h"
 
 namespace pathwrangle {
 
 /// Follows the input's path and the rewritten path of a transformation into a picture: the
-/// values of each line's words before and after its edits, in the line's modes, as the
-/// transformer shows them, so neither text is parsed again. Each path is simulated and drawn
-/// on a thread of its own while the rewriting goes on.
+/// values of each line's words in the line's modes, as the transformer shows them, and those
+/// values edited as the transformer edits the words, so neither text is parsed again. Each
+/// path is simulated and drawn on a thread of its own while the rewriting goes on.
 class PreviewFollower : public LineWatch {
  public:
-  /// `budget` is each path's (see PreviewPaths).
-  explicit PreviewFollower(std::size_t budget);
+  /// `offsets` and `factors` are the transformer's; `budget` is each path's (see
+  /// PreviewPaths).
+  PreviewFollower(const Offsets& offsets, const ScaleFactors& factors, std::size_t budget);
   ~PreviewFollower() override;
 
-  void line(const LineRole& role, const LineFacts& facts, const WordValues& before,
-            const WordValues& after) override;
+  void line(const LineRole& role, const LineFacts& facts, const WordValues& values) override;
 
   /// Draws every line shown, and returns once they are drawn.
   void finish();

@@ -190,7 +190,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   if (plan.planar) transformer.refuseArcsOutsideXy();
   std::unique_ptr<PreviewFollower> preview;
   if (!plan.previewPath.empty()) {
-    preview = std::make_unique<PreviewFollower>(kPictureBudget / 2);
+    preview = std::make_unique<PreviewFollower>(plan.offsets, plan.factors, kPictureBudget / 2);
     transformer.setWatch(preview.get());
   }
   std::unique_ptr<RewrittenReport> report;
