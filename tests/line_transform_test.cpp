@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/GCodeArray.h"
+#include "platform/line_splitter.h"
 #include "tool/offsets.h"
+#include "tool/word_edits.h"
 
 namespace pathwrangle {
 namespace {
@@ -186,6 +190,60 @@ TEST(TransformLines, LinesWithManyWordsAreTransformedWhole) {
 TEST(TransformLines, RewritingItsOwnOutputIsStable) {
   const std::string once = transform("G1 X1 Y2\nG2 X3 Y4 I1 J1\n", "x:1", 1.0f).text;
   EXPECT_EQ(transform(once, "x:0", 1.0f).text, once);
+}
+
+}  // namespace
+}  // namespace pathwrangle
+
+namespace pathwrangle {
+namespace {
+
+// Keeps what the transformer shows of each line.
+class KeptLines : public LineWatch {
+ public:
+  void line(const LineRole& role, const LineFacts&, const WordValues& values) override {
+    lines.push_back({role, values});
+  }
+  std::vector<std::pair<LineRole, WordValues>> lines;
+};
+
+// The values a watcher is shown, edited by WordEdits with the same offsets and factors, are
+// the values the rewritten lines hold: on lines of every role, in G91, G90.1, canned cycles,
+// G53, G92 and with a letter twice.
+TEST(TransformLines, WatchedValuesEditedAsTheWordsAre) {
+  const std::string input =
+      "G0 X1 Y2 Z3\nG1 X4 Y5 E1 F300\nG91\nG1 X1 Y-1\nG90\nG90.1\nG2 X10 Y0 I5 J0\nG91.1\n"
+      "G3 X0 Y0 R5\nG81 X1 Y1 Z-2 R1\nG80\nG53 G0 X0 Y0\nG92 X0 E0\nG28 X0\nG1 X2 X3\nM92 X80\n";
+  const Offsets offsets = parseOffsets("x:10,y:-3,z:1,e:0.5");
+  const ScaleFactors factors = ScaleFactors::uniform(1.5f);
+  GCodeArray record;
+  LineTransformer transformer(offsets, factors, false, &record);
+  KeptLines kept;
+  transformer.setWatch(&kept);
+  std::string output;
+  LineSplitter lines(input);
+  std::string_view piece;
+  while (lines.next(&piece)) transformer.transformLine(piece, lines.atFinalPiece(), &output);
+
+  WordEdits edits(offsets, factors);
+  LineSplitter rewritten(output);
+  std::size_t i = 0;
+  while (rewritten.next(&piece) && !piece.empty()) {
+    ASSERT_LT(i, kept.lines.size());
+    auto [role, values] = kept.lines[i++];
+    edits.apply(role, &values);
+    GCodeArray words;
+    words.parse(piece);
+    WordValues written;
+    written.add(words);
+    ASSERT_EQ(values.letters(), written.letters()) << piece;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      if (written.has(letter)) {
+        EXPECT_NEAR(values.get(letter), written.get(letter), 1e-4) << piece << " " << letter;
+      }
+    }
+  }
+  EXPECT_EQ(i, kept.lines.size());
 }
 
 }  // namespace
