@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -144,10 +146,30 @@ std::uint64_t firstArcOutsideXy(LineReader* input) {
 }
 
 // Reads the rewritten text as it is written, in chunks that may end within a line, into the
-// JSON report of the rewritten program.
+// JSON report of the rewritten program, on a thread of its own: the text goes over in copies,
+// and the lines are read there.
 class RewrittenReport {
  public:
   void take(std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t part = std::min(text.size(), kPart);
+      char* at = blocks_.claim(part);
+      std::memcpy(at, text.data(), part);
+      blocks_.advance(at + part);
+      text.remove_prefix(part);
+    }
+  }
+  std::string finish(const std::string& file) {
+    blocks_.finish();
+    report_.addLine(carry_, true);
+    return report_.text(file);
+  }
+
+ private:
+  static constexpr std::size_t kPart = std::size_t{32} << 10;
+
+  // On the thread: the lines of `text`, the first of them after the carry of the text before.
+  void read(std::string_view text) {
     for (std::size_t lineBreak; (lineBreak = text.find('\n')) != std::string_view::npos;) {
       if (carry_.empty()) {
         report_.addLine(text.substr(0, lineBreak), false);
@@ -160,14 +182,10 @@ class RewrittenReport {
     }
     carry_.append(text);
   }
-  std::string finish(const std::string& file) {
-    report_.addLine(carry_, true);
-    return report_.text(file);
-  }
 
- private:
   JsonReport report_;
   std::string carry_;
+  BackgroundBlocks blocks_{{[this](std::string_view text) { read(text); }}};  // last
 };
 
 // Rewrites the input block by block. Nothing is printed and no file is renamed into place
