@@ -43,8 +43,9 @@ bool drawableArc(const Move& move) {
   return move.kind == Move::Kind::kArc && arc.radius <= kFarthest &&
          std::fabs(arc.centreA) <= kFarthest && std::fabs(arc.centreB) <= kFarthest;
 }
-// Cells across the coverage grid at most: a cell is then at most 1/1024 of the extent, and the
-// pixel for merging points, half a cell, at most 1/2048: finer than a 2,000-pixel view's.
+// Cells across the coverage grid at most: a cell is then at least 1/1024 of the window, which
+// holds the path with room to grow, and the pixel for merging points, half a cell, at least
+// 1/2048 of it: about a pixel of a 2,000-pixel view of a path that fills the window.
 constexpr std::int64_t kMaxCells = 1024;
 
 }  // namespace

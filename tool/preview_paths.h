@@ -19,7 +19,7 @@ namespace pathwrangle {
 /// What it holds stays bounded whatever the number of moves: moves of one style follow on in
 /// one path, a point closer than a pixel of a 2,000-pixel-wide view to the last one drawn is
 /// merged into it, and a segment that covers only pixels its style has drawn already is left
-/// out, at the resolution of a grid of up to 2,048 cells across. Both grow with the job's
+/// out, at the resolution of a grid of up to 1,024 cells across. Both grow with the job's
 /// extent, and again each time the path data grows past its budget.
 class PreviewPaths {
  public:
