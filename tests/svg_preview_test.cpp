@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <regex>
 #include <string>
@@ -225,6 +227,25 @@ TEST(SvgPreview, FarAndEndlessNumbersAreLeftOut) {
 }
 
 // Millions of moves, all different, over a printer's bed: the picture stays small.
+// The README shows examples/router-arcs.svg as the picture of a run on the example: it must
+// be what the tool makes of it now.
+TEST(SvgPreview, TheReadmePictureIsWhatTheToolMakes) {
+  const std::string examples = std::string(PATHWRANGLE_SOURCE_DIR) + "/examples/";
+  const auto contents = [](const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  ScratchDirectory dir;
+  dir.write("router-arcs.nc", contents(examples + "router-arcs.nc"));
+  const ToolResult result = runTool({"-q", "-t", "x:-10,y:10", "-s", "150", "-o",
+                                     "router-arcs-moved.nc", "-g", "router-arcs.svg",
+                                     "router-arcs.nc"},
+                                    inDirectory(dir));
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(dir.read("router-arcs.svg"), contents(examples + "router-arcs.svg"))
+      << "make examples/router-arcs.svg again as the README says";
+}
+
 TEST(SvgPreview, StaysSmallForMillionsOfMoves) {
   ScratchDirectory dir;
   std::mt19937 random(7);
