@@ -21,7 +21,10 @@ namespace pathwrangle {
 /// merged into it, and a segment that covers only pixels its style has drawn already is left
 /// out, at the resolution of a grid of up to 1,024 cells across. Both grow with the job's
 /// extent, and again each time the path data grows past its budget.
-class PreviewPaths {
+///
+/// It lies on cache lines of its own: paths are drawn on threads of their own, and a line that
+/// two threads write by turns crosses between their cores at every write.
+class alignas(64) PreviewPaths {
  public:
   enum class Layer { kShown, kUnderneath };
   /// Travel and a cut style for each of eight tool colours.
