@@ -2,15 +2,14 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "model/GCodeArray.h"
 #include "platform/atomic_file.h"
+#include "platform/background_lines.h"
 #include "platform/line_reader.h"
 #include "platform/log_line.h"
 #include "platform/path.h"
@@ -79,12 +78,23 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
       report->setMoveObserver([&](const Move& move, bool printing) { shown.draw(move, printing); });
     }
   }
+  // With the picture, the text report's lines are read on a thread of their own too.
+  std::unique_ptr<BackgroundLines> metered;
+  if (report && !plan.json) {
+    metered = std::make_unique<BackgroundLines>(
+        [&meter](std::string_view piece, bool) { meter.addLine(piece); });
+  }
   std::string_view piece;
   while (input->next(&piece)) {
-    if (!plan.json) meter.addLine(piece);
+    if (metered) {
+      metered->addPiece(piece, input->atFinalPiece());
+    } else if (!plan.json) {
+      meter.addLine(piece);
+    }
     if (report) report->addLine(piece, input->atFinalPiece());
   }
   if (input->failed()) return reportReadError(program, *input);
+  if (metered) metered->finish();
   if (report) report->finish();
   if (writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
   if (plan.json) {
@@ -145,49 +155,6 @@ std::uint64_t firstArcOutsideXy(LineReader* input) {
   return 0;
 }
 
-// Reads the rewritten text as it is written, in chunks that may end within a line, into the
-// JSON report of the rewritten program, on a thread of its own: the text goes over in copies,
-// and the lines are read there.
-class RewrittenReport {
- public:
-  void take(std::string_view text) {
-    while (!text.empty()) {
-      const std::size_t part = std::min(text.size(), kPart);
-      char* at = blocks_.claim(part);
-      std::memcpy(at, text.data(), part);
-      blocks_.advance(at + part);
-      text.remove_prefix(part);
-    }
-  }
-  std::string finish(const std::string& file) {
-    blocks_.finish();
-    report_.addLine(carry_, true);
-    return report_.text(file);
-  }
-
- private:
-  static constexpr std::size_t kPart = std::size_t{32} << 10;
-
-  // On the thread: the lines of `text`, the first of them after the carry of the text before.
-  void read(std::string_view text) {
-    for (std::size_t lineBreak; (lineBreak = text.find('\n')) != std::string_view::npos;) {
-      if (carry_.empty()) {
-        report_.addLine(text.substr(0, lineBreak), false);
-      } else {
-        carry_.append(text.substr(0, lineBreak));
-        report_.addLine(carry_, false);
-        carry_.clear();
-      }
-      text.remove_prefix(lineBreak + 1);
-    }
-    carry_.append(text);
-  }
-
-  JsonReport report_;
-  std::string carry_;
-  BackgroundBlocks blocks_{{[this](std::string_view text) { read(text); }}};  // last
-};
-
 // Rewrites the input block by block. Nothing is printed and no file is renamed into place
 // before the whole input has been read without error, so the run shows exactly what it would
 // had it read the whole file first; only standard output has the lines as they are made.
@@ -211,11 +178,18 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     preview = std::make_unique<PreviewFollower>(plan.offsets, plan.factors, kPictureBudget / 2);
     transformer.setWatch(preview.get());
   }
-  std::unique_ptr<RewrittenReport> report;
-  if (plan.json) report = std::make_unique<RewrittenReport>();
+  // The JSON report reads the rewritten text as it is written, in chunks that may end within a
+  // line, on a thread of its own.
+  std::unique_ptr<JsonReport> report;
+  std::unique_ptr<BackgroundLines> rewritten;
+  if (plan.json) {
+    report = std::make_unique<JsonReport>();
+    rewritten = std::make_unique<BackgroundLines>(
+        [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); });
+  }
   const auto write = [&](std::string_view text) {
     output.write(text);
-    if (report) report->take(text);
+    if (rewritten) rewritten->addText(text);
   };
   transformer.setFlush(kWriteBlock, write);
   std::string block;
@@ -251,8 +225,9 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     preview->finish();
     if (writePreview(program, plan, preview->shown(), &preview->underneath(), shown) != 0) return 1;
   }
-  if (report) {
-    Console(false, false).report(report->finish(plan.outputPath));
+  if (rewritten) {
+    rewritten->finish();
+    Console(false, false).report(report->text(plan.outputPath));
     return 0;
   }
   if (plan.translating) console.notice(messages::kTranslated);
