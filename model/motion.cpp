@@ -56,13 +56,7 @@ double ArcPath::radians(double turns) {
 }
 
 void WordValues::add(const GCodeArray& words) {
-  for (std::int32_t i = 0; i < static_cast<std::int32_t>(words.count()); ++i) {
-    const std::string& letter = words.letterAt(i);
-    if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z') continue;
-    const auto index = static_cast<std::size_t>(letter[0] - 'A');
-    values_[index] = words.ValueAt(i);
-    present_ |= 1u << index;
-  }
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(words.count()); ++i) add(words.pairAt(i));
 }
 
 ArcExtremes arcExtremes(const Move& move) {

@@ -19,6 +19,11 @@ class WordValues {
   void clear() { present_ = 0; }
   /// Takes the words of `words` (a whole line, or the next batch of one).
   void add(const GCodeArray& words);
+  /// Takes `word`, if its letter is one of A to Z.
+  void add(const GCode& word) {
+    const std::string& letter = word.letter();
+    if (letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z') set(letter[0], word.value());
+  }
   bool has(char letter) const { return (present_ >> (letter - 'A') & 1u) != 0; }
   /// The value of `letter`'s word; has(letter) must hold.
   float get(char letter) const { return values_[static_cast<std::size_t>(letter - 'A')]; }

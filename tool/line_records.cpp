@@ -29,8 +29,9 @@ std::uint32_t keptLetters(const WordValues& values) {
   return values.letters() & LineRecordWriter::kLettersKept;
 }
 
-char* putValues(char* at, const WordValues& values) {
-  for (std::uint32_t left = keptLetters(values); left != 0; left &= left - 1) {
+// Writes the values of `letters`, letters that `values` has.
+char* putValues(char* at, const WordValues& values, std::uint32_t letters) {
+  for (std::uint32_t left = letters; left != 0; left &= left - 1) {
     at = put(at, values.get(static_cast<char>('A' + std::countr_zero(left))));
   }
   return at;
@@ -66,7 +67,7 @@ char* LineRecordWriter::write(char* at, const LineRole& role, const LineFacts& f
     at = put(at, lastLetters_);
   }
   *start = tag;
-  return putValues(at, values);
+  return putValues(at, values, letters);
 }
 
 const char* LineRecordReader::read(const char* at) {

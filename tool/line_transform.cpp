@@ -16,7 +16,7 @@ void LineTransformer::applyEdits(const WordEdits::Table& table) {
     const std::string& letter = word.letter();
     if (letter.size() != 1) continue;
     const auto byte = static_cast<unsigned char>(letter[0]);
-    if (kWatched && byte >= 'A' && byte <= 'Z') values_.set(static_cast<char>(byte), word.value());
+    if (kWatched) values_.add(word);
     // Each word is moved and scaled on its own, once, so a letter that stands twice on a line
     // is not shifted twice.
     const WordEdits::LetterEdit& edit = table.edits[byte];

@@ -27,16 +27,6 @@ bool drawable(const Point& p) {
   return std::fabs(p[0]) <= kFarthest && std::fabs(p[1]) <= kFarthest;
 }
 
-// Widens `box` to the X and Y of `p`, a drawable point.
-void widen(Box* box, const Point& p) {
-  box->any = true;
-  box->axes |= 3;
-  box->min[0] = std::min(box->min[0], p[0]);
-  box->max[0] = std::max(box->max[0], p[0]);
-  box->min[1] = std::min(box->min[1], p[1]);
-  box->max[1] = std::max(box->max[1], p[1]);
-}
-
 // An arc move whose circle lies within reach; others are drawn as their chord.
 bool drawableArc(const Move& move) {
   const ArcPath& arc = move.arc;
@@ -276,10 +266,10 @@ void PreviewPaths::draw(const Move& move, bool printing) {
   }
   if ((move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3 && drawable(move.from) &&
       drawable(move.to)) {
-    widen(&cutting_, move.from);
-    widen(&cutting_, move.to);
+    cutting_.add(move.from, 3);
+    cutting_.add(move.to, 3);
     if (drawableArc(move)) {
-      for (const Point& p : arcExtremes(move)) widen(&cutting_, p);
+      for (const Point& p : arcExtremes(move)) cutting_.add(p, 3);
     }
   }
   add(kFirstCut + (move.tool % kColours + kColours) % kColours, move);
@@ -308,8 +298,8 @@ void PreviewPaths::add(int style, const Move& move) {
     return;
   }
   // The start is mostly the end of the move before, in the extent already.
-  if (move.from != lastTo_) widen(&extent_, move.from);
-  widen(&extent_, move.to);
+  if (move.from != lastTo_) extent_.add(move.from, 3);
+  extent_.add(move.to, 3);
   lastTo_ = move.to;
   const ArcPath& arc = move.arc;
   if (!drawableArc(move)) {
@@ -320,7 +310,7 @@ void PreviewPaths::add(int style, const Move& move) {
   // nothing on it is new, and it costs no more.
   double minX = move.from[0], maxX = minX, minY = move.from[1], maxY = minY;
   for (const Point& p : arcExtremes(move)) {
-    widen(&extent_, p);
+    extent_.add(p, 3);
     minX = std::min(minX, p[0]);
     maxX = std::max(maxX, p[0]);
     minY = std::min(minY, p[1]);
