@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/line_splitter.h"
+#include "tool/code_line.h"
 #include "tool/json_report.h"
 
 namespace pathwrangle {
@@ -134,6 +135,62 @@ TEST(ArcMoves, TurnAngleAndRadiansAgree) {
   const double turns = 0.5 / (std::sqrt(3.0) / 2 + 0.5);
   EXPECT_NEAR(ArcPath::radians(turns), kPi / 6, 1e-15);
   EXPECT_NEAR(ArcPath::radians(2.0 + turns), kPi + kPi / 6, 1e-15);
+}
+
+}  // namespace
+}  // namespace pathwrangle
+
+namespace pathwrangle {
+namespace {
+
+// The values of `values` whose letters are in `letters` alone.
+WordValues only(const WordValues& values, std::uint32_t letters) {
+  WordValues kept;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if ((letters >> (letter - 'A') & 1u) != 0 && values.has(letter)) {
+      kept.set(letter, values.get(letter));
+    }
+  }
+  return kept;
+}
+
+bool sameMove(const Move& a, const Move& b) {
+  return a.kind == b.kind && a.from == b.from && a.to == b.to && a.fromAxes == b.fromAxes &&
+         a.toAxes == b.toAxes && a.assumed == b.assumed && a.extruding == b.extruding &&
+         a.tool == b.tool &&
+         (a.kind != Move::Kind::kArc ||
+          (a.arc.centreA == b.arc.centreA && a.arc.centreB == b.arc.centreB &&
+           a.arc.start == b.arc.start && a.arc.sweep == b.arc.sweep));
+}
+
+// The letters the simulator says it reads are all it reads: a line with every other letter's
+// value left out makes the same moves. What follows the moves on other threads takes only
+// those letters' values.
+TEST(MotionSimulator, ReadsNoLetterBeyondThoseItNames) {
+  const std::string program =
+      "T2 M6\nG0 X1 Y2 Z3 A4 B5 C6\nG1 X4 Y5 E1 F300 S1000\nM83\nG1 X5 E0.5 P2 Q3\n"
+      "G2 X10 Y0 R5 H1\nG3 X0 Y0 I-5 J0 K1 D2\nG18\nG0 X0 Z0\nG2 X10 Z0 I5 K2 U1 V2 W3\nG17\n"
+      "G99 G81 X1 Y1 Z-2 R1 Q1 P1\nG91 G81 X2 Y0 Z-1 R0.5 L3\nG80 G90\nG92 X0 E0\n"
+      "G1 X-2 Y-3 E2 N10 O1\nG28 X0\nG53 G0 Z0\nG20 G1 X1 Y1\n";
+  ModalLineReader reader;
+  GCodeArray record;
+  MotionSimulator all, named;
+  std::vector<Move> allMoves, namedMoves;
+  LineSplitter lines(program);
+  std::string_view piece;
+  while (lines.next(&piece)) {
+    if (reader.readAndEnter(piece, &record).kind != LineKind::kWords) continue;
+    WordValues values;
+    values.add(record);
+    all.run(reader.role(), reader.facts(), values, &allMoves);
+    named.run(reader.role(), reader.facts(), only(values, MotionSimulator::kLettersRead),
+              &namedMoves);
+  }
+  ASSERT_GT(allMoves.size(), 12u);
+  ASSERT_EQ(allMoves.size(), namedMoves.size());
+  for (std::size_t i = 0; i < allMoves.size(); ++i) {
+    EXPECT_TRUE(sameMove(allMoves[i], namedMoves[i])) << "move " << i;
+  }
 }
 
 }  // namespace

@@ -156,6 +156,14 @@ TEST(SvgPreview, IsWellFormedAndEscapesTheName) {
   EXPECT_EQ(parsed.out, "odd & <name>.nc: 20.00 x 10.00 mm\n");
 }
 
+// The start of the path element of `svg` drawn in `colour`, up to its stroke, or nothing.
+std::string pathIn(const std::string& svg, const std::string& colour) {
+  const std::size_t at = svg.find("stroke=\"" + colour + "\"");
+  if (at == std::string::npos) return std::string();
+  const std::size_t start = svg.rfind("<path", at);
+  return svg.substr(start, at - start);
+}
+
 // In a printer's file a move that does not extrude is travel: drawn as a rapid is, whether
 // the file is shown alone or rewritten.
 TEST(SvgPreview, APrintersMovesWithoutExtrusionAreTravel) {
@@ -166,16 +174,16 @@ TEST(SvgPreview, APrintersMovesWithoutExtrusionAreTravel) {
         std::vector<std::string>{"-g", "view.svg", "-t", "x:0", "-o", "out.gcode", "part.gcode"}}) {
     ASSERT_EQ(runTool(args, inDirectory(dir)).status, 0);
     const std::string svg = dir.read("view.svg");
-    const auto pathOf = [&](const std::string& colour) {
-      const std::size_t at = svg.find("stroke=\"" + colour + "\"");
-      if (at == std::string::npos) return std::string();
-      const std::size_t start = svg.rfind("<path", at);
-      return svg.substr(start, at - start);
-    };
+    const auto pathOf = [&](const std::string& colour) { return pathIn(svg, colour); };
     EXPECT_NE(pathOf("#909090").find("L10 -10"), std::string::npos) << svg;
     EXPECT_EQ(pathOf("#1f77b4").find("L10 -10"), std::string::npos) << svg;
     EXPECT_NE(pathOf("#1f77b4").find("L10 0"), std::string::npos) << svg;
   }
+  // Underneath a rewritten path, the input's travel is the lighter dashed grey too.
+  const std::string svg = dir.read("view.svg");
+  EXPECT_NE(pathIn(svg, "#dddddd").find("L10 -10"), std::string::npos) << svg;
+  EXPECT_EQ(pathIn(svg, "#c0c0c0").find("L10 -10"), std::string::npos) << svg;
+  EXPECT_NE(pathIn(svg, "#c0c0c0").find("L10 0"), std::string::npos) << svg;
 }
 
 TEST(SvgPreview, AFailedWriteLeavesNothingAndSaysWhy) {
@@ -237,10 +245,10 @@ TEST(SvgPreview, TheReadmePictureIsWhatTheToolMakes) {
   };
   ScratchDirectory dir;
   dir.write("router-arcs.nc", contents(examples + "router-arcs.nc"));
-  const ToolResult result = runTool({"-q", "-t", "x:-10,y:10", "-s", "150", "-o",
-                                     "router-arcs-moved.nc", "-g", "router-arcs.svg",
-                                     "router-arcs.nc"},
-                                    inDirectory(dir));
+  const ToolResult result =
+      runTool({"-q", "-t", "x:-10,y:10", "-s", "150", "-o", "router-arcs-moved.nc", "-g",
+               "router-arcs.svg", "router-arcs.nc"},
+              inDirectory(dir));
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(dir.read("router-arcs.svg"), contents(examples + "router-arcs.svg"))
       << "make examples/router-arcs.svg again as the README says";
