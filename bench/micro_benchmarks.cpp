@@ -12,8 +12,8 @@
 #include "platform/line_splitter.h"
 #include "platform/number_text.h"
 #include "platform/utf8.h"
-#include "tool/line_transform.h"
-#include "tool/offsets.h"
+#include "rewrite/line_transform.h"
+#include "rewrite/offsets.h"
 
 namespace {
 

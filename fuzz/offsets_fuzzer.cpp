@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_checks.h"
 #include "platform/upper_case.h"
 #include "platform/utf8.h"
-#include "tool/offsets.h"
+#include "rewrite/offsets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

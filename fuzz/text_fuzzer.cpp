@@ -19,11 +19,11 @@
 #include "platform/line_reader.h"
 #include "platform/line_splitter.h"
 #include "platform/utf8.h"
-#include "tool/bounds_report.h"
-#include "tool/json_report.h"
-#include "tool/line_transform.h"
-#include "tool/offsets.h"
-#include "tool/svg_preview.h"
+#include "report/bounds_report.h"
+#include "report/json_report.h"
+#include "rewrite/line_transform.h"
+#include "rewrite/offsets.h"
+#include "preview/svg_preview.h"
 
 namespace {
 

@@ -1,0 +1,126 @@
+#include "cli/options.h"
+
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/leading_number.h"
+#include "platform/path.h"
+#include "texts/messages.h"
+
+namespace pathwrangle {
+namespace {
+
+constexpr const char* kShortOptions = "+i:s:t:cho:wqpjg:V";
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+void reportOptionError(int option, const char* argument) {
+  // glibc stores the option byte as a plain char, which is signed here: take its own code.
+  const unsigned code = static_cast<unsigned char>(option);
+  // An unknown long option leaves optopt 0; a known one given an argument leaves its letter.
+  const bool longOption = argument != nullptr && std::strncmp(argument, "--", 2) == 0 &&
+                          argument[2] != '\0' && (code == 0 || code == 'h' || code == 'V');
+  if (longOption) {
+    const std::string_view name(argument, std::strcspn(argument, "="));
+    std::fprintf(stderr, messages::kUnknownLongOptionFormat, static_cast<int>(name.size()),
+                 name.data());
+    return;
+  }
+  const char* known =
+      code != 0 && code != ':' ? std::strchr(kShortOptions + 1, static_cast<int>(code)) : nullptr;
+  if (known != nullptr && known[1] == ':') {
+    std::fprintf(stderr, messages::kMissingArgumentFormat, static_cast<int>(code));
+  } else if (code >= 0x20 && code <= 0x7E) {
+    std::fprintf(stderr, messages::kUnknownOptionFormat, static_cast<int>(code));
+  } else {
+    std::fprintf(stderr, messages::kUnknownOptionByteFormat, code);
+  }
+}
+
+// One line on standard error behind the program's name, as the C library's diagnostics are.
+OptionsResult usageError(const char* program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", lastPathComponent(program != nullptr ? program : "").c_str(),
+               message.c_str());
+  return OptionsResult::kError;
+}
+
+}  // namespace
+
+void printUsage() { std::fwrite(messages::kHelp.data(), 1, messages::kHelp.size(), stdout); }
+
+OptionsResult readOptions(int argc, char** argv, Options* options) {
+  opterr = 1;
+  const char* program = argc > 0 ? argv[0] : nullptr;
+  int option;
+  while ((option = ::getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
+    switch (option) {
+      case 'i':
+        options->inputPath = optarg;
+        break;
+      case 't': {
+        const std::string error = offsetsError(optarg);
+        if (!error.empty()) return usageError(program, error);
+        options->offsets = parseOffsets(optarg);
+        break;
+      }
+      case 's': {
+        const std::string_view problem = amountProblem(optarg);
+        if (!problem.empty()) return usageError(program, messages::invalidScale(optarg, problem));
+        options->requestedScale = leadingNumber(optarg);
+        break;
+      }
+      case 'c':
+        options->keepComments = true;
+        break;
+      case 'o':
+        options->outputPath = optarg;
+        break;
+      case 'w':
+        options->inPlace = true;
+        break;
+      case 'q':
+        options->quiet = true;
+        break;
+      case 'p':
+        options->planar = true;
+        break;
+      case 'j':
+        options->json = true;
+        break;
+      case 'g':
+        options->previewPath = optarg;
+        break;
+      case 'h':
+        printUsage();
+        return OptionsResult::kHelp;
+      case 'V':
+        std::printf("pathwrangle %s\n", PATHWRANGLE_VERSION);
+        return OptionsResult::kVersion;
+      default:
+        reportOptionError(optopt, optind > 0 && optind <= argc ? argv[optind - 1] : nullptr);
+        return OptionsResult::kError;
+    }
+  }
+  const int operands = argc - optind;
+  if (operands > 1) return usageError(program, std::string(messages::kOneInput));
+  if (operands == 1) {
+    if (options->inputPath) return usageError(program, std::string(messages::kInputTwice));
+    options->inputPath = argv[optind];
+  }
+  if (options->inPlace && options->outputPath) {
+    return usageError(program, std::string(messages::kInPlaceAndOutput));
+  }
+  if (options->inPlace && options->inputPath == kStandardStream) {
+    return usageError(program, std::string(messages::kInPlaceNeedsAFile));
+  }
+  return OptionsResult::kRun;
+}
+
+}  // namespace pathwrangle

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rewrite/offsets.h"
+
+namespace pathwrangle {
+
+/// The run's settings as the command line gives them.
+struct Options {
+  /// The input: -i's argument, or the operand after the options; "-" is standard input.
+  std::optional<std::string> inputPath;
+  Offsets offsets;  ///< empty when -t was not given
+  float requestedScale = 1.0f;
+  bool keepComments = false;
+  /// -o: where the rewritten file goes; "-" is standard output.
+  std::optional<std::string> outputPath;
+  bool inPlace = false;  ///< -w: rewrite the input file itself
+  bool quiet = false;    ///< -q: no notices, warnings or success lines
+  bool planar = false;   ///< -p: scale the drawing in the XY plane only
+  bool json = false;     ///< -j: print the JSON report of where the job goes
+  /// -g: where the SVG picture of the toolpath goes.
+  std::optional<std::string> previewPath;
+};
+
+enum class OptionsResult {
+  kRun,      ///< the options were read; go on with the run
+  kHelp,     ///< -h or --help: the help text was printed
+  kVersion,  ///< -V or --version: the version line was printed
+  kError,    ///< an option or usage error was reported on standard error
+};
+
+/// The input path that stands for standard input, and the output path for standard output.
+inline constexpr std::string_view kStandardStream = "-";
+
+/// Reads the options with getopt_long (short options "i:s:t:cho:wqpjg:V", and --help and
+/// --version), stopping at the first argument that is not an option; that argument, if any,
+/// is the input when -i is not given. Prints the help text for -h and the version for -V.
+/// Reports on standard error, as one line each and before anything is read or written: the
+/// C library's diagnostic followed by the tool's own message for an option error; a -s or -t
+/// text that is not a number or not a finite one, or a -t key that no word can take; an input
+/// given twice, more than one operand, and -w with standard input or with -o.
+OptionsResult readOptions(int argc, char** argv, Options* options);
+
+/// Prints the help text on standard output.
+void printUsage();
+
+}  // namespace pathwrangle

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+
+#include "cli/options.h"
+#include "rewrite/offsets.h"
+#include "rewrite/scale_factors.h"
+
+namespace pathwrangle {
+
+/// What the run knows of its input once it is open.
+struct InputFacts {
+  bool standardInput = false;  ///< read from standard input ("-")
+  bool regularFile = false;    ///< a regular file, not a pipe, FIFO, terminal or device
+  /// The input's path with symbolic links resolved, for rewriting it in place.
+  std::string resolvedPath;
+};
+
+/// What a run does, worked out from its options and its input before anything is written.
+struct RunPlan {
+  enum class Mode {
+    kDump,       ///< measure the input and print its extent; write nothing
+    kTransform,  ///< rewrite the input
+  };
+  enum class Output {
+    kNone,            ///< dump mode: nothing is written
+    kFile,            ///< a file at outputPath, replaced whole
+    kInPlace,         ///< the input file itself at outputPath, keeping its permission bits
+    kStandardOutput,  ///< standard output, as the lines are rewritten
+  };
+  Mode mode = Mode::kDump;
+  Output output = Output::kNone;
+  std::string inputPath;
+  std::string outputPath;
+  Offsets offsets;
+  /// The factor the requested scale means (see effectiveFactor).
+  float factor = 1.0f;
+  ScaleFactors factors;
+  bool keepComments = false;
+  /// The file is translated: -t was given, whatever its keys.
+  bool translating = false;
+  /// The factor is not 1, so words are multiplied.
+  bool scaling = false;
+  /// The output is named and reported as scaled: when scaling, and when -s 100 stands alone.
+  bool scaledName = false;
+  /// -p with a scale: only X and Y (and their arc words) are scaled, E with them; arcs outside
+  /// the XY plane are refused.
+  bool planar = false;
+  /// -p was given with no scale to apply: the run says so once and goes on without it.
+  bool planarUnused = false;
+  /// -j: the JSON report goes to standard output, of the input in dump mode and of the
+  /// rewritten program in place of the success lines otherwise.
+  bool json = false;
+  /// -g: the SVG picture of the path goes to this file (empty for none): of the input in
+  /// dump mode, of the rewritten path over the input's otherwise.
+  std::string previewPath;
+  /// No notices, warnings or success lines.
+  bool quiet = false;
+  /// Standard output holds G-code, so every line for the user goes to standard error.
+  bool messagesToStandardError = false;
+  /// Why the run cannot go on, as a usage error; empty when it can.
+  std::string refusal;
+};
+
+/// The factor a requested scale means: 1.0 stays 1.0; a whole number is a percentage (150
+/// gives 1.5, 2 gives 0.02); anything with a fractional part, or beyond the 32-bit integer
+/// range, is the factor itself (2.5 gives 2.5).
+float effectiveFactor(float requestedScale);
+
+/// The plan for `options`, which must name an input. Dump mode when the requested scale is
+/// exactly 1 and no -t was given, -o and -w being of no use then; transform mode otherwise,
+/// writing to -o's path (standard output for "-"), over the input with -w, to standard output
+/// when the input is standard input or not a regular file, and else beside the input.
+RunPlan planRun(const Options& options, const InputFacts& input);
+
+}  // namespace pathwrangle

@@ -1,0 +1,297 @@
+#include "cli/run.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/console.h"
+#include "cli/options.h"
+#include "cli/plan.h"
+#include "model/GCodeArray.h"
+#include "platform/atomic_file.h"
+#include "platform/background_lines.h"
+#include "platform/line_reader.h"
+#include "platform/log_line.h"
+#include "platform/path.h"
+#include "platform/stream_output.h"
+#include "preview/preview_follower.h"
+#include "preview/preview_paths.h"
+#include "preview/svg_preview.h"
+#include "report/bounds_report.h"
+#include "report/json_report.h"
+#include "rewrite/line_transform.h"
+#include "texts/messages.h"
+
+namespace pathwrangle {
+namespace {
+
+// Output is handed to the file in blocks of about this size.
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+
+// The file's first bytes when a slicer wrote binary G-code.
+constexpr std::string_view kBinaryGCodeMagic = "GCDE";
+
+// How error messages name standard input.
+constexpr const char* kStandardInputName = "standard input";
+
+// Logs why the input cannot be read, in the one line every such failure has; returns 1.
+int inputError(const std::string& program, const std::string& why) {
+  logLine(program, std::string(messages::kInputError) + why);
+  return 1;
+}
+
+int reportReadError(const std::string& program, const LineReader& input) {
+  return inputError(program, input.error());
+}
+
+int refuse(const std::string& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  return 1;
+}
+
+// The path data a picture holds before its grid first coarsens, shared by its paths.
+constexpr std::size_t kPictureBudget = std::size_t{3} << 20;
+
+// Writes the picture of -g, if asked for; 0, or 1 after saying why it could not be written.
+int writePreview(const std::string& program, const RunPlan& plan, const PreviewPaths& shown,
+                 const PreviewPaths* underneath, const std::string& shownPath) {
+  if (plan.previewPath.empty()) return 0;
+  std::string error;
+  if (writeFileAtomically(plan.previewPath,
+                          svgPicture(lastPathComponent(shownPath), shown, underneath), &error)) {
+    return 0;
+  }
+  return refuse(program, std::string(messages::kPreviewFailed) + error);
+}
+
+int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input) {
+  BoundsMeter meter;
+  // The JSON report's simulation serves the picture too.
+  std::unique_ptr<JsonReport> report;
+  PreviewPaths shown(PreviewPaths::Layer::kShown, kPictureBudget);
+  if (plan.json || !plan.previewPath.empty()) {
+    report = std::make_unique<JsonReport>();
+    if (!plan.previewPath.empty()) {
+      report->setMoveObserver([&](const Move& move, bool printing) { shown.draw(move, printing); });
+    }
+  }
+  // With the picture, the text report's lines are read on a thread of their own too.
+  std::unique_ptr<BackgroundLines> metered;
+  if (report && !plan.json) {
+    metered = std::make_unique<BackgroundLines>(
+        [&meter](std::string_view piece, bool) { meter.addLine(piece); });
+  }
+  std::string_view piece;
+  while (input->next(&piece)) {
+    if (metered) {
+      metered->addPiece(piece, input->atFinalPiece());
+    } else if (!plan.json) {
+      meter.addLine(piece);
+    }
+    if (report) report->addLine(piece, input->atFinalPiece());
+  }
+  if (input->failed()) return reportReadError(program, *input);
+  if (metered) metered->finish();
+  if (report) report->finish();
+  if (writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
+  if (plan.json) {
+    Console(false, false).report(report->text(plan.inputPath));
+    return 0;
+  }
+  const Console console(plan.quiet, false);
+  console.notice(messages::kDumpHeading);
+  console.notice("");
+  std::string text;
+  appendBoundsReport(meter.bounds(), &text);
+  console.report(text);
+  return 0;
+}
+
+// Where the rewritten text goes: a file replaced whole when committed, or standard output.
+class Destination {
+ public:
+  Destination(const RunPlan& plan, unsigned permissions) {
+    if (plan.output == RunPlan::Output::kStandardOutput) {
+      stream_ = std::make_unique<StreamOutput>(STDOUT_FILENO, "standard output");
+      return;
+    }
+    file_ = std::make_unique<AtomicFile>();
+    ok_ = file_->open(plan.outputPath, &error_);
+    if (ok_ && plan.output == RunPlan::Output::kInPlace) ok_ = file_->setMode(permissions, &error_);
+  }
+
+  // After a failure, later writes do nothing: the input is still read to its end, so that a
+  // read error is reported in preference, as it would be had the file been read first.
+  void write(std::string_view text) {
+    if (ok_) ok_ = stream_ ? stream_->write(text, &error_) : file_->write(text, &error_);
+  }
+
+  bool commit() {
+    if (ok_ && file_) ok_ = file_->commit(&error_);
+    return ok_;
+  }
+
+ private:
+  std::unique_ptr<AtomicFile> file_;
+  std::unique_ptr<StreamOutput> stream_;
+  bool ok_ = true;
+  std::string error_;
+};
+
+// The number of the first line of `input` that holds an arc outside the XY plane, or 0.
+std::uint64_t firstArcOutsideXy(LineReader* input) {
+  ModalLineReader reader;
+  GCodeArray record;
+  std::string_view piece;
+  for (std::uint64_t line = 1; input->next(&piece); ++line) {
+    if (reader.readAndEnter(piece, &record).kind == LineKind::kWords &&
+        reader.role().arcOutsideXy(reader.facts())) {
+      return line;
+    }
+  }
+  return 0;
+}
+
+// Rewrites the input block by block. Nothing is printed and no file is renamed into place
+// before the whole input has been read without error, so the run shows exactly what it would
+// had it read the whole file first; only standard output has the lines as they are made.
+int transformMode(const std::string& program, const RunPlan& plan, LineReader* input) {
+  // Standard output cannot take back what it was given, so a refusal that may come late in
+  // the file is looked for first, where the file can be read twice.
+  if (plan.planar && plan.output == RunPlan::Output::kStandardOutput && input->isRegularFile()) {
+    LineReader again;
+    std::string error;
+    if (again.open(plan.inputPath, &error)) {
+      const std::uint64_t line = firstArcOutsideXy(&again);
+      if (line != 0) return refuse(program, messages::planarArc(line));
+    }
+  }
+  Destination output(plan, input->permissions());
+  GCodeArray record;
+  LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
+  if (plan.planar) transformer.refuseArcsOutsideXy();
+  std::unique_ptr<PreviewFollower> preview;
+  if (!plan.previewPath.empty()) {
+    preview = std::make_unique<PreviewFollower>(plan.offsets, plan.factors, kPictureBudget / 2);
+    transformer.setWatch(preview.get());
+  }
+  // The JSON report reads the rewritten text as it is written, in chunks that may end within a
+  // line, on a thread of its own.
+  std::unique_ptr<JsonReport> report;
+  std::unique_ptr<BackgroundLines> rewritten;
+  if (plan.json) {
+    report = std::make_unique<JsonReport>();
+    rewritten = std::make_unique<BackgroundLines>(
+        [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); });
+  }
+  const auto write = [&](std::string_view text) {
+    output.write(text);
+    if (rewritten) rewritten->addText(text);
+  };
+  transformer.setFlush(kWriteBlock, write);
+  std::string block;
+  block.reserve(kWriteBlock + kWriteBlock / 4);
+  std::string_view piece;
+  while (transformer.refusedLine() == 0 && input->next(&piece)) {
+    transformer.transformLine(piece, input->atFinalPiece(), &block);
+  }
+  if (input->failed()) return reportReadError(program, *input);
+  if (transformer.refusedLine() != 0) {
+    return refuse(program, messages::planarArc(transformer.refusedLine()));
+  }
+  transformer.finish(&block);
+  write(block);
+
+  const Console console(plan.quiet, plan.messagesToStandardError);
+  if (!plan.scaling) console.notice(messages::kDefaultScale);
+  const TransformStats& stats = transformer.stats();
+  console.noticeRepeatedly(messages::kNegativeValue, stats.negativeDirectionalValues);
+  if (stats.unchangedParameterLines > 0) {
+    char line[128];
+    std::snprintf(line, sizeof line, messages::kParameterLinesFormat,
+                  static_cast<unsigned long long>(stats.unchangedParameterLines));
+    console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
+  }
+  if (!output.commit()) {
+    console.error(messages::kSaveFailed);
+    return 1;
+  }
+  const std::string shown =
+      plan.output == RunPlan::Output::kStandardOutput ? plan.inputPath : plan.outputPath;
+  if (preview) {
+    preview->finish();
+    if (writePreview(program, plan, preview->shown(), &preview->underneath(), shown) != 0) return 1;
+  }
+  if (rewritten) {
+    rewritten->finish();
+    Console(false, false).report(report->text(plan.outputPath));
+    return 0;
+  }
+  if (plan.translating) console.notice(messages::kTranslated);
+  if (plan.scaledName) console.notice(messages::kScaled);
+  return 0;
+}
+
+// True when the picture of -g would replace the input or the rewritten file.
+bool previewOverwritesGCode(const RunPlan& plan, const InputFacts& input) {
+  if (plan.previewPath.empty()) return false;
+  if (!input.standardInput && sameFile(plan.previewPath, plan.inputPath)) return true;
+  return plan.mode == RunPlan::Mode::kTransform &&
+         plan.output != RunPlan::Output::kStandardOutput &&
+         sameFile(plan.previewPath, plan.outputPath);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  const std::string program = argc > 0 && argv[0] != nullptr ? lastPathComponent(argv[0]) : "";
+  // A file-size limit then fails the write instead of killing the run, so the temporary file
+  // is still removed.
+  std::signal(SIGXFSZ, SIG_IGN);
+  removeTemporaryFileOnSignals();
+
+  Options options;
+  switch (readOptions(argc, argv, &options)) {
+    case OptionsResult::kHelp:
+    case OptionsResult::kVersion:
+      return 0;
+    case OptionsResult::kError:
+      return 1;
+    case OptionsResult::kRun:
+      break;
+  }
+  if (!options.inputPath) {
+    std::printf(messages::kUsageFormat, program.c_str());
+    return 1;
+  }
+
+  LineReader input;
+  InputFacts facts;
+  facts.standardInput = *options.inputPath == kStandardStream;
+  if (facts.standardInput) {
+    input.openStandardInput(kStandardInputName);
+  } else {
+    std::string error;
+    if (!input.open(*options.inputPath, &error)) return inputError(program, error);
+    facts.resolvedPath = resolvedPath(*options.inputPath);
+  }
+  facts.regularFile = input.isRegularFile();
+  const RunPlan plan = planRun(options, facts);
+  if (!plan.refusal.empty()) return refuse(program, plan.refusal);
+  if (previewOverwritesGCode(plan, facts)) {
+    return refuse(program, std::string(messages::kPreviewOverInput));
+  }
+  if (input.startsWith(kBinaryGCodeMagic)) {
+    return inputError(
+        program, messages::binaryGCode(facts.standardInput ? kStandardInputName : plan.inputPath));
+  }
+  if (plan.planarUnused)
+    Console(plan.quiet, plan.messagesToStandardError).notice(messages::kPlanarUnused);
+  if (plan.mode == RunPlan::Mode::kDump) return dumpMode(program, plan, &input);
+  return transformMode(program, plan, &input);
+}
+
+}  // namespace pathwrangle

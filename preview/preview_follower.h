@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/background_blocks.h"
+#include "preview/preview_paths.h"
+#include "report/line_records.h"
+#include "rewrite/line_transform.h"
+#include "rewrite/offsets.h"
+#include "rewrite/scale_factors.h"
+
+namespace pathwrangle {
+
+/// Follows the input's path and the rewritten path of a transformation into a picture: the
+/// values of each line's words in the line's modes, as the transformer shows them, and those
+/// values edited as the transformer edits the words, so neither text is parsed again. Each
+/// path is simulated and drawn on a thread of its own while the rewriting goes on.
+class PreviewFollower : public LineWatch {
+ public:
+  /// `offsets` and `factors` are the transformer's; `budget` is each path's (see
+  /// PreviewPaths).
+  PreviewFollower(const Offsets& offsets, const ScaleFactors& factors, std::size_t budget);
+  ~PreviewFollower() override;
+
+  void line(const LineRole& role, const LineFacts& facts, const WordValues& values) override;
+
+  /// Draws every line shown, and returns once they are drawn.
+  void finish();
+
+  /// The paths, complete after finish(): the rewritten path, and the input's underneath it.
+  const PreviewPaths& shown() const;
+  const PreviewPaths& underneath() const;
+
+ private:
+  class Path;
+  std::unique_ptr<Path> input_;
+  std::unique_ptr<Path> output_;
+  LineRecordWriter records_;
+  // Last: it stops the threads before the paths go.
+  BackgroundBlocks blocks_;
+};
+
+}  // namespace pathwrangle

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "model/GCodeArray.h"
+#include "model/code_line.h"
+#include "model/motion.h"
+#include "platform/background_blocks.h"
+#include "report/line_records.h"
+#include "report/move_tally.h"
+
+namespace pathwrangle {
+
+/// Where a job goes, as one JSON object: the boxes of all moves in work coordinates, of the
+/// cutting, rapid and extruding moves and of each tool's cuts, arcs with their true extent,
+/// the range of feeds, the counts of moves and arcs and of the lines that were not evaluated.
+/// Values are in millimetres. The closing line of a file this tool wrote is left out, as in
+/// the text report.
+///
+/// The lines are read on the caller's thread, and simulated and tallied on one of the
+/// report's own, while the caller goes on reading.
+class JsonReport {
+ public:
+  JsonReport();
+  ~JsonReport();
+  JsonReport(const JsonReport&) = delete;
+  JsonReport& operator=(const JsonReport&) = delete;
+
+  /// Takes one piece of text between line breaks; `finalPiece` tells whether it is the text
+  /// after the last break.
+  void addLine(std::string_view piece, bool finalPiece);
+
+  /// Has `observer` called with each move counted, and whether the file has had E words so
+  /// far (a printer's file, whose moves without extrusion are travel). It is called on the
+  /// report's thread, until text() returns; set it before the first line.
+  void setMoveObserver(std::function<void(const Move& move, bool printing)> observer) {
+    tally_->setMoveObserver(std::move(observer));
+  }
+
+  /// Returns once every line added is tallied and its moves observed. No line may be added
+  /// after it.
+  void finish() { blocks_.finish(); }
+
+  /// The JSON object, followed by a line break, after finish() (which it calls). `file` names
+  /// the input in it.
+  std::string text(const std::string& file);
+
+ private:
+  // Enters a kWords line just read, whose first batch is in record_, and hands it over.
+  void run(CodeLine line);
+
+  ModalLineReader reader_;
+  GCodeArray record_;
+  WordValues values_;
+  LineRecordWriter records_;
+  bool closingPending_ = false;
+  std::uint64_t lines_ = 0;
+  std::uint64_t machineLines_ = 0;
+  std::uint64_t homeLines_ = 0;
+  std::uint64_t expressionLines_ = 0;
+  // The report's thread's: on cache lines of its own.
+  struct alignas(64) Tally : MoveTally {
+    LineRecordReader records;
+  };
+  std::unique_ptr<Tally> tally_;
+  BackgroundBlocks blocks_;  // last: it stops the thread before the tally goes
+};
+
+}  // namespace pathwrangle

@@ -1,0 +1,80 @@
+#include "report/line_records.h"
+
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+namespace pathwrangle {
+namespace {
+
+// The tag byte's bits: what the record holds besides the values.
+constexpr char kNewModes = 1;    // the role and the facts
+constexpr char kNewLetters = 2;  // the letters that have values
+
+static_assert(std::is_trivially_copyable_v<LineRole> && std::is_trivially_copyable_v<LineFacts>);
+
+template <typename T>
+char* put(char* at, const T& value) {
+  std::memcpy(at, &value, sizeof value);
+  return at + sizeof value;
+}
+
+template <typename T>
+const char* take(const char* at, T* value) {
+  std::memcpy(value, at, sizeof *value);
+  return at + sizeof *value;
+}
+
+std::uint32_t keptLetters(const WordValues& values) {
+  return values.letters() & LineRecordWriter::kLettersKept;
+}
+
+// Writes the values of `letters`, letters that `values` has.
+char* putValues(char* at, const WordValues& values, std::uint32_t letters) {
+  for (std::uint32_t left = letters; left != 0; left &= left - 1) {
+    at = put(at, values.get(static_cast<char>('A' + std::countr_zero(left))));
+  }
+  return at;
+}
+
+// Reads the values of `letters` into `*values`.
+const char* takeValues(const char* at, std::uint32_t letters, WordValues* values) {
+  values->clear();
+  for (; letters != 0; letters &= letters - 1) {
+    float value;
+    at = take(at, &value);
+    values->set(static_cast<char>('A' + std::countr_zero(letters)), value);
+  }
+  return at;
+}
+
+}  // namespace
+
+char* LineRecordWriter::write(char* at, const LineRole& role, const LineFacts& facts,
+                              const WordValues& values) {
+  char* const start = at++;
+  char tag = 0;
+  if (!(role == lastRole_ && facts == lastFacts_)) {
+    lastRole_ = role;
+    lastFacts_ = facts;
+    tag |= kNewModes;
+    at = put(put(at, role), facts);
+  }
+  const std::uint32_t letters = keptLetters(values);
+  if (letters != lastLetters_) {
+    lastLetters_ = letters;
+    tag |= kNewLetters;
+    at = put(at, lastLetters_);
+  }
+  *start = tag;
+  return putValues(at, values, letters);
+}
+
+const char* LineRecordReader::read(const char* at) {
+  const char tag = *at++;
+  if ((tag & kNewModes) != 0) at = take(take(at, &role_), &facts_);
+  if ((tag & kNewLetters) != 0) at = take(at, &letters_);
+  return takeValues(at, letters_, &values_);
+}
+
+}  // namespace pathwrangle

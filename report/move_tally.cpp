@@ -1,0 +1,66 @@
+#include "report/move_tally.h"
+
+namespace pathwrangle {
+
+void MoveTally::line(const LineRole& role, const LineFacts& facts, const WordValues& values) {
+  if (values.has('E')) sawE_ = true;
+  moves_.clear();
+  simulator_.run(role, facts, values, &moves_);
+  for (const Move& move : moves_) count(move);
+  // After the run, so that a G20 or G21 of the line itself applies to its F.
+  if (values.has('F') && role.words == LineWords::kPositions) {
+    const double feed = simulator_.millimetres(values.get('F'));
+    if (!sawFeed_ || feed < minFeed_) minFeed_ = feed;
+    if (!sawFeed_ || feed > maxFeed_) maxFeed_ = feed;
+    sawFeed_ = true;
+  }
+}
+
+void MoveTally::count(const Move& move) {
+  if (observer_) observer_(move, sawE_);
+  ++moveCount_;
+  if (move.assumed != 0) assumedOrigin_ = true;
+  const bool rapid = move.kind == Move::Kind::kRapid;
+  const bool cuts = move.cuts();
+  Stretch& s = stretch_;
+  const bool sameBoxes = s.box.any && s.rapid == rapid && s.extruding == move.extruding &&
+                         s.cuts == cuts && (!cuts || s.tool == move.tool);
+  if (!sameBoxes) {
+    merge(s, &boxes_);
+    s = Stretch{};
+    s.rapid = rapid;
+    s.extruding = move.extruding;
+    s.cuts = cuts;
+    s.tool = move.tool;
+  }
+  if (!sameBoxes || (move.fromAxes & ~s.endAxes) != 0 || move.from != s.end) {
+    s.box.add(move.from, move.fromAxes);
+  }
+  if (move.kind == Move::Kind::kArc) {
+    ++arcCount_;
+    for (const Point& point : arcExtremes(move)) s.box.add(point, move.toAxes);
+  } else {
+    s.box.add(move.to, move.toAxes);
+  }
+  s.end = move.to;
+  s.endAxes = move.toAxes;
+}
+
+void MoveTally::merge(const Stretch& stretch, Boxes* boxes) {
+  if (!stretch.box.any) return;
+  boxes->all.merge(stretch.box);
+  if (stretch.rapid) boxes->rapid.merge(stretch.box);
+  if (stretch.extruding) boxes->extruding.merge(stretch.box);
+  if (stretch.cuts) {
+    boxes->cutting.merge(stretch.box);
+    boxes->tools[stretch.tool].merge(stretch.box);
+  }
+}
+
+MoveTally::Boxes MoveTally::boxes() const {
+  Boxes boxes = boxes_;
+  merge(stretch_, &boxes);
+  return boxes;
+}
+
+}  // namespace pathwrangle

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "model/modal_state.h"
+#include "model/motion.h"
+#include "report/box.h"
+
+namespace pathwrangle {
+
+/// Simulates a program's code lines and tallies their moves: the boxes of all moves in work
+/// coordinates, of the cutting, rapid and extruding moves and of each tool's cuts, arcs with
+/// their true extent, the range of feeds, and the counts of moves and arcs.
+class MoveTally {
+ public:
+  /// The boxes a move can widen.
+  struct Boxes {
+    Box all, cutting, rapid, extruding;
+    std::map<int, Box> tools;  ///< the cuts of each tool
+  };
+
+  /// Has `observer` called with each move tallied, and whether the file has had E words so
+  /// far (a printer's file, whose moves without extrusion are travel).
+  void setMoveObserver(std::function<void(const Move& move, bool printing)> observer) {
+    observer_ = std::move(observer);
+  }
+
+  /// Simulates one code line whose modes `role` and `facts` and word values `values` describe.
+  void line(const LineRole& role, const LineFacts& facts, const WordValues& values);
+
+  /// The boxes of every move tallied.
+  Boxes boxes() const;
+  bool sawE() const { return sawE_; }
+  bool sawFeed() const { return sawFeed_; }
+  double minFeed() const { return minFeed_; }  ///< millimetres per minute
+  double maxFeed() const { return maxFeed_; }
+  std::uint64_t moves() const { return moveCount_; }
+  std::uint64_t arcs() const { return arcCount_; }
+  /// True when a move's place rests on an origin assumed to be 0.
+  bool assumedOrigin() const { return assumedOrigin_; }
+  const MotionSimulator& simulator() const { return simulator_; }
+
+ private:
+  // Consecutive moves that widen the same boxes widen one box first, merged into those when a
+  // move of other boxes comes: a move's start, mostly the end of the one before, is then
+  // counted once.
+  struct Stretch {
+    Box box;
+    bool rapid = false;
+    bool extruding = false;
+    bool cuts = false;
+    int tool = 0;
+    Point end{};
+    std::uint8_t endAxes = 0;
+  };
+  static void merge(const Stretch& stretch, Boxes* boxes);
+  void count(const Move& move);
+
+  MotionSimulator simulator_;
+  std::vector<Move> moves_;
+  Boxes boxes_;
+  Stretch stretch_;
+  bool sawE_ = false;
+  bool sawFeed_ = false;
+  double minFeed_ = 0.0;
+  double maxFeed_ = 0.0;
+  std::uint64_t moveCount_ = 0;
+  std::uint64_t arcCount_ = 0;
+  bool assumedOrigin_ = false;
+  std::function<void(const Move& move, bool printing)> observer_;
+};
+
+}  // namespace pathwrangle

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/GCodeArray.h"
+#include "model/code_line.h"
+#include "model/modal_state.h"
+#include "model/motion.h"
+#include "rewrite/offsets.h"
+#include "rewrite/scale_factors.h"
+#include "rewrite/word_edits.h"
+#include "texts/messages.h"
+
+namespace pathwrangle {
+
+/// What a transformation met that the run reports once it is done.
+struct TransformStats {
+  /// Negative X, Y and Z values that were scaled: one warning line each.
+  std::uint64_t negativeDirectionalValues = 0;
+  /// Lines with parameters or expressions that were left unchanged.
+  std::uint64_t unchangedParameterLines = 0;
+};
+
+/// What a transformer shows of each code line it rewrites: enough to follow the paths of both
+/// the input and the output.
+class LineWatch {
+ public:
+  virtual ~LineWatch() = default;
+  /// A line of words, with its modes and the values of its words before the edits (which
+  /// WordEdits with the transformer's offsets and factors tells).
+  virtual void line(const LineRole& role, const LineFacts& facts, const WordValues& values) = 0;
+};
+
+/// Rewrites lines one at a time, following the machine's modes from line to line: code lines
+/// are parsed, each word is translated by the offsets that its meaning on that line calls
+/// for (in list order) and then scaled by its factor (see wordRule), and rendered again;
+/// comment and empty lines are kept with `keepComments` and dropped without; '%' lines and
+/// code that must not be rewritten are kept as they are.
+///
+/// Every piece between line breaks is transformed; the final piece (the text after the last
+/// break) only when it is neither empty nor the closing line of an earlier run, which this run
+/// replaces by its own.
+class LineTransformer {
+ public:
+  /// `record` is the line record, reused for every code line; it must outlive the transformer.
+  LineTransformer(const Offsets& offsets, const ScaleFactors& factors, bool keepComments,
+                  GCodeArray* record);
+  /// The same with every axis scaled by `factor` alike.
+  LineTransformer(const Offsets& offsets, float factor, bool keepComments, GCodeArray* record)
+      : LineTransformer(offsets, ScaleFactors::uniform(factor), keepComments, record) {}
+
+  /// Appends the rewritten `piece`, if anything, to `*out`. `finalPiece` tells whether it is
+  /// the text after the last line break.
+  void transformLine(std::string_view piece, bool finalPiece, std::string* out);
+
+  /// Has `flush` called with the output text whenever it has grown to `threshold` bytes,
+  /// after a line or within a long one, and empties the output then. A line kept as it is and
+  /// longer than `threshold` goes to `flush` directly rather than through the output.
+  void setFlush(std::size_t threshold, std::function<void(std::string_view text)> flush) {
+    flushThreshold_ = threshold;
+    flush_ = std::move(flush);
+  }
+
+  /// From now on, an arc outside the XY plane (see LineRole::arcOutsideXy) is not rewritten:
+  /// transformLine leaves it out, and refusedLine() tells its line number from then on.
+  void refuseArcsOutsideXy() { refuseArcsOutsideXy_ = true; }
+  /// The number (from 1, counting every piece) of the line refused, or 0 when none was.
+  std::uint64_t refusedLine() const { return refusedLine_; }
+
+  /// Has `watch` (which must outlive the transformer) shown every line of words rewritten.
+  void setWatch(LineWatch* watch) { watch_ = watch; }
+
+  /// Appends the closing line to `*out`.
+  void finish(std::string* out) const { out->append(messages::kClosingLine); }
+
+  const TransformStats& stats() const { return stats_; }
+
+ private:
+  // Edits the record's words; when `kWatched`, also takes their values before the edits into
+  // values_, in the same pass.
+  template <bool kWatched>
+  void applyEdits(const WordEdits::Table& table);
+  void appendUnchanged(std::string_view piece, std::string* out);
+  void flushIfFull(std::string* out);
+
+  WordEdits edits_;
+  bool keepComments_;
+  GCodeArray* record_;
+  ModalLineReader reader_;
+  TransformStats stats_;
+  LineWatch* watch_ = nullptr;
+  WordValues values_;
+  bool refuseArcsOutsideXy_ = false;
+  std::uint64_t lines_ = 0;
+  std::uint64_t refusedLine_ = 0;
+  std::size_t flushThreshold_ = 0;
+  std::function<void(std::string_view text)> flush_;
+};
+
+/// Rewrites the whole `text` into `*out` with a LineTransformer and appends the closing line.
+TransformStats transformLines(std::string_view text, const Offsets& offsets,
+                              const ScaleFactors& factors, bool keepComments, GCodeArray* record,
+                              std::string* out);
+/// The same with every axis scaled by `factor` alike.
+inline TransformStats transformLines(std::string_view text, const Offsets& offsets, float factor,
+                                     bool keepComments, GCodeArray* record, std::string* out) {
+  return transformLines(text, offsets, ScaleFactors::uniform(factor), keepComments, record, out);
+}
+
+}  // namespace pathwrangle

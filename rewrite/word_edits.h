@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/modal_state.h"
+#include "model/motion.h"
+#include "rewrite/offsets.h"
+#include "rewrite/scale_factors.h"
+
+namespace pathwrangle {
+
+/// What a run's offsets and factors do to each word on lines of each role (see wordRule): a
+/// word of a one-character letter has the amounts of its meaning on the line added, in list
+/// order, and is then scaled by its factor. A role's table is made the first time it is met.
+class WordEdits {
+ public:
+  // What happens to a word of one letter. The amounts are added in list order: one directly,
+  // several from the table's `amounts`, none as -0.0f, which leaves every value as it is, -0
+  // included.
+  struct LetterEdit {
+    float single = -0.0f;
+    float factor = 1.0f;
+    bool several = false;
+    bool warns = false;  ///< a directional word that is scaled: warn when it is negative
+  };
+  struct Table {
+    std::array<LetterEdit, 256> edits;
+    std::array<std::vector<float>, 256> amounts;
+
+    /// `value` with the amounts of a word of `letter` added, not yet scaled.
+    float moved(unsigned char letter, float value) const {
+      const LetterEdit& edit = edits[letter];
+      if (edit.several) {
+        for (const float amount : amounts[letter]) value += amount;
+      } else {
+        value += edit.single;
+      }
+      return value;
+    }
+    /// `value` edited as a word of `letter` on a line of the table's role.
+    float edited(unsigned char letter, float value) const {
+      return moved(letter, value) * edits[letter].factor;
+    }
+  };
+
+  WordEdits(const Offsets& offsets, const ScaleFactors& factors);
+
+  /// The table of lines of `role`'s role.
+  const Table& tableFor(const LineRole& role);
+
+  /// Edits `*values`, the values of a line of role `role`, as its words are edited.
+  void apply(const LineRole& role, WordValues* values);
+
+ private:
+  std::array<std::vector<float>, 256> amountsByLetter_;  // the -t amounts of each letter
+  ScaleFactors factors_;
+  std::array<std::unique_ptr<Table>, LineRole::kKeys> tables_;
+  std::uint16_t lastKey_ = LineRole::kKeys;  // the key of lastTable_
+  const Table* lastTable_ = nullptr;
+};
+
+}  // namespace pathwrangle

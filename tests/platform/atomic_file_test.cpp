@@ -1,0 +1,154 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/tool_runner.h"
+
+namespace pathwrangle {
+namespace {
+
+using testing::ScratchDirectory;
+
+TEST(AtomicFile, ReplacesTheTargetWholeWithTheModeOfANewFile) {
+  ScratchDirectory dir;
+  dir.write("out.gcode", "old");
+  const mode_t previous = ::umask(027);
+  std::string error;
+  const bool written = writeFileAtomically(dir.file("out.gcode"), "new content", &error);
+  ::umask(previous);
+  ASSERT_TRUE(written) << error;
+  EXPECT_EQ(dir.read("out.gcode"), "new content");
+  struct stat info {};
+  ASSERT_EQ(::stat(dir.file("out.gcode").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.gcode"});
+}
+
+TEST(AtomicFile, LeavesNothingBehindOnFailure) {
+  ScratchDirectory dir;
+  ::mkdir(dir.file("taken.gcode").c_str(), 0755);
+  std::string error;
+  EXPECT_FALSE(writeFileAtomically(dir.file("taken.gcode"), "content", &error));
+  EXPECT_NE(error.find("taken.gcode"), std::string::npos) << error;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken.gcode"});
+
+  EXPECT_FALSE(writeFileAtomically(dir.file("missing/out.gcode"), "content", &error));
+  {
+    AtomicFile abandoned;
+    ASSERT_TRUE(abandoned.open(dir.file("out.gcode"), &error)) << error;
+    ASSERT_TRUE(abandoned.write("partial", &error)) << error;
+  }
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken.gcode"});
+}
+
+// Files that grow past the background flushing step, written in blocks as the tool writes
+// them; one AtomicFile serves several files in turn, and one abandoned midway leaves nothing.
+TEST(AtomicFile, LargeFilesArriveWholeWhileFlushedInTheBackground) {
+  ScratchDirectory dir;
+  std::string block(1 << 20, 'x');
+  std::string error;
+  AtomicFile file;
+  for (const char* name : {"first.gcode", "second.gcode"}) {
+    ASSERT_TRUE(file.open(dir.file(name), &error)) << error;
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+      block[0] = static_cast<char>('a' + i);
+      ASSERT_TRUE(file.write(block, &error)) << error;
+      expected += block;
+    }
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_TRUE(dir.read(name) == expected) << name;
+  }
+  {
+    AtomicFile abandoned;
+    ASSERT_TRUE(abandoned.open(dir.file("third.gcode"), &error)) << error;
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(abandoned.write(block, &error)) << error;
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"first.gcode", "second.gcode"}));
+}
+
+int failOpen(const char*, int, mode_t) { return errno = EIO, -1; }
+ssize_t failWrite(int, const void*, std::size_t) { return errno = EIO, -1; }
+int failSync(int) { return errno = EIO, -1; }
+std::atomic<bool> backgroundFlushFailed{false};
+int failDataSync(int) {
+  backgroundFlushFailed = true;
+  return errno = EIO, -1;
+}
+int failClose(int fd) { return ::close(fd), errno = EIO, -1; }
+int failRename(const char*, const char*) { return errno = EIO, -1; }
+int failChmod(int, mode_t) { return errno = EIO, -1; }
+bool failRandom(void*, std::size_t) { return errno = EIO, false; }
+
+// Each system call fails in turn while a file larger than the background flushing step is
+// written over an existing one: the write is reported failed, the old file stays as it was
+// and no temporary file is left. A failed background flush counts though the last one works.
+TEST(AtomicFile, EveryFailingCallFailsTheWholeWrite) {
+  struct Fault {
+    const char* call;
+    void (*plant)(FileCalls*);
+  };
+  const Fault faults[] = {
+      {"open", [](FileCalls* c) { c->open = failOpen; }},
+      {"write", [](FileCalls* c) { c->write = failWrite; }},
+      {"fsync", [](FileCalls* c) { c->fsync = failSync; }},
+      {"fdatasync", [](FileCalls* c) { c->fdatasync = failDataSync; }},
+      {"close", [](FileCalls* c) { c->close = failClose; }},
+      {"rename", [](FileCalls* c) { c->rename = failRename; }},
+      {"fchmod", [](FileCalls* c) { c->fchmod = failChmod; }},
+      {"random bytes", [](FileCalls* c) { c->randomBytes = failRandom; }},
+  };
+  const std::string block(1 << 20, 'x');
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.call);
+    ScratchDirectory dir;
+    dir.write("out.gcode", "old output");
+    FileCalls calls = systemFileCalls();
+    fault.plant(&calls);
+    std::string error;
+    bool ok;
+    {
+      AtomicFile file(calls);
+      ok = file.open(dir.file("out.gcode"), &error) && file.setMode(0644, &error);
+      for (int i = 0; ok && i < 10; ++i) ok = file.write(block, &error);
+      // The background flush runs when its thread gets to it; the last flush alone would
+      // catch an error that has not happened yet.
+      if (calls.fdatasync == failDataSync) {
+        for (int wait = 0; wait < 1000 && !backgroundFlushFailed; ++wait) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(backgroundFlushFailed);
+      }
+      ok = ok && file.commit(&error);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("Input/output error"), std::string::npos) << error;
+    EXPECT_EQ(dir.read("out.gcode"), "old output");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.gcode"});
+  }
+}
+
+TEST(AtomicFile, SetModeGivesTheNewFileThoseBits) {
+  ScratchDirectory dir;
+  std::string error;
+  AtomicFile file;
+  ASSERT_TRUE(file.open(dir.file("out.gcode"), &error)) << error;
+  ASSERT_TRUE(file.setMode(0604, &error)) << error;
+  ASSERT_TRUE(file.write("G1 X1\n", &error)) << error;
+  ASSERT_TRUE(file.commit(&error)) << error;
+  struct stat info {};
+  ASSERT_EQ(::stat(dir.file("out.gcode").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0604u);
+}
+
+}  // namespace
+}  // namespace pathwrangle

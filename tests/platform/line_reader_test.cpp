@@ -1,0 +1,101 @@
+#include "platform/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/line_splitter.h"
+#include "tests/support/tool_runner.h"
+
+namespace pathwrangle {
+namespace {
+
+using testing::ScratchDirectory;
+
+struct ReadResult {
+  std::vector<std::string> pieces;
+  std::string error;
+};
+
+ReadResult readPieces(const std::string& path, std::size_t blockSize) {
+  ReadResult result;
+  LineReader reader(blockSize);
+  if (!reader.open(path, &result.error)) return result;
+  std::string_view piece;
+  while (reader.next(&piece)) {
+    result.pieces.emplace_back(piece);
+    if (reader.atFinalPiece()) result.pieces.back() += "<final>";
+  }
+  result.error = reader.error();
+  return result;
+}
+
+TEST(LineReader, GivesThePiecesOfTheWholeTextWhateverTheBlockSize) {
+  // Lines, breaks and multi-byte characters cut at every possible block boundary.
+  const std::string texts[] = {
+      "",
+      "G1 X1",
+      "G1 X1\n",
+      "\xEF\xBB\xBFG1 X1\r\nG1 Y\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n; end",
+      "a\xC2\x85"
+      "b\xE2\x80\xA8"
+      "c\xE2\x80\xA9"
+      "d\v\f\n\n",
+      std::string(100, 'x') + "\n" + std::string(3, '\n') + std::string(70, 'y'),
+      "\xEF\xBB\xBF",
+      "\xEF\xBB\xBF\xEF\xBB\xBF\n",
+      // CR LF pairs and lone CRs falling on every side of the block ends.
+      std::string(15, 'x') + "\r\n" + std::string(14, 'y') + "\r\r\n\r" + std::string(13, 'z') +
+          "\r",
+  };
+  ScratchDirectory dir;
+  for (const std::string& text : texts) {
+    dir.write("in.nc", text);
+    const std::string_view withoutMark =
+        std::string_view(text).substr(text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+    std::vector<std::string> expected;
+    LineSplitter lines(withoutMark);
+    std::string_view piece;
+    while (lines.next(&piece)) {
+      expected.emplace_back(piece);
+      if (lines.atFinalPiece()) expected.back() += "<final>";
+    }
+    for (const std::size_t block : {16, 17, 19, 23, 64, 1 << 20}) {
+      const ReadResult result = readPieces(dir.file("in.nc"), block);
+      EXPECT_EQ(result.error, "") << block;
+      EXPECT_EQ(result.pieces, expected) << ::testing::PrintToString(text) << " block " << block;
+    }
+  }
+}
+
+TEST(LineReader, ReportsWhereTheTextStopsBeingUtf8) {
+  ScratchDirectory dir;
+  const std::pair<std::string, const char*> cases[] = {
+      {std::string(40, 'a') + "\xC3(\n", "offset 40"},
+      {std::string(31, 'a') + "\xE2\x82", "offset 31"},
+      {std::string(47, 'a') + "\xED\xA0\x80", "offset 47"},
+      {"\x80", "offset 0"},
+  };
+  for (const auto& [text, where] : cases) {
+    dir.write("bad.nc", text);
+    for (const std::size_t block : {16, 1 << 20}) {
+      const ReadResult result = readPieces(dir.file("bad.nc"), block);
+      EXPECT_NE(result.error.find("not valid UTF-8"), std::string::npos) << result.error;
+      EXPECT_NE(result.error.find(where), std::string::npos) << result.error << " " << block;
+    }
+  }
+  std::string error;
+  LineReader missing;
+  EXPECT_FALSE(missing.open(dir.file("missing.nc"), &error));
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+  LineReader directory;
+  EXPECT_FALSE(directory.open(dir.path(), &error));
+  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+}
+
+// A word's number as the three plain writers give it: whole numbers from -2^31 up to below
+// 2^31, and NaN, without decimals; others with four, or the shortest text.
+
+}  // namespace
+}  // namespace pathwrangle

@@ -1,0 +1,281 @@
+// The SVG preview as a user sees it: rendered by a real renderer (librsvg's rsvg-convert) and
+// checked pixel by pixel, parsed by a real XML parser, and bounded in size on a huge job.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/tool_runner.h"
+#include "texts/messages.h"
+
+namespace pathwrangle {
+namespace {
+
+using testing::inDirectory;
+using testing::runTool;
+using testing::ScratchDirectory;
+using testing::ToolResult;
+using testing::ToolRun;
+
+ToolResult runProgram(const ScratchDirectory& dir, const char* program,
+                      const std::vector<std::string>& args) {
+  ToolRun how = inDirectory(dir);
+  how.executable = program;
+  return runTool(args, how);
+}
+
+// A rendered picture and the millimetre coordinates of its view.
+struct Picture {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  std::vector<unsigned char> rgb;
+  double left = 0, top = 0, viewWidth = 1, viewHeight = 1;
+
+  // The colour of the pixel at the point (x, y) in millimetres, Y upwards.
+  std::array<int, 3> at(double x, double y) const {
+    const auto px = static_cast<png_uint_32>((x - left) / viewWidth * width);
+    const auto py = static_cast<png_uint_32>((-y - top) / viewHeight * height);
+    const std::size_t i = (static_cast<std::size_t>(py) * width + px) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+  // True when a pixel within `reach` pixels of (x, y) is within 40 of `colour` in each channel.
+  bool near(double x, double y, std::array<int, 3> colour, int reach = 3) const {
+    const double mmPerPixel = viewWidth / width;
+    for (int dx = -reach; dx <= reach; ++dx) {
+      for (int dy = -reach; dy <= reach; ++dy) {
+        const auto c = at(x + dx * mmPerPixel, y + dy * mmPerPixel);
+        if (std::abs(c[0] - colour[0]) < 40 && std::abs(c[1] - colour[1]) < 40 &&
+            std::abs(c[2] - colour[2]) < 40) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+};
+
+Picture render(const ScratchDirectory& dir, const std::string& svg) {
+  const ToolResult rendered = runProgram(dir, "/usr/bin/rsvg-convert", {svg, "-o", "view.png"});
+  EXPECT_EQ(rendered.status, 0) << rendered.err;
+  Picture picture;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, dir.file("view.png").c_str()) == 0) {
+    ADD_FAILURE() << "cannot read the rendered picture";
+    return picture;
+  }
+  image.format = PNG_FORMAT_RGB;
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr);
+  picture.width = image.width;
+  picture.height = image.height;
+  const std::string text = dir.read(svg);
+  std::smatch box;
+  const std::regex viewBox(R"|(viewBox="([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)")|");
+  EXPECT_TRUE(std::regex_search(text, box, viewBox));
+  picture.left = std::stod(box[1]);
+  picture.top = std::stod(box[2]);
+  picture.viewWidth = std::stod(box[3]);
+  picture.viewHeight = std::stod(box[4]);
+  return picture;
+}
+
+constexpr std::array<int, 3> kToolColour{0x1f, 0x77, 0xb4};
+constexpr std::array<int, 3> kUnderneathGrey{0xc0, 0xc0, 0xc0};
+constexpr std::array<int, 3> kRapidGrey{0x90, 0x90, 0x90};
+constexpr std::array<int, 3> kWhite{0xff, 0xff, 0xff};
+
+// A 40 x 30 mm outline with round corners, then a long rapid below it.
+const char kOutline[] =
+    "G21 G90 G17\nG0 Z5\nG0 X5 Y0\nG1 Z-1 F300\nG1 X35 F1200\nG3 X40 Y5 I0 J5\nG1 Y25\n"
+    "G3 X35 Y30 I-5 J0\nG1 X5\nG3 X0 Y25 R5\nG1 Y5\nG3 X5 Y0 R5\nG0 Z5\nG0 X0 Y-10\n"
+    "G0 X60 Y-10\n";
+
+TEST(SvgPreview, ShowsTheMovedPathOverTheInputs) {
+  ScratchDirectory dir;
+  dir.write("part.nc", kOutline);
+  const ToolResult result = runTool(
+      {"-q", "-g", "view.svg", "-t", "x:10,y:5", "-o", "moved.nc", "part.nc"}, inDirectory(dir));
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Picture picture = render(dir, "view.svg");
+  ASSERT_GT(picture.width, 1000u);
+  // The moved outline in the tool's colour, straight edges and a rounded corner alike.
+  EXPECT_TRUE(picture.near(30, 5, kToolColour));
+  EXPECT_TRUE(picture.near(50, 20, kToolColour));
+  EXPECT_TRUE(picture.near(45 + 5 * std::cos(0.785), 30 + 5 * std::sin(0.785), kToolColour));
+  EXPECT_FALSE(picture.near(50, 35, kToolColour, 1));  // the corner is round, not sharp
+  // The input's outline underneath, in grey where the moved one does not cover it.
+  EXPECT_TRUE(picture.near(0, 15, kUnderneathGrey));
+  EXPECT_TRUE(picture.near(25, 30, kUnderneathGrey));
+  EXPECT_FALSE(picture.near(0, 15, kToolColour));
+  // Inside is background (off the 10 mm grid lines).
+  EXPECT_EQ(picture.at(32, 17), kWhite);
+  EXPECT_EQ(picture.at(44, 27), kWhite);
+  // The rapid along Y = -5 is dashed: drawn and gaps along its length.
+  int drawn = 0;
+  int gaps = 0;
+  for (double x = 20; x < 60; x += 0.05) {
+    if (picture.near(x, -5, kRapidGrey, 0)) {
+      ++drawn;
+    } else if (picture.near(x, -5, kWhite, 0)) {
+      ++gaps;
+    }
+  }
+  EXPECT_GT(drawn, 50);
+  EXPECT_GT(gaps, 50);
+}
+
+TEST(SvgPreview, IsWellFormedAndEscapesTheName) {
+  ScratchDirectory dir;
+  const std::string name = "odd & <name>.nc";
+  dir.write(name, "G0 X0 Y0\nG1 X10 Y10\nG18\nG2 X20 Z0 I5 K0\n");
+  const ToolResult result = runTool({"-g", "view.svg", name}, inDirectory(dir));
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string svg = dir.read("view.svg");
+  EXPECT_NE(svg.find("<title>odd &amp; &lt;name&gt;.nc: "), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("<script"), std::string::npos);
+  EXPECT_EQ(svg.find("href"), std::string::npos);
+  const ToolResult parsed =
+      runProgram(dir, "/usr/bin/python3",
+                 {"-c",
+                  "import sys, xml.etree.ElementTree as E\n"
+                  "root = E.parse(sys.argv[1]).getroot()\n"
+                  "ns = '{http://www.w3.org/2000/svg}'\n"
+                  "assert root.tag == ns + 'svg' and root.get('version') == '1.1', root.tag\n"
+                  "print(root.find(ns + 'title').text)\n",
+                  "view.svg"});
+  EXPECT_EQ(parsed.status, 0) << parsed.err;
+  EXPECT_EQ(parsed.out, "odd & <name>.nc: 20.00 x 10.00 mm\n");
+}
+
+// The start of the path element of `svg` drawn in `colour`, up to its stroke, or nothing.
+std::string pathIn(const std::string& svg, const std::string& colour) {
+  const std::size_t at = svg.find("stroke=\"" + colour + "\"");
+  if (at == std::string::npos) return std::string();
+  const std::size_t start = svg.rfind("<path", at);
+  return svg.substr(start, at - start);
+}
+
+// In a printer's file a move that does not extrude is travel: drawn as a rapid is, whether
+// the file is shown alone or rewritten.
+TEST(SvgPreview, APrintersMovesWithoutExtrusionAreTravel) {
+  ScratchDirectory dir;
+  dir.write("part.gcode", "G92 E0\nG1 X0 Y0\nG1 X10 Y0 E1\nG1 X10 Y10\nG1 X0 Y10 E2\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-g", "view.svg", "part.gcode"},
+        std::vector<std::string>{"-g", "view.svg", "-t", "x:0", "-o", "out.gcode", "part.gcode"}}) {
+    ASSERT_EQ(runTool(args, inDirectory(dir)).status, 0);
+    const std::string svg = dir.read("view.svg");
+    const auto pathOf = [&](const std::string& colour) { return pathIn(svg, colour); };
+    EXPECT_NE(pathOf("#909090").find("L10 -10"), std::string::npos) << svg;
+    EXPECT_EQ(pathOf("#1f77b4").find("L10 -10"), std::string::npos) << svg;
+    EXPECT_NE(pathOf("#1f77b4").find("L10 0"), std::string::npos) << svg;
+  }
+  // Underneath a rewritten path, the input's travel is the lighter dashed grey too.
+  const std::string svg = dir.read("view.svg");
+  EXPECT_NE(pathIn(svg, "#dddddd").find("L10 -10"), std::string::npos) << svg;
+  EXPECT_EQ(pathIn(svg, "#c0c0c0").find("L10 -10"), std::string::npos) << svg;
+  EXPECT_NE(pathIn(svg, "#c0c0c0").find("L10 0"), std::string::npos) << svg;
+}
+
+TEST(SvgPreview, AFailedWriteLeavesNothingAndSaysWhy) {
+  ScratchDirectory dir;
+  dir.write("part.nc", kOutline);
+  const ToolResult result = runTool({"-g", "missing/view.svg", "part.nc"}, inDirectory(dir));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.rfind("pathwrangle: " + std::string(messages::kPreviewFailed), 0), 0u)
+      << result.err;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"part.nc"});
+}
+
+TEST(SvgPreview, NeverReplacesTheInputOrTheOutput) {
+  ScratchDirectory dir;
+  dir.write("part.nc", kOutline);
+  ASSERT_EQ(::symlink("part.nc", dir.file("link.nc").c_str()), 0);
+  const std::string refusal = "pathwrangle: " + std::string(messages::kPreviewOverInput) + "\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-g", "part.nc", "part.nc"},
+        std::vector<std::string>{"-g", "link.nc", "-s", "200", "part.nc"},
+        std::vector<std::string>{"-g", "out.nc", "-s", "200", "-o", "out.nc", "part.nc"},
+        std::vector<std::string>{"-g", "part_scaled-200pct.gcode", "-s", "200", "part.nc"}}) {
+    const ToolResult result = runTool(args, inDirectory(dir));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, refusal);
+    EXPECT_EQ(dir.read("part.nc"), kOutline);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.nc", "part.nc"}));
+  }
+}
+
+// Numbers no machine reaches, from a file's typo or a generator's fault, end in a picture and
+// a report like any other, not in a crash or a hang.
+TEST(SvgPreview, FarAndEndlessNumbersAreLeftOut) {
+  ScratchDirectory dir;
+  dir.write("part.nc", "G0 X0 Y0\nG1 X1e30 Y1\nG1 X" + std::string(60, '9') +
+                           " Y2\nG1 X5 Y5\nG2 X1 Y1 I1e20 J0\nT1e30 M6\n"
+                           "G91 G81 X1 Y1 Z-1 R1 L1e30\nG90 G0 X1e38 Y1e38\n");
+  const ToolResult result = runTool({"-j", "-g", "view.svg", "part.nc"}, inDirectory(dir));
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string svg = dir.read("view.svg");
+  EXPECT_LT(svg.size(), std::size_t{1} << 20);
+  const ToolResult parsed =
+      runProgram(dir, "/usr/bin/python3",
+                 {"-c",
+                  "import sys, json, xml.etree.ElementTree as E\nE.parse(sys.argv[1])\n"
+                  "print(json.loads(sys.argv[2])['moves'] > 0)\n",
+                  "view.svg", result.out});
+  EXPECT_EQ(parsed.out, "True\n") << parsed.err;
+}
+
+// Millions of moves, all different, over a printer's bed: the picture stays small.
+// The README shows examples/router-arcs.svg as the picture of a run on the example: it must
+// be what the tool makes of it now.
+TEST(SvgPreview, TheReadmePictureIsWhatTheToolMakes) {
+  const std::string examples = std::string(PATHWRANGLE_SOURCE_DIR) + "/examples/";
+  const auto contents = [](const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  ScratchDirectory dir;
+  dir.write("router-arcs.nc", contents(examples + "router-arcs.nc"));
+  const ToolResult result =
+      runTool({"-q", "-t", "x:-10,y:10", "-s", "150", "-o", "router-arcs-moved.nc", "-g",
+               "router-arcs.svg", "router-arcs.nc"},
+              inDirectory(dir));
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(dir.read("router-arcs.svg"), contents(examples + "router-arcs.svg"))
+      << "make examples/router-arcs.svg again as the README says";
+}
+
+TEST(SvgPreview, StaysSmallForMillionsOfMoves) {
+  ScratchDirectory dir;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> step(-2.0, 2.0);
+  std::string text = "G28\nG90\nM82\nG92 E0\n";
+  double x = 100, y = 100, e = 0;
+  char line[96];
+  for (int i = 0; i < 2'000'000; ++i) {
+    x = std::clamp(x + step(random), 20.0, 200.0);
+    y = std::clamp(y + step(random), 20.0, 200.0);
+    e += 0.05;
+    std::snprintf(line, sizeof line, "G1 X%.3f Y%.3f E%.4f\n", x, y, e);
+    text += line;
+  }
+  dir.write("big.gcode", text);
+  const ToolResult result = runTool(
+      {"-q", "-g", "view.svg", "-t", "x:1", "-o", "out.gcode", "big.gcode"}, inDirectory(dir));
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string svg = dir.read("view.svg");
+  EXPECT_LT(svg.size(), std::size_t{5} << 20);
+  EXPECT_NE(svg.find("stroke=\"#1f77b4\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pathwrangle
