@@ -37,7 +37,7 @@ bool getRandom(void* data, std::size_t size) {
 
 const FileCalls& systemFileCalls() {
   static const FileCalls calls{openFile, ::write,  ::fsync,  ::fdatasync,    ::close,
-                               ::rename, ::unlink, ::fchmod, startWriteBack, getRandom};
+                               ::rename, ::unlink, ::fchmod, ::fchown, startWriteBack, getRandom};
   return calls;
 }
 

@@ -37,7 +37,7 @@ bool readRandom(void* data, std::size_t size) {
 
 const FileCalls& systemFileCalls() {
   static const FileCalls calls{openFile, ::write,  ::fsync,  flushData,       ::close,
-                               ::rename, ::unlink, ::fchmod, noWriteBackHint, readRandom};
+                               ::rename, ::unlink, ::fchmod, ::fchown, noWriteBackHint, readRandom};
   return calls;
 }
 
