@@ -217,7 +217,8 @@ int openThenHangUp(const char* path, int flags, mode_t mode) {
 }
 
 TEST(AtomicFile, ASignalWhileTheTemporaryFileIsMadeStillRemovesIt) {
-  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  // Forked, not run again from the start: the child writes into this test's folder.
+  ::testing::FLAGS_gtest_death_test_style = "fast";
   ScratchDirectory dir;
   const std::string target = dir.file("out.gcode");
   EXPECT_EXIT(
