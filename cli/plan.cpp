@@ -17,6 +17,10 @@ float effectiveFactor(float requestedScale) {
   return requestedScale;
 }
 
+bool rewrites(const Options& options) {
+  return options.requestedScale != 1.0f || !options.offsets.empty();
+}
+
 RunPlan planRun(const Options& options, const InputFacts& input) {
   RunPlan plan;
   plan.inputPath = *options.inputPath;
@@ -27,7 +31,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   plan.json = options.json;
   if (options.previewPath) plan.previewPath = *options.previewPath;
   plan.planarUnused = options.planar && effectiveFactor(options.requestedScale) == 1.0f;
-  if (options.requestedScale == 1.0f && !plan.translating) return plan;
+  if (!rewrites(options)) return plan;
 
   plan.mode = RunPlan::Mode::kTransform;
   plan.factor = effectiveFactor(options.requestedScale);
@@ -54,7 +58,8 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
     plan.output = RunPlan::Output::kFile;
     plan.outputPath = outputPathFor(plan.inputPath, plan.scaledName, plan.factor);
   }
-  plan.messagesToStandardError = plan.output == RunPlan::Output::kStandardOutput || plan.json;
+  plan.messagesToStandardError = plan.output == RunPlan::Output::kStandardOutput ||
+                                 plan.output == RunPlan::Output::kInPlace || plan.json;
   if (plan.json && plan.output == RunPlan::Output::kStandardOutput) {
     plan.refusal = messages::kJsonAndGCode;
   }

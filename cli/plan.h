@@ -56,7 +56,8 @@ struct RunPlan {
   std::string previewPath;
   /// No notices, warnings or success lines.
   bool quiet = false;
-  /// Standard output holds G-code, so every line for the user goes to standard error.
+  /// Every line for the user goes to standard error: standard output holds G-code, or with -w
+  /// a slicer shows standard error alone.
   bool messagesToStandardError = false;
   /// Why the run cannot go on, as a usage error; empty when it can.
   std::string refusal;
@@ -66,6 +67,10 @@ struct RunPlan {
 /// gives 1.5, 2 gives 0.02); anything with a fractional part, or beyond the 32-bit integer
 /// range, is the factor itself (2.5 gives 2.5).
 float effectiveFactor(float requestedScale);
+
+/// True when `options` ask for the input to be rewritten: a -t, or a requested scale other
+/// than exactly 1.
+bool rewrites(const Options& options);
 
 /// The plan for `options`, which must name an input. Dump mode when the requested scale is
 /// exactly 1 and no -t was given, -o and -w being of no use then; transform mode otherwise,

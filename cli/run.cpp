@@ -15,6 +15,7 @@
 #include "platform/background_lines.h"
 #include "platform/line_reader.h"
 #include "platform/log_line.h"
+#include "platform/output_file.h"
 #include "platform/path.h"
 #include "platform/stream_output.h"
 #include "preview/preview_follower.h"
@@ -60,8 +61,8 @@ int writePreview(const std::string& program, const RunPlan& plan, const PreviewP
                  const PreviewPaths* underneath, const std::string& shownPath) {
   if (plan.previewPath.empty()) return 0;
   std::string error;
-  if (writeFileAtomically(plan.previewPath,
-                          svgPicture(lastPathComponent(shownPath), shown, underneath), &error)) {
+  if (writeOutputFile(plan.previewPath, svgPicture(lastPathComponent(shownPath), shown, underneath),
+                      &error)) {
     return 0;
   }
   return refuse(program, std::string(messages::kPreviewFailed) + error);
@@ -110,17 +111,17 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   return 0;
 }
 
-// Where the rewritten text goes: a file replaced whole when committed, or standard output.
+// Where the rewritten text goes: standard output, or a file replaced whole when committed
+// (or a device or FIFO written through), as OutputFile decides by what is there.
 class Destination {
  public:
-  Destination(const RunPlan& plan, unsigned permissions) {
+  explicit Destination(const RunPlan& plan) {
     if (plan.output == RunPlan::Output::kStandardOutput) {
       stream_ = std::make_unique<StreamOutput>(STDOUT_FILENO, "standard output");
       return;
     }
-    file_ = std::make_unique<AtomicFile>();
+    file_ = std::make_unique<OutputFile>();
     ok_ = file_->open(plan.outputPath, &error_);
-    if (ok_ && plan.output == RunPlan::Output::kInPlace) ok_ = file_->setMode(permissions, &error_);
   }
 
   // After a failure, later writes do nothing: the input is still read to its end, so that a
@@ -134,8 +135,13 @@ class Destination {
     return ok_;
   }
 
+  /// False once a step has failed.
+  bool ok() const { return ok_; }
+  /// Why a step failed: the file and the system's reason.
+  const std::string& error() const { return error_; }
+
  private:
-  std::unique_ptr<AtomicFile> file_;
+  std::unique_ptr<OutputFile> file_;
   std::unique_ptr<StreamOutput> stream_;
   bool ok_ = true;
   std::string error_;
@@ -169,7 +175,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
       if (line != 0) return refuse(program, messages::planarArc(line));
     }
   }
-  Destination output(plan, input->permissions());
+  Destination output(plan);
   GCodeArray record;
   LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
   if (plan.planar) transformer.refuseArcsOutsideXy();
@@ -200,7 +206,10 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   }
   if (input->failed()) return reportReadError(program, *input);
   if (transformer.refusedLine() != 0) {
-    return refuse(program, messages::planarArc(transformer.refusedLine()));
+    const std::uint64_t line = transformer.refusedLine();
+    return refuse(program, transformer.refusal() == LineTransformer::Refusal::kNotFinite
+                               ? messages::notFiniteResult(line)
+                               : messages::planarArc(line));
   }
   transformer.finish(&block);
   write(block);
@@ -215,15 +224,19 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
                   static_cast<unsigned long long>(stats.unchangedParameterLines));
     console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
   }
-  if (!output.commit()) {
-    console.error(messages::kSaveFailed);
-    return 1;
-  }
+  // The picture goes first, so that the rewritten file is put in place last, only when all
+  // else has gone well: with -w the status tells the slicer whether the file was rewritten.
   const std::string shown =
       plan.output == RunPlan::Output::kStandardOutput ? plan.inputPath : plan.outputPath;
-  if (preview) {
+  if (preview && output.ok()) {
     preview->finish();
     if (writePreview(program, plan, preview->shown(), &preview->underneath(), shown) != 0) return 1;
+  }
+  if (!output.commit()) {
+    console.error(messages::kSaveFailed);
+    // The reason, where a slicer shows it, whichever stream the message went to.
+    refuse(program, output.error());
+    return 1;
   }
   if (rewritten) {
     rewritten->finish();
@@ -244,9 +257,24 @@ bool previewOverwritesGCode(const RunPlan& plan, const InputFacts& input) {
          sameFile(plan.previewPath, plan.outputPath);
 }
 
-}  // namespace
+// Why an output of the plan may not be written at all (a folder, say), or empty when each
+// may: said before anything is read or written.
+std::string outputRefusal(const RunPlan& plan) {
+  if (plan.mode == RunPlan::Mode::kTransform && plan.output == RunPlan::Output::kFile) {
+    const OutputTarget target = examineOutput(plan.outputPath);
+    if (target.kind == OutputTarget::Kind::kRefused) return target.why;
+  }
+  if (!plan.previewPath.empty()) {
+    const OutputTarget target = examineOutput(plan.previewPath);
+    if (target.kind == OutputTarget::Kind::kRefused) {
+      return std::string(messages::kPreviewFailed) + target.why;
+    }
+  }
+  return "";
+}
 
-int run(int argc, char** argv) {
+// The run; `*inPlace` tells whether it came to rewrite its input in place.
+int runOnce(int argc, char** argv, bool* inPlace) {
   const std::string program = argc > 0 && argv[0] != nullptr ? lastPathComponent(argv[0]) : "";
   // A file-size limit then fails the write instead of killing the run, so the temporary file
   // is still removed.
@@ -267,6 +295,19 @@ int run(int argc, char** argv) {
     std::printf(messages::kUsageFormat, program.c_str());
     return 1;
   }
+  // The path that -o names as standard output itself is standard output, as "-" is.
+  if (options.outputPath && *options.outputPath != kStandardStream &&
+      isStandardOutput(*options.outputPath)) {
+    options.outputPath = std::string(kStandardStream);
+  }
+  if (options.inPlace && rewrites(options)) {
+    // Opening a FIFO to read it would wait for a writer: what it is decides first.
+    if (examineOutput(*options.inputPath).kind == OutputTarget::Kind::kWriteThrough) {
+      return refuse(program, std::string(messages::kInPlaceNeedsAFile));
+    }
+    // A message that cannot be printed must not end a run whose status tells the rewrite.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
 
   LineReader input;
   InputFacts facts;
@@ -281,6 +322,8 @@ int run(int argc, char** argv) {
   facts.regularFile = input.isRegularFile();
   const RunPlan plan = planRun(options, facts);
   if (!plan.refusal.empty()) return refuse(program, plan.refusal);
+  *inPlace = plan.output == RunPlan::Output::kInPlace;
+  if (const std::string why = outputRefusal(plan); !why.empty()) return refuse(program, why);
   if (previewOverwritesGCode(plan, facts)) {
     return refuse(program, std::string(messages::kPreviewOverInput));
   }
@@ -292,6 +335,18 @@ int run(int argc, char** argv) {
     Console(plan.quiet, plan.messagesToStandardError).notice(messages::kPlanarUnused);
   if (plan.mode == RunPlan::Mode::kDump) return dumpMode(program, plan, &input);
   return transformMode(program, plan, &input);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  keepStandardStreamsTaken();
+  bool inPlace = false;
+  const int status = runOnce(argc, argv, &inPlace);
+  // Results that never reached standard output are a failure, whatever the run decided; with
+  // -w the status tells whether the file was rewritten, and nothing else.
+  const bool printed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  return printed || inPlace ? status : 1;
 }
 
 }  // namespace pathwrangle

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/blocked_signals.h"
+
 namespace pathwrangle {
 namespace {
 
@@ -19,8 +21,9 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// "cannot <what> '<path>': <reason>", the path being the target, which the user knows of.
 std::string describe(const std::string& what, const std::string& path, int errorNumber) {
-  return what + " '" + path + "': " + std::strerror(errorNumber);
+  return "cannot " + what + " '" + path + "': " + std::strerror(errorNumber);
 }
 
 // A short name, so that a target name near the length limit still leaves room for it.
@@ -74,8 +77,9 @@ void AtomicFile::discard() {
     fd_ = -1;
   }
   if (!temporary_.empty()) {
-    pendingSet = 0;
+    // Removed before it is forgotten: a signal in between removes it a second time, harmlessly.
     calls_.unlink(temporary_.c_str());
+    pendingSet = 0;
     temporary_.clear();
   }
 }
@@ -88,39 +92,42 @@ bool AtomicFile::open(const std::string& targetPath, std::string* error) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string name;
     if (!randomName(calls_, &name)) {
-      *error = describe("cannot make a temporary name in", directory, errno);
+      *error = describe("make a temporary name beside", targetPath, errno);
       return false;
     }
     const std::string candidate = directory + "/" + name;
+    // The file and the handler's knowledge of it come into being together: a signal that
+    // arrives meanwhile waits until the handler can remove it.
+    const BlockedSignals held(BlockedSignals::Which::kEnding);
     // Exclusive creation never follows or reuses an existing entry; 0666 lets the umask
     // decide the mode, as for any new file.
     const int fd =
         calls_.open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
+      setPending(candidate);
       fd_ = fd;
       temporary_ = candidate;
-      setPending(candidate);
       return true;
     }
     if (errno != EEXIST) {
-      *error = describe("cannot create a temporary file in", directory, errno);
+      *error = describe("create a temporary file beside", targetPath, errno);
       return false;
     }
   }
-  *error = describe("cannot create a temporary file in", directory, EEXIST);
+  *error = describe("create a temporary file beside", targetPath, EEXIST);
   return false;
 }
 
 bool AtomicFile::write(std::string_view data, std::string* error) {
   if (fd_ < 0) {
-    *error = describe("cannot write", target_, EBADF);
+    *error = describe("write", target_, EBADF);
     return false;
   }
   while (!data.empty()) {
     const ssize_t written = calls_.write(fd_, data.data(), data.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      *error = describe("cannot write", temporary_, errno);
+      *error = describe("write", target_, errno);
       discard();
       return false;
     }
@@ -133,20 +140,36 @@ bool AtomicFile::write(std::string_view data, std::string* error) {
 
 bool AtomicFile::setMode(mode_t mode, std::string* error) {
   if (fd_ < 0) {
-    *error = describe("cannot write", target_, EBADF);
+    *error = describe("write", target_, EBADF);
     return false;
   }
   if (calls_.fchmod(fd_, mode) != 0) {
-    *error = describe("cannot set the mode of", temporary_, errno);
+    *error = describe("set the permission bits of", target_, errno);
     discard();
     return false;
   }
   return true;
 }
 
+bool AtomicFile::setOwner(uid_t owner, gid_t group, std::string* error) {
+  if (fd_ < 0) {
+    *error = describe("write", target_, EBADF);
+    return false;
+  }
+  // One who is not root may still give a group of their own; else the file stays theirs.
+  if (calls_.fchown(fd_, owner, group) == 0) return true;
+  if (errno == EPERM &&
+      (calls_.fchown(fd_, static_cast<uid_t>(-1), group) == 0 || errno == EPERM)) {
+    return true;
+  }
+  *error = describe("set the owner of", target_, errno);
+  discard();
+  return false;
+}
+
 bool AtomicFile::commit(std::string* error) {
   if (fd_ < 0) {
-    *error = describe("cannot write", target_, EBADF);
+    *error = describe("write", target_, EBADF);
     return false;
   }
   // A failure of an earlier flush counts as much as one of the last: the kernel reports a
@@ -154,30 +177,35 @@ bool AtomicFile::commit(std::string* error) {
   int flushError = flusher_.stop();
   if (flushError == 0 && calls_.fsync(fd_) != 0) flushError = errno;
   if (flushError != 0) {
-    *error = describe("cannot flush", temporary_, flushError);
+    *error = describe("flush", target_, flushError);
     discard();
     return false;
   }
   const int fd = fd_;
   fd_ = -1;
   if (calls_.close(fd) != 0) {
-    *error = describe("cannot close", temporary_, errno);
+    *error = describe("write", target_, errno);
     discard();
     return false;
   }
-  if (calls_.rename(temporary_.c_str(), target_.c_str()) != 0) {
-    *error = describe("cannot rename the temporary file to", target_, errno);
-    discard();
-    return false;
+  {
+    // The temporary name is forgotten together with the rename that ends it.
+    const BlockedSignals held(BlockedSignals::Which::kEnding);
+    if (calls_.rename(temporary_.c_str(), target_.c_str()) != 0) {
+      *error = describe("replace", target_, errno);
+      discard();
+      return false;
+    }
+    pendingSet = 0;
+    temporary_.clear();
   }
-  pendingSet = 0;
-  temporary_.clear();
   // Make the rename itself durable; the new content is already in place, so a directory that
   // cannot be synced does not undo the write.
-  const int directory = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directory =
+      calls_.open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (directory >= 0) {
-    ::fsync(directory);
-    ::close(directory);
+    calls_.fsync(directory);
+    calls_.close(directory);
   }
   return true;
 }

@@ -13,6 +13,8 @@ namespace pathwrangle {
 /// existing file at the target path is untouched, and on any failure, or when the object is
 /// destroyed without a successful commit, nothing of the new file is left.
 ///
+/// Errors name the target path and give the system's reason.
+///
 /// The content goes to a new temporary file in the target's directory (created exclusively,
 /// under an unguessable name, with the mode a new file gets: 0666 less the umask, unless
 /// setMode says otherwise); `commit` flushes it to disk and renames it over the target. A
@@ -37,8 +39,16 @@ class AtomicFile {
   /// set, when it cannot; the temporary file is then already removed.
   bool setMode(mode_t mode, std::string* error);
 
-  /// Flushes, closes and renames the temporary file over the target. False, with `*error`
-  /// set, when any step fails; the temporary file is then removed.
+  /// Gives the temporary file the owner and group given (after open, before setMode, since a
+  /// change of owner clears set-ID bits), or the group alone, or neither, as far as the
+  /// process may: a refusal (EPERM) leaves what the system gave. False, with `*error` set,
+  /// when the call fails otherwise; the temporary file is then already removed.
+  bool setOwner(uid_t owner, gid_t group, std::string* error);
+
+  /// Flushes, closes and renames the temporary file over the target, then syncs the target's
+  /// folder so that the rename lasts (a folder that cannot be synced does not fail the commit:
+  /// the new content is in place by then). False, with `*error` set, when any step before the
+  /// rename's end fails; the temporary file is then removed.
   bool commit(std::string* error);
 
  private:
@@ -53,7 +63,9 @@ class AtomicFile {
 };
 
 /// Has SIGHUP, SIGINT, SIGPIPE and SIGTERM remove the temporary file of the AtomicFile in
-/// progress, if any, before they end the process as they would have.
+/// progress, if any, before they end the process as they would have. A temporary file is
+/// known to the handler from the moment it exists, so no signal leaves one behind, provided
+/// the signals are taken on the thread that writes the file (other threads block them).
 void removeTemporaryFileOnSignals();
 
 /// Writes `content` to `path` through an AtomicFile. False, with `*error` set, on failure.

@@ -3,12 +3,17 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/blocked_signals.h"
+
 namespace pathwrangle {
 
 BackgroundBlocks::BackgroundBlocks(std::vector<Consumer> consumers)
     : consumers_(std::move(consumers)),
       block_(std::make_unique_for_overwrite<char[]>(kCapacity)),
       next_(consumers_.size(), 0) {
+  // The threads take no signals, so that a handler always runs on the thread that made the
+  // state it reads (a temporary file being created, say) consistent before taking signals.
+  const BlockedSignals quiet(BlockedSignals::Which::kAll);
   try {
     for (std::size_t i = 0; i < consumers_.size(); ++i) {
       threads_.emplace_back([this, i] { work(i); });

@@ -1,11 +1,11 @@
 #include "platform/background_flush.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+
+#include "platform/blocked_signals.h"
 
 namespace pathwrangle {
 
@@ -14,16 +14,12 @@ void BackgroundFlusher::wrote(int fd, std::uint64_t written) {
   if (!started_) {
     started_ = true;
     // The thread takes no signals: their handlers run on the writer's thread as before.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    const BlockedSignals quiet(BlockedSignals::Which::kAll);
     try {
       thread_ = std::thread([this, fd] { run(fd); });
     } catch (const std::system_error&) {
       // Without a thread the final flush does all the waiting, as it would anyway.
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   // Write-back starts here, with no waiting; the thread waits for it and flushes the disk.
   calls_.startWriteBack(fd, static_cast<off_t>(notified_), static_cast<off_t>(written - notified_));

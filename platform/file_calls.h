@@ -19,6 +19,7 @@ struct FileCalls {
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);
   int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
   /// Starts writing the given range of the file back to disk without waiting for it; a hint
   /// that may do nothing.
   void (*startWriteBack)(int fd, off_t offset, off_t length);

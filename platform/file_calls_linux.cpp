@@ -36,8 +36,8 @@ bool getRandom(void* data, std::size_t size) {
 }  // namespace
 
 const FileCalls& systemFileCalls() {
-  static const FileCalls calls{openFile, ::write,  ::fsync,  ::fdatasync,    ::close,
-                               ::rename, ::unlink, ::fchmod, startWriteBack, getRandom};
+  static const FileCalls calls{openFile, ::write,  ::fsync,  ::fdatasync,    ::close,  ::rename,
+                               ::unlink, ::fchmod, ::fchown, startWriteBack, getRandom};
   return calls;
 }
 

@@ -36,8 +36,8 @@ bool readRandom(void* data, std::size_t size) {
 }  // namespace
 
 const FileCalls& systemFileCalls() {
-  static const FileCalls calls{openFile, ::write,  ::fsync,  flushData,       ::close,
-                               ::rename, ::unlink, ::fchmod, noWriteBackHint, readRandom};
+  static const FileCalls calls{openFile, ::write,  ::fsync,  flushData,       ::close,   ::rename,
+                               ::unlink, ::fchmod, ::fchown, noWriteBackHint, readRandom};
   return calls;
 }
 

@@ -22,4 +22,13 @@ class StreamOutput {
   bool failed_ = false;
 };
 
+/// Has the descriptors 0, 1 and 2 open, each closed one on /dev/null opened the other way,
+/// so that reading or writing it still fails as on a closed descriptor, while no file the run
+/// opens later takes its number and receives what is meant for the stream.
+void keepStandardStreamsTaken();
+
+/// True when `path` is the file that standard output is (/dev/stdout, /dev/fd/1, or the file
+/// it is redirected to).
+bool isStandardOutput(const std::string& path);
+
 }  // namespace pathwrangle

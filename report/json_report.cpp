@@ -104,7 +104,8 @@ std::string JsonReport::text(const std::string& file) {
                              {"home", homeLines_},
                              {"expressions", expressionLines_}};
   report["assumed_origin"] = tally.assumedOrigin();
-  return report.dump() + "\n";
+  // A file name need not be UTF-8: each byte that is no part of a character becomes U+FFFD.
+  return report.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace pathwrangle

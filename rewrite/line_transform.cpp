@@ -1,5 +1,7 @@
 #include "rewrite/line_transform.h"
 
+#include <cmath>
+
 #include "platform/line_splitter.h"
 
 namespace pathwrangle {
@@ -22,8 +24,17 @@ void LineTransformer::applyEdits(const WordEdits::Table& table) {
     const WordEdits::LetterEdit& edit = table.edits[byte];
     const float value = table.moved(byte, word.value());
     stats_.negativeDirectionalValues += edit.warns && value < 0.0f;
-    word.setValue(value * edit.factor);
+    const float edited = value * edit.factor;
+    // A word that was infinite or NaN already stays as it was read.
+    if (!std::isfinite(edited) && std::isfinite(word.value())) overflowed_ = true;
+    word.setValue(edited);
   }
+}
+
+void LineTransformer::refuse(Refusal why) {
+  if (refusedLine_ != 0) return;
+  refusedLine_ = lines_;
+  refusal_ = why;
 }
 
 void LineTransformer::flushIfFull(std::string* out) {
@@ -63,7 +74,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       // The modes of the whole line, all of its batches read, decide what its words mean.
       const LineRole& role = reader_.role();
       if (refuseArcsOutsideXy_ && role.arcOutsideXy(reader_.facts())) {
-        if (refusedLine_ == 0) refusedLine_ = lines_;
+        refuse(Refusal::kArcOutsideXy);
         return;
       }
       const WordEdits::Table& table = edits_.tableFor(role);
@@ -79,6 +90,10 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         flushIfFull(out);
       } while (CodeLineReader::readMoreWords(&line, record_));
       out->push_back('\n');
+      if (overflowed_) {
+        overflowed_ = false;
+        refuse(Refusal::kNotFinite);
+      }
       if (watch_ != nullptr) watch_->line(role, reader_.facts(), values_);
       return;
     }

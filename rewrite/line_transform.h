@@ -67,11 +67,22 @@ class LineTransformer {
     flush_ = std::move(flush);
   }
 
+  /// Why a line could not be rewritten.
+  enum class Refusal {
+    kNone,
+    kArcOutsideXy,  ///< an arc outside the XY plane, with refuseArcsOutsideXy
+    kNotFinite,     ///< a finite value that the offsets and factors make infinite or NaN
+  };
+
   /// From now on, an arc outside the XY plane (see LineRole::arcOutsideXy) is not rewritten:
   /// transformLine leaves it out, and refusedLine() tells its line number from then on.
   void refuseArcsOutsideXy() { refuseArcsOutsideXy_ = true; }
-  /// The number (from 1, counting every piece) of the line refused, or 0 when none was.
+  /// The number (from 1, counting every piece) of the first line refused, or 0 when none was.
+  /// A line whose finite value becomes infinite or NaN (a float overflow) is always refused,
+  /// no controller can run it; what was appended of it stays in the output.
   std::uint64_t refusedLine() const { return refusedLine_; }
+  /// Why the line of refusedLine() was refused.
+  Refusal refusal() const { return refusal_; }
 
   /// Has `watch` (which must outlive the transformer) shown every line of words rewritten.
   void setWatch(LineWatch* watch) { watch_ = watch; }
@@ -87,6 +98,7 @@ class LineTransformer {
   template <bool kWatched>
   void applyEdits(const WordEdits::Table& table);
   void appendUnchanged(std::string_view piece, std::string* out);
+  void refuse(Refusal why);
   void flushIfFull(std::string* out);
 
   WordEdits edits_;
@@ -99,6 +111,8 @@ class LineTransformer {
   bool refuseArcsOutsideXy_ = false;
   std::uint64_t lines_ = 0;
   std::uint64_t refusedLine_ = 0;
+  Refusal refusal_ = Refusal::kNone;
+  bool overflowed_ = false;  // a word of the line in hand became infinite or NaN
   std::size_t flushThreshold_ = 0;
   std::function<void(std::string_view text)> flush_;
 };

@@ -103,6 +103,14 @@ inline constexpr std::string_view kTranslated = "Gcode succesfully translated.";
 inline constexpr std::string_view kScaled = "Gcode succesfully scaled.";
 inline constexpr std::string_view kSaveFailed = "An error occured while saving the new file.";
 
+/// Where output may not go, and what may not be written.
+/// Why a rewritten line is refused: the line where a finite value overflowed.
+inline std::string notFiniteResult(unsigned long long line) {
+  return "cannot rewrite line " + std::to_string(line) +
+         ": a value there becomes too large for a 32-bit float (inf or nan), which no "
+         "controller can run";
+}
+
 /// printf formats of the six lines of the bounds report.
 inline constexpr const char* kMinX = "Min X-offset value: %f\n";
 inline constexpr const char* kMaxX = "Max X-offset value: %f\n";

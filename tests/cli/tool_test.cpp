@@ -263,11 +263,15 @@ TEST(Tool, FailedWriteKeepsTheExistingOutputAndLeavesNoTemporaryFile) {
   const ToolResult tooBig = runTool({"-i", "part.nc", "-s", "200"}, limited);
   EXPECT_EQ(tooBig.status, 1);
   EXPECT_EQ(tooBig.out, kSaveFailed);
+  // The reason follows on standard error.
+  EXPECT_EQ(tooBig.err, "pathwrangle: cannot write 'part_scaled-200pct.gcode': File too large\n");
   EXPECT_EQ(dir.read("part_scaled-200pct.gcode"), "old output");
 
+  // A folder in the output's place is refused before anything is written.
   const ToolResult taken = runIn(dir, {"-i", "part.nc", "-t", "x:1"});
   EXPECT_EQ(taken.status, 1);
-  EXPECT_EQ(taken.out, std::string(kDefaultScale) + kSaveFailed);
+  EXPECT_EQ(taken.out, "");
+  EXPECT_EQ(taken.err, "pathwrangle: 'part_translated.gcode' is a folder, not a file to write\n");
 
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"part.nc", "part_scaled-200pct.gcode",
                                                      "part_translated.gcode"}));

@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/tool_runner.h"
@@ -87,6 +91,7 @@ int failDataSync(int) {
 int failClose(int fd) { return ::close(fd), errno = EIO, -1; }
 int failRename(const char*, const char*) { return errno = EIO, -1; }
 int failChmod(int, mode_t) { return errno = EIO, -1; }
+int failChown(int, uid_t, gid_t) { return errno = EIO, -1; }
 bool failRandom(void*, std::size_t) { return errno = EIO, false; }
 
 // Each system call fails in turn while a file larger than the background flushing step is
@@ -105,6 +110,7 @@ TEST(AtomicFile, EveryFailingCallFailsTheWholeWrite) {
       {"close", [](FileCalls* c) { c->close = failClose; }},
       {"rename", [](FileCalls* c) { c->rename = failRename; }},
       {"fchmod", [](FileCalls* c) { c->fchmod = failChmod; }},
+      {"fchown", [](FileCalls* c) { c->fchown = failChown; }},
       {"random bytes", [](FileCalls* c) { c->randomBytes = failRandom; }},
   };
   const std::string block(1 << 20, 'x');
@@ -118,7 +124,8 @@ TEST(AtomicFile, EveryFailingCallFailsTheWholeWrite) {
     bool ok;
     {
       AtomicFile file(calls);
-      ok = file.open(dir.file("out.gcode"), &error) && file.setMode(0644, &error);
+      ok = file.open(dir.file("out.gcode"), &error) &&
+           file.setOwner(::geteuid(), ::getegid(), &error) && file.setMode(0644, &error);
       for (int i = 0; ok && i < 10; ++i) ok = file.write(block, &error);
       // The background flush runs when its thread gets to it; the last flush alone would
       // catch an error that has not happened yet.
@@ -148,6 +155,84 @@ TEST(AtomicFile, SetModeGivesTheNewFileThoseBits) {
   struct stat info {};
   ASSERT_EQ(::stat(dir.file("out.gcode").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0604u);
+}
+
+// The owner that the process may not give is left as the system gave it, the group tried alone.
+std::vector<std::pair<uid_t, gid_t>> chownCalls;
+int refuseOwner(int, uid_t owner, gid_t group) {
+  chownCalls.emplace_back(owner, group);
+  return errno = EPERM, -1;
+}
+
+TEST(AtomicFile, AnOwnerThatMayNotBeGivenIsLeftAsTheSystemGaveIt) {
+  ScratchDirectory dir;
+  FileCalls calls = systemFileCalls();
+  calls.fchown = refuseOwner;
+  chownCalls.clear();
+  std::string error;
+  AtomicFile file(calls);
+  ASSERT_TRUE(file.open(dir.file("out.gcode"), &error)) << error;
+  ASSERT_TRUE(file.setOwner(1234, 5678, &error)) << error;
+  ASSERT_TRUE(file.write("G1 X1\n", &error)) << error;
+  ASSERT_TRUE(file.commit(&error)) << error;
+  EXPECT_EQ(dir.read("out.gcode"), "G1 X1\n");
+  EXPECT_EQ(chownCalls,
+            (std::vector<std::pair<uid_t, gid_t>>{{1234, 5678}, {static_cast<uid_t>(-1), 5678}}));
+}
+
+// The folder is opened and synced after the rename through the same calls, and a folder that
+// cannot be synced does not undo a write that is in place.
+int folderSyncs = 0;
+int failFolderSync(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ++folderSyncs;
+    return errno = EIO, -1;
+  }
+  return ::fsync(fd);
+}
+
+TEST(AtomicFile, TheFolderIsSyncedAfterTheRename) {
+  ScratchDirectory dir;
+  dir.write("out.gcode", "old output");
+  FileCalls calls = systemFileCalls();
+  calls.fsync = failFolderSync;
+  folderSyncs = 0;
+  std::string error;
+  AtomicFile file(calls);
+  ASSERT_TRUE(file.open(dir.file("out.gcode"), &error)) << error;
+  ASSERT_TRUE(file.write("new", &error)) << error;
+  EXPECT_TRUE(file.commit(&error)) << error;
+  EXPECT_EQ(folderSyncs, 1);
+  EXPECT_EQ(dir.read("out.gcode"), "new");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.gcode"});
+}
+
+// A signal that comes while the temporary file is being made, before open() has even returned
+// it: the handler still removes it as the process ends.
+int openThenHangUp(const char* path, int flags, mode_t mode) {
+  const int fd = ::open(path, flags, mode);
+  ::raise(SIGHUP);
+  return fd;
+}
+
+TEST(AtomicFile, ASignalWhileTheTemporaryFileIsMadeStillRemovesIt) {
+  // Forked, not run again from the start: the child writes into this test's folder.
+  ::testing::FLAGS_gtest_death_test_style = "fast";
+  ScratchDirectory dir;
+  const std::string target = dir.file("out.gcode");
+  EXPECT_EXIT(
+      {
+        removeTemporaryFileOnSignals();
+        FileCalls calls = systemFileCalls();
+        calls.open = openThenHangUp;
+        AtomicFile file(calls);
+        std::string error;
+        file.open(target, &error);
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGHUP), "");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -102,6 +102,8 @@ TEST(JsonReport, BoxesFollowTheMovesTheirArcsAndModes) {
        "cutting", box(xyz(5, 5, -3), xyz(20, 5, 2))},
       {"G98 takes it back to where it started", "G0 X0 Y0 Z10\nG98 G81 X5 Y5 Z-3 R2\nG80\nG1 X20\n",
        "cutting", box(xyz(5, 5, -3), xyz(20, 5, 10))},
+      {"G91 canned cycle: R counts from the start level, the depth from R",
+       "G0 X0 Y0 Z10\nG91\nG81 X5 Y0 R-2 Z-3\n", "cutting", box(xyz(5, 0, 5), xyz(5, 0, 8))},
       {"G92.1 cancels the G92 offset", "G0 X10 Y0\nG92 X0\nG92.1\nG1 X5\n", "all",
        box(xyz(5, 0, nullptr), xyz(10, 0, nullptr))},
       {"the closing line of a rewritten file", "G1 X5 Y5\nG1 X7 Y7 \nG1 X0 Y0", "all",

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -29,6 +30,11 @@ namespace {
                        static_cast<rlim_t>(how.fileSizeLimit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (how.groupId >= 0 &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(how.groupId)) != 0)) {
+    ::_exit(125);
+  }
+  if (how.userId >= 0 && ::setuid(static_cast<uid_t>(how.userId)) != 0) ::_exit(125);
   std::vector<char*> argv;
   const std::string& argv0 = how.executable == PATHWRANGLE_BINARY ? how.argv0 : how.executable;
   argv.push_back(const_cast<char*>(argv0.c_str()));

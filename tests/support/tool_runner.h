@@ -23,6 +23,9 @@ struct ToolRun {
   std::optional<std::string> standardInput;
   /// The program to run instead of the tool, such as /bin/sh; argv[0] is then this path.
   std::string executable = PATHWRANGLE_BINARY;
+  /// The user and group to run as (a test run by root only), or -1 to stay as the tests run.
+  long long userId = -1;
+  long long groupId = -1;
 };
 
 /// Runs the built tool with `args` after argv[0] and waits for it to end.

@@ -1,0 +1,361 @@
+// Where the tool's output files go, by what stands at their paths, whose they stay, and what a
+// run says and ends with when one cannot be written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/support/tool_runner.h"
+#include "texts/messages.h"
+
+namespace pathwrangle {
+namespace {
+
+using testing::inDirectory;
+using testing::runTool;
+using testing::ScratchDirectory;
+using testing::ToolResult;
+using testing::ToolRun;
+
+const std::string kDefaultScale = std::string(messages::kDefaultScale) + "\n";
+const std::string kTranslated = std::string(messages::kTranslated) + "\n";
+const std::string kSaveFailed = std::string(messages::kSaveFailed) + "\n";
+constexpr const char* kMoved = "G1 X2 \nG1 X0 Y0";  // 'G1 X1' moved by -t x:1
+
+// What stands at a path, not following a link there; 0 when nothing does.
+mode_t typeAt(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct stat statOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// The three outputs that go by what their path holds, each with the name a case puts things at.
+struct Route {
+  const char* name;
+  const char* target;
+  std::vector<std::string> args;
+  bool svg;  // the output is the picture, not G-code
+};
+
+struct KindCase {
+  const char* name;
+  // Puts what the case is about at `target`; false when the system does not allow it here.
+  std::function<bool(const ScratchDirectory&, const std::string& target)> setUp;
+  int status;
+  // Where the output's content lands (relative to the folder), or "" when it goes through
+  // the FIFO or nowhere.
+  const char* landsAt;
+  mode_t typeAfter;  // what stands at the target afterwards
+  mode_t modeAfter;  // the permission bits where the content lands, or 0 not to check
+};
+
+TEST(Outputs, EachKindOfTargetIsWrittenAsWhatItIs) {
+  const Route routes[] = {
+      {"-o", "target.gcode", {"-q", "-t", "x:1", "-o", "target.gcode", "part.nc"}, false},
+      {"beside the input", "part_translated.gcode", {"-q", "-t", "x:1", "part.nc"}, false},
+      {"-g",
+       "target.svg",
+       {"-q", "-t", "x:1", "-o", "moved.gcode", "-g", "target.svg", "part.nc"},
+       true},
+  };
+  const KindCase cases[] = {
+      {"a plain file keeps its mode",
+       [](const ScratchDirectory& dir, const std::string& target) {
+         dir.write(target, "old");
+         return ::chmod(dir.file(target).c_str(), 0600) == 0;
+       },
+       0, "@", S_IFREG, 0600},
+      {"a missing file is made", [](const ScratchDirectory&, const std::string&) { return true; },
+       0, "@", S_IFREG, 0},
+      {"a link: the file it names is replaced, the link stays",
+       [](const ScratchDirectory& dir, const std::string& target) {
+         ::mkdir(dir.file("real").c_str(), 0755);
+         dir.write("real/file", "old");
+         ::chmod(dir.file("real/file").c_str(), 0604);
+         return ::symlink("real/file", dir.file(target).c_str()) == 0;
+       },
+       0, "real/file", S_IFLNK, 0604},
+      {"a link to a missing file: the file is made where it points",
+       [](const ScratchDirectory& dir, const std::string& target) {
+         ::mkdir(dir.file("real").c_str(), 0755);
+         return ::symlink("real/absent", dir.file(target).c_str()) == 0;
+       },
+       0, "real/absent", S_IFLNK, 0},
+      {"a character device is written through",
+       [](const ScratchDirectory& dir, const std::string& target) {
+         // The null device, made here: what it is, not where it is, counts.
+         return ::mknod(dir.file(target).c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+       },
+       0, "", S_IFCHR, 0},
+      {"a FIFO feeds its reader",
+       [](const ScratchDirectory& dir, const std::string& target) {
+         return ::mkfifo(dir.file(target).c_str(), 0644) == 0;
+       },
+       0, "", S_IFIFO, 0},
+      {"a folder is refused",
+       [](const ScratchDirectory& dir, const std::string& target) {
+         return ::mkdir(dir.file(target).c_str(), 0755) == 0;
+       },
+       1, "", S_IFDIR, 0},
+  };
+  for (const Route& route : routes) {
+    for (const KindCase& c : cases) {
+      SCOPED_TRACE(std::string(route.name) + ": " + c.name);
+      ScratchDirectory dir;
+      dir.write("part.nc", "G1 X1\n");
+      if (!c.setUp(dir, route.target)) {
+        std::printf("not run here (%s): %s\n", std::strerror(errno), c.name);
+        continue;
+      }
+      const std::string target = dir.file(route.target);
+      // A reader that is there before the run, so that the tool's open does not wait, and
+      // that never waits itself.
+      const int reader =
+          c.typeAfter == S_IFIFO ? ::open(target.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+      const ToolResult result = runTool(route.args, inDirectory(dir));
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(typeAt(target), c.typeAfter);
+
+      std::string content;
+      const std::string landsAt = std::string(c.landsAt) == "@" ? route.target : c.landsAt;
+      if (!landsAt.empty()) {
+        if (dir.exists(landsAt)) {
+          content = dir.read(landsAt);
+        } else {
+          ADD_FAILURE() << "nothing at " << landsAt;
+        }
+      }
+      if (reader >= 0) {
+        char buffer[65536];
+        const ssize_t got = ::read(reader, buffer, sizeof buffer);
+        if (got > 0) content.assign(buffer, static_cast<std::size_t>(got));
+        ::close(reader);
+      }
+      if (c.status != 0) {
+        EXPECT_EQ(result.err,
+                  "pathwrangle: " + std::string(route.svg ? messages::kPreviewFailed : "") + "'" +
+                      route.target + "' is a folder, not a file to write\n");
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"part.nc", route.target}));
+        continue;
+      }
+      EXPECT_EQ(result.err, "");
+      if (!landsAt.empty() || reader >= 0) {
+        if (route.svg) {
+          EXPECT_EQ(content.rfind("<?xml", 0), 0u) << content.substr(0, 40);
+        } else {
+          EXPECT_EQ(content, kMoved);
+        }
+      }
+      if (c.modeAfter != 0) {
+        EXPECT_EQ(statOf(dir.file(landsAt)).st_mode & 07777, c.modeAfter);
+      }
+      if (c.typeAfter == S_IFCHR) {
+        EXPECT_EQ(statOf(target).st_rdev, makedev(1, 3));
+      }
+      // Nothing else is left: no temporary file, in either folder.
+      if (typeAt(dir.file("real")) == S_IFDIR) {
+        EXPECT_EQ(namesIn(dir.file("real")), std::vector<std::string>{landsAt.substr(5)});
+      }
+      for (const std::string& name : dir.entries()) {
+        EXPECT_TRUE(name == "part.nc" || name == route.target || name == "real" ||
+                    name == "moved.gcode")
+            << name;
+      }
+    }
+  }
+}
+
+// Root may give a replaced file back to its owner; one who is not root keeps what the system
+// gives, the mode still kept. Other hard links keep the old content.
+TEST(Outputs, ReplacedFilesKeepTheirOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNoGroup = 65534;
+  ScratchDirectory dir;
+  dir.write("part.nc", "G1 X1\n");
+  dir.write("out.gcode", "old");
+  ASSERT_EQ(::link(dir.file("out.gcode").c_str(), dir.file("other name.gcode").c_str()), 0);
+  ASSERT_EQ(::chown(dir.file("out.gcode").c_str(), kNobody, kNoGroup), 0);
+  ASSERT_EQ(::chmod(dir.file("out.gcode").c_str(), 0600), 0);
+  EXPECT_EQ(runTool({"-q", "-t", "x:1", "-o", "out.gcode", "part.nc"}, inDirectory(dir)).status, 0);
+  EXPECT_EQ(dir.read("out.gcode"), kMoved);
+  EXPECT_EQ(dir.read("other name.gcode"), "old");
+  struct stat info = statOf(dir.file("out.gcode"));
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNoGroup);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  ASSERT_EQ(::chown(dir.file("part.nc").c_str(), kNobody, kNoGroup), 0);
+  ASSERT_EQ(::chmod(dir.file("part.nc").c_str(), 0640), 0);
+  EXPECT_EQ(runTool({"-q", "-w", "-t", "x:1", "part.nc"}, inDirectory(dir)).status, 0);
+  EXPECT_EQ(dir.read("part.nc"), kMoved);
+  info = statOf(dir.file("part.nc"));
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNoGroup);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  // Run as nobody, in a folder anyone may write, over root's file.
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(::chown(dir.file("out.gcode").c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(dir.file("out.gcode").c_str(), 0640), 0);
+  ToolRun asNobody = inDirectory(dir);
+  asNobody.userId = kNobody;
+  asNobody.groupId = kNoGroup;
+  const ToolResult result = runTool({"-q", "-t", "x:1", "-o", "out.gcode", "part.nc"}, asNobody);
+  EXPECT_EQ(result.status, 0) << result.err;
+  info = statOf(dir.file("out.gcode"));
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"other name.gcode", "out.gcode", "part.nc"}));
+}
+
+std::string realPathOf(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+}
+
+// As a slicer starts a post-processing script: the line through the shell, the file's path
+// appended as $0. A failure shows on standard error, the only stream the slicer shows, with
+// the file and the system's reason; the file stays as it was.
+TEST(Outputs, AFailedInPlaceRewriteSaysWhyWhereTheSlicerLooks) {
+  ScratchDirectory dir;
+  std::string job;
+  for (int i = 0; i < 5000; ++i) job += "G1 X" + std::to_string(i) + " Y1\n";
+  dir.write("my job.gcode", job);
+  const std::string path = dir.file("my job.gcode");
+  ToolRun shell = inDirectory(dir);
+  shell.executable = "/bin/sh";
+  const std::string tool = PATHWRANGLE_BINARY;
+
+  // A file size limit of one block fails the writing even for root.
+  const ToolResult tooLarge =
+      runTool({"-c", "ulimit -f 1; exec " + tool + " -c -w -t x:1 \"$0\"", path}, shell);
+  EXPECT_EQ(tooLarge.status, 1);
+  EXPECT_EQ(tooLarge.out, "");
+  EXPECT_EQ(tooLarge.err, kDefaultScale + kSaveFailed + "pathwrangle: cannot write '" +
+                              realPathOf(path) + "': File too large\n");
+  EXPECT_EQ(dir.read("my job.gcode"), job);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"my job.gcode"});
+
+  if (::geteuid() != 0) return;
+  // One who is not root, in a folder they may not write: no temporary file can be made.
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  shell.userId = 65534;
+  shell.groupId = 65534;
+  const ToolResult denied =
+      runTool({"-c", "exec " + tool + " -q -c -w -t x:1 \"$0\"", path}, shell);
+  EXPECT_EQ(denied.status, 1);
+  EXPECT_EQ(denied.out, "");
+  EXPECT_EQ(denied.err, kSaveFailed + "pathwrangle: cannot create a temporary file beside '" +
+                            realPathOf(path) + "': Permission denied\n");
+  EXPECT_EQ(dir.read("my job.gcode"), job);
+}
+
+// Under -w the status is 0 exactly when the file was rewritten: what cannot be printed does
+// not change it; and what cannot be rewritten is refused before it is opened.
+TEST(Outputs, InPlaceStatusTellsWhetherTheFileWasRewritten) {
+  ScratchDirectory dir;
+  ToolRun shell = inDirectory(dir);
+  shell.executable = "/bin/sh";
+  const std::string tool = PATHWRANGLE_BINARY;
+  for (const char* redirect : {">&-", "2>&-", ">/dev/full 2>/dev/full"}) {
+    SCOPED_TRACE(redirect);
+    dir.write("part.nc", "G1 X1\n");
+    const ToolResult result =
+        runTool({"-c", "exec " + tool + " -j -w -t x:1 \"$0\" " + redirect, "part.nc"}, shell);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(dir.read("part.nc"), kMoved);
+  }
+  // Without -w, a report that could not be printed fails the run.
+  EXPECT_EQ(
+      runTool({"-c", "exec " + tool + " -j -t x:1 -o out.gcode part.nc >/dev/full"}, shell).status,
+      1);
+
+  // A FIFO that no one writes: refused at once rather than waited on.
+  ASSERT_EQ(::mkfifo(dir.file("fifo.gcode").c_str(), 0644), 0);
+  ToolRun limited = inDirectory(dir);
+  limited.executable = "/usr/bin/timeout";
+  const ToolResult fifo = runTool({"10", tool, "-w", "-t", "x:1", "fifo.gcode"}, limited);
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_EQ(fifo.err, "pathwrangle: " + std::string(messages::kInPlaceNeedsAFile) + "\n");
+  EXPECT_EQ(typeAt(dir.file("fifo.gcode")), static_cast<mode_t>(S_IFIFO));
+}
+
+// A file name that is not UTF-8 reaches the JSON report with each bad byte as U+FFFD.
+TEST(Outputs, AFileNameThatIsNotUtf8IsReportedWithReplacementCharacters) {
+  ScratchDirectory dir;
+  const std::string name = "bad\xff.nc";
+  dir.write(name, "G1 X1\n");
+  const ToolResult dump = runTool({"-j", name}, inDirectory(dir));
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  EXPECT_EQ(nlohmann::json::parse(dump.out)["file"], "bad\xEF\xBF\xBD.nc");
+
+  const ToolResult rewritten = runTool({"-j", "-w", "-t", "x:1", name}, inDirectory(dir));
+  ASSERT_EQ(rewritten.status, 0) << rewritten.err;
+  EXPECT_EQ(dir.read(name), kMoved);
+  const std::string shown = nlohmann::json::parse(rewritten.out)["file"];
+  EXPECT_EQ(shown.substr(shown.size() - 9), "bad\xEF\xBF\xBD.nc");
+}
+
+// A value the offsets or the scale make too large for a float is refused, naming its line, and
+// nothing is written; a value that was infinite as read stays as it was.
+TEST(Outputs, AValueThatOverflowsIsRefusedNamingItsLine) {
+  const std::string input = "G1 X1\nG1 X340000000000000000000000000000000000000\n";
+  const std::string refusal = "pathwrangle: " + messages::notFiniteResult(2) + "\n";
+  struct OverflowCase {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const OverflowCase cases[] = {
+      {"scaled beside the input", {"-s", "150", "part.nc"}},
+      {"translated to standard output", {"-t", "x:1e38", "-o", "-", "part.nc"}},
+      {"rewritten in place", {"-w", "-s", "150", "part.nc"}},
+  };
+  for (const OverflowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.write("part.nc", input);
+    const ToolResult result = runTool(c.args, inDirectory(dir));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, refusal);
+    EXPECT_EQ(dir.read("part.nc"), input);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"part.nc"});
+  }
+  ScratchDirectory dir;
+  dir.write("part.nc", "G1 X1" + std::string(39, '0') + "\n");
+  EXPECT_EQ(runTool({"-q", "-s", "150", "-o", "-", "part.nc"}, inDirectory(dir)).out,
+            "G1 Xinf \nG1 X0 Y0");
+}
+
+}  // namespace
+}  // namespace pathwrangle
