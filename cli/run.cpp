@@ -224,20 +224,25 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
                   static_cast<unsigned long long>(stats.unchangedParameterLines));
     console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
   }
-  // The picture goes first, so that the rewritten file is put in place last, only when all
-  // else has gone well: with -w the status tells the slicer whether the file was rewritten.
+  // The picture follows the G-code output, except in place: there the file is put in place
+  // last, only when all else has gone well, so that the status tells the slicer whether the
+  // file was rewritten.
   const std::string shown =
       plan.output == RunPlan::Output::kStandardOutput ? plan.inputPath : plan.outputPath;
-  if (preview && output.ok()) {
+  const bool inPlace = plan.output == RunPlan::Output::kInPlace;
+  const auto picture = [&] {
+    if (!preview) return 0;
     preview->finish();
-    if (writePreview(program, plan, preview->shown(), &preview->underneath(), shown) != 0) return 1;
-  }
+    return writePreview(program, plan, preview->shown(), &preview->underneath(), shown);
+  };
+  if (inPlace && output.ok() && picture() != 0) return 1;
   if (!output.commit()) {
     console.error(messages::kSaveFailed);
     // The reason, where a slicer shows it, whichever stream the message went to.
     refuse(program, output.error());
     return 1;
   }
+  if (!inPlace && picture() != 0) return 1;
   if (rewritten) {
     rewritten->finish();
     Console(false, false).report(report->text(plan.outputPath));

@@ -196,6 +196,23 @@ TEST(SvgPreview, AFailedWriteLeavesNothingAndSaysWhy) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"part.nc"});
 }
 
+// A picture that cannot be written fails the run after the G-code is written, except in
+// place, where the input then stays as it was: status 0 alone means "rewritten".
+TEST(SvgPreview, AFailedPictureFailsTheRunAndLeavesAnInPlaceInputAlone) {
+  ScratchDirectory dir;
+  dir.write("part.nc", kOutline);
+  ToolResult result =
+      runTool({"-q", "-t", "x:1", "-o", "out.nc", "-g", "missing/view.svg", "part.nc"},
+              inDirectory(dir));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.nc", "part.nc"}));
+  result = runTool({"-q", "-w", "-t", "x:1", "-g", "missing/view.svg", "part.nc"},
+                   inDirectory(dir));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(dir.read("part.nc"), kOutline);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.nc", "part.nc"}));
+}
+
 TEST(SvgPreview, NeverReplacesTheInputOrTheOutput) {
   ScratchDirectory dir;
   dir.write("part.nc", kOutline);
