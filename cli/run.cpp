@@ -215,6 +215,12 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
                   static_cast<unsigned long long>(stats.unchangedParameterLines));
     console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
   }
+  if (stats.firstNurbsLine > 0) {
+    char line[128];
+    std::snprintf(line, sizeof line, messages::kNurbsLinesFormat,
+                  static_cast<unsigned long long>(stats.firstNurbsLine));
+    console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
+  }
   if (!output.commit()) {
     console.error(messages::kSaveFailed);
     return 1;
