@@ -35,14 +35,25 @@ void addGCode(int code, LineFacts* facts) {
     case 921: case 922: facts->settings = facts->resetsOffsets = true; return;
     case 431: case 432: case 520: case 923: facts->settings = true; return;
     case 530: facts->machine = true; return;
-    case 50: case 51: facts->motion = static_cast<std::int8_t>(Motion::kSpline); return;
-    case 52: facts->nurbs = 1; return;
-    case 53: facts->nurbs = 0; return;
-    case 730: case 830:
+    case 50:
+    case 51:
+      facts->motion = static_cast<std::int8_t>(Motion::kSpline);
+      return;
+    case 52:
+      facts->nurbs = 1;
+      return;
+    case 53:
+      facts->nurbs = 0;
+      return;
+    case 730:
+    case 830:
       facts->motion = static_cast<std::int8_t>(Motion::kCanned);
       facts->peck = 1;
       return;
-    case 760: facts->motion = static_cast<std::int8_t>(Motion::kCanned); facts->peck = 0; return;
+    case 760:
+      facts->motion = static_cast<std::int8_t>(Motion::kCanned);
+      facts->peck = 0;
+      return;
     case 800: facts->motion = static_cast<std::int8_t>(Motion::kNone); return;
     case 900: facts->distance = 0; return;
     case 910: facts->distance = 1; return;
@@ -153,15 +164,20 @@ WordRule wordRule(const LineRole& role, char letter) {
       // The control points are counted from the spline's start (I J) and end (P Q), which the
       // move itself places: an amount added to them would bend the curve.
       switch (letter) {
-        case 'I': case 'P': return WordRule{false, -1, ScaleBy::kX};
-        case 'J': case 'Q': return WordRule{false, -1, ScaleBy::kY};
-        default: break;
+        case 'I':
+        case 'P':
+          return WordRule{false, -1, ScaleBy::kX};
+        case 'J':
+        case 'Q':
+          return WordRule{false, -1, ScaleBy::kY};
+        default:
+          break;
       }
     } else if (role.peck && letter == 'Q' && role.retractAxis >= 0) {
       // A depth, never a direction: its sign is not the mirror's.
-      return WordRule{false, -1,
-                      static_cast<ScaleBy>(static_cast<int>(ScaleBy::kMagnitudeX) +
-                                           role.retractAxis)};
+      return WordRule{
+          false, -1,
+          static_cast<ScaleBy>(static_cast<int>(ScaleBy::kMagnitudeX) + role.retractAxis)};
     }
   }
   if ((traits & letter_traits::kTranslatable) == 0) return rule;
