@@ -37,7 +37,7 @@ void addGCode(int code, LineFacts* facts) {
     case 530: facts->machine = true; return;
     case 50:
     case 51:
-      facts->motion = static_cast<std::int8_t>(Motion::kSpline);
+      facts->spline = true;
       return;
     case 52:
       facts->nurbs = 1;
@@ -146,7 +146,7 @@ std::uint16_t LineRole::key() const {
   const unsigned axes = words == LineWords::kSetPosition ? placed : 0u;
   const bool positions = words == LineWords::kPositions;
   const unsigned curve =
-      (positions && motion == Motion::kSpline ? 1u : 0u) | (positions && peck ? 2u : 0u);
+      (positions && spline ? 1u : 0u) | (positions && peck ? 2u : 0u);
   return static_cast<std::uint16_t>(static_cast<unsigned>(words) | (incremental ? 4u : 0u) |
                                     (absoluteCentres ? 8u : 0u) | retract << 4 | axes << 6 |
                                     curve << 9 | (nurbs ? 1u << 11 : 0u));
@@ -160,7 +160,7 @@ WordRule wordRule(const LineRole& role, char letter) {
     return static_cast<ScaleBy>(static_cast<int>(ScaleBy::kX) + index);
   };
   if (role.words == LineWords::kPositions) {
-    if (role.motion == Motion::kSpline) {
+    if (role.spline) {
       // The control points are counted from the spline's start (I J) and end (P Q), which the
       // move itself places: an amount added to them would bend the curve.
       switch (letter) {
@@ -243,6 +243,7 @@ const LineRole& ModalState::enter(const LineFacts& facts) {
 
   LineRole& role = role_;
   role = state_;
+  role.spline = facts.spline;
   // G5.3 belongs to the block it ends.
   if (facts.nurbs == 0) state_.nurbs = false;
   if ((facts.settingsM && !facts.hasG) || facts.homeLine || facts.settings ||

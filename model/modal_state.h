@@ -15,7 +15,6 @@ enum class Motion : std::uint8_t {
   kProbe,   ///< G38.x: a straight move that stops on contact
   kCanned,  ///< G73, G76, G81-G89: drilling and boring cycles
   kNone,    ///< G80: a canned cycle ended, and no other motion named since
-  kSpline,  ///< G5, G5.1: a cubic or quadratic spline in the XY plane
 };
 
 /// What the words of one code line say about modes, gathered from all of its words (a long
@@ -44,6 +43,7 @@ struct LineFacts {
   std::int8_t retract = -1;    ///< 0 for G98 (initial level), 1 for G99 (R plane), or -1
   std::int8_t extrusion = -1;  ///< 0 for M82 (absolute E), 1 for M83 (relative E), or -1
   bool resetsOffsets = false;  ///< G92.1 or G92.2: the G92 offsets are cancelled
+  bool spline = false;         ///< G5 or G5.1: a spline, which sets no motion mode
   std::int8_t peck = -1;       ///< 1 for G73 or G83, 0 for another canned cycle, or -1
   std::int8_t nurbs = -1;      ///< 1 for G5.2 (a NURBS block begins), 0 for G5.3 (it ends), or -1
 
@@ -74,6 +74,9 @@ struct LineRole {
   /// Bit 0, 1, 2: X, Y, Z had been moved to a work position and not homed since, before
   /// this line.
   std::uint8_t placed = 0;
+  /// The line names G5 or G5.1: its I J P Q are control points. LinuxCNC takes these words
+  /// on the spline's own line only, and the motion mode in force stays.
+  bool spline = false;
   /// The canned cycle is G73 or G83, whose Q is the depth of each peck.
   bool peck = false;
   /// The line is part of a NURBS block (G5.2 to G5.3, both included): its control points and
