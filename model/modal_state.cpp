@@ -145,8 +145,7 @@ std::uint16_t LineRole::key() const {
       words == LineWords::kPositions ? static_cast<unsigned>(retractAxis + 1) : 0u;
   const unsigned axes = words == LineWords::kSetPosition ? placed : 0u;
   const bool positions = words == LineWords::kPositions;
-  const unsigned curve =
-      (positions && spline ? 1u : 0u) | (positions && peck ? 2u : 0u);
+  const unsigned curve = (positions && spline ? 1u : 0u) | (positions && peck ? 2u : 0u);
   return static_cast<std::uint16_t>(static_cast<unsigned>(words) | (incremental ? 4u : 0u) |
                                     (absoluteCentres ? 8u : 0u) | retract << 4 | axes << 6 |
                                     curve << 9 | (nurbs ? 1u << 11 : 0u));
