@@ -224,6 +224,12 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
                   static_cast<unsigned long long>(stats.unchangedParameterLines));
     console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
   }
+  if (stats.firstNurbsLine > 0) {
+    char line[128];
+    std::snprintf(line, sizeof line, messages::kNurbsLinesFormat,
+                  static_cast<unsigned long long>(stats.firstNurbsLine));
+    console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
+  }
   // The picture follows the G-code output, except in place: there the file is put in place
   // last, only when all else has gone well, so that the status tells the slicer whether the
   // file was rewritten.

@@ -35,7 +35,25 @@ void addGCode(int code, LineFacts* facts) {
     case 921: case 922: facts->settings = facts->resetsOffsets = true; return;
     case 431: case 432: case 520: case 923: facts->settings = true; return;
     case 530: facts->machine = true; return;
-    case 730: case 760: facts->motion = static_cast<std::int8_t>(Motion::kCanned); return;
+    case 50:
+    case 51:
+      facts->spline = true;
+      return;
+    case 52:
+      facts->nurbs = 1;
+      return;
+    case 53:
+      facts->nurbs = 0;
+      return;
+    case 730:
+    case 830:
+      facts->motion = static_cast<std::int8_t>(Motion::kCanned);
+      facts->peck = 1;
+      return;
+    case 760:
+      facts->motion = static_cast<std::int8_t>(Motion::kCanned);
+      facts->peck = 0;
+      return;
     case 800: facts->motion = static_cast<std::int8_t>(Motion::kNone); return;
     case 900: facts->distance = 0; return;
     case 910: facts->distance = 1; return;
@@ -46,6 +64,7 @@ void addGCode(int code, LineFacts* facts) {
   }
   if (code >= 810 && code <= 890 && code % 10 == 0) {
     facts->motion = static_cast<std::int8_t>(Motion::kCanned);
+    facts->peck = 0;
   } else if (code >= 380 && code < 390) {
     facts->motion = static_cast<std::int8_t>(Motion::kProbe);
   } else if (code / 10 == 28 || code / 10 == 30) {
@@ -125,18 +144,43 @@ std::uint16_t LineRole::key() const {
   const unsigned retract =
       words == LineWords::kPositions ? static_cast<unsigned>(retractAxis + 1) : 0u;
   const unsigned axes = words == LineWords::kSetPosition ? placed : 0u;
+  const bool positions = words == LineWords::kPositions;
+  const unsigned curve = (positions && spline ? 1u : 0u) | (positions && peck ? 2u : 0u);
   return static_cast<std::uint16_t>(static_cast<unsigned>(words) | (incremental ? 4u : 0u) |
-                                    (absoluteCentres ? 8u : 0u) | retract << 4 | axes << 6);
+                                    (absoluteCentres ? 8u : 0u) | retract << 4 | axes << 6 |
+                                    curve << 9 | (nurbs ? 1u << 11 : 0u));
 }
 
 WordRule wordRule(const LineRole& role, char letter) {
   const std::uint8_t traits = letterTraits(letter);
   WordRule rule;
-  if (role.words == LineWords::kKept || (traits & letter_traits::kTranslatable) == 0) return rule;
-  const int axis = axisOf(letter);
+  if (role.words == LineWords::kKept || role.nurbs) return rule;
   const auto byAxis = [](int index) {
     return static_cast<ScaleBy>(static_cast<int>(ScaleBy::kX) + index);
   };
+  if (role.words == LineWords::kPositions) {
+    if (role.spline) {
+      // The control points are counted from the spline's start (I J) and end (P Q), which the
+      // move itself places: an amount added to them would bend the curve.
+      switch (letter) {
+        case 'I':
+        case 'P':
+          return WordRule{false, -1, ScaleBy::kX};
+        case 'J':
+        case 'Q':
+          return WordRule{false, -1, ScaleBy::kY};
+        default:
+          break;
+      }
+    } else if (role.peck && letter == 'Q' && role.retractAxis >= 0) {
+      // A depth, never a direction: its sign is not the mirror's.
+      return WordRule{
+          false, -1,
+          static_cast<ScaleBy>(static_cast<int>(ScaleBy::kMagnitudeX) + role.retractAxis)};
+    }
+  }
+  if ((traits & letter_traits::kTranslatable) == 0) return rule;
+  const int axis = axisOf(letter);
   if (axis >= 0) {
     switch (role.words) {
       case LineWords::kMachine:
@@ -179,6 +223,7 @@ const LineRole& ModalState::enter(const LineFacts& facts) {
     if (facts.motion >= 0) {
       state_.motion = static_cast<Motion>(facts.motion);
       state_.retractAxis = -1;
+      state_.peck = false;
     }
     if (!state_.incremental) state_.placed |= facts.axes;
     return state_;
@@ -186,13 +231,20 @@ const LineRole& ModalState::enter(const LineFacts& facts) {
   if (facts.distance >= 0) state_.incremental = facts.distance == 1;
   if (facts.arcDistance >= 0) state_.absoluteCentres = facts.arcDistance == 0;
   if (facts.plane >= 0) state_.plane = facts.plane;
-  if (facts.motion >= 0) state_.motion = static_cast<Motion>(facts.motion);
+  if (facts.motion >= 0) {
+    state_.motion = static_cast<Motion>(facts.motion);
+    state_.peck = facts.peck == 1;
+  }
+  if (facts.nurbs == 1) state_.nurbs = true;
   // The axis normal to the plane: Z in G17, Y in G18, X in G19.
   state_.retractAxis =
       state_.motion == Motion::kCanned ? static_cast<std::int8_t>(2 - state_.plane) : -1;
 
   LineRole& role = role_;
   role = state_;
+  role.spline = facts.spline;
+  // G5.3 belongs to the block it ends.
+  if (facts.nurbs == 0) state_.nurbs = false;
   if ((facts.settingsM && !facts.hasG) || facts.homeLine || facts.settings ||
       (facts.g10 && facts.l != 20.0f)) {
     role.words = LineWords::kKept;

@@ -43,6 +43,9 @@ struct LineFacts {
   std::int8_t retract = -1;    ///< 0 for G98 (initial level), 1 for G99 (R plane), or -1
   std::int8_t extrusion = -1;  ///< 0 for M82 (absolute E), 1 for M83 (relative E), or -1
   bool resetsOffsets = false;  ///< G92.1 or G92.2: the G92 offsets are cancelled
+  bool spline = false;         ///< G5 or G5.1: a spline, which sets no motion mode
+  std::int8_t peck = -1;       ///< 1 for G73 or G83, 0 for another canned cycle, or -1
+  std::int8_t nurbs = -1;      ///< 1 for G5.2 (a NURBS block begins), 0 for G5.3 (it ends), or -1
 
   /// Takes the words of `words` (a whole line, or the next batch of one).
   void add(const GCodeArray& words);
@@ -71,6 +74,14 @@ struct LineRole {
   /// Bit 0, 1, 2: X, Y, Z had been moved to a work position and not homed since, before
   /// this line.
   std::uint8_t placed = 0;
+  /// The line names G5 or G5.1: its I J P Q are control points. LinuxCNC takes these words
+  /// on the spline's own line only, and the motion mode in force stays.
+  bool spline = false;
+  /// The canned cycle is G73 or G83, whose Q is the depth of each peck.
+  bool peck = false;
+  /// The line is part of a NURBS block (G5.2 to G5.3, both included): its control points and
+  /// weights keep their values.
+  bool nurbs = false;
 
   bool operator==(const LineRole&) const = default;
 
@@ -88,11 +99,21 @@ struct LineRole {
   /// A number below kKeys that tells roles apart wherever wordRule() can differ, and only
   /// there.
   std::uint16_t key() const;
-  static constexpr std::uint16_t kKeys = 1024;
+  static constexpr std::uint16_t kKeys = 4096;
 };
 
-/// Which factor a word is scaled by.
-enum class ScaleBy : std::uint8_t { kNone, kX, kY, kZ, kRadius, kExtrusion };
+/// Which factor a word is scaled by: an axis's, its magnitude, the radius factor or E's.
+enum class ScaleBy : std::uint8_t {
+  kNone,
+  kX,
+  kY,
+  kZ,
+  kRadius,
+  kExtrusion,
+  kMagnitudeX,
+  kMagnitudeY,
+  kMagnitudeZ,
+};
 
 /// What happens to one word of a line when a file is moved and scaled.
 struct WordRule {
@@ -106,7 +127,11 @@ struct WordRule {
 /// they are machine positions, settings or an unplaced axis renamed by G92; I, J and K are
 /// scaled like X, Y and Z and take those offsets too in G90.1; R is the arc radius (scaled by
 /// the magnitude) or, in a canned cycle, a plane on the axis normal to the plane; P, F and E
-/// take their own keys, E scaled by the extrusion factor. On a kKept line nothing changes.
+/// take their own keys, E scaled by the extrusion factor. On a spline (G5, G5.1) I and P are X
+/// increments and J and Q Y increments, to control points: scaled, and no -t amount is added,
+/// not even their own letter's. In G73 and G83 Q is a peck depth along the normal axis, scaled
+/// by the magnitude of that axis's factor. On a kKept line, or one of a NURBS block, nothing
+/// changes.
 WordRule wordRule(const LineRole& role, char letter);
 
 /// The machine's modes from line to line, as a controller starts: G90, G91.1, G17, G0, and no

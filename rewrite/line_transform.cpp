@@ -77,6 +77,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         refuse(Refusal::kArcOutsideXy);
         return;
       }
+      if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
       const WordEdits::Table& table = edits_.tableFor(role);
       if (line.blockDelete) out->push_back('/');
       if (watch_ != nullptr) values_.clear();

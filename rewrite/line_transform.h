@@ -25,6 +25,9 @@ struct TransformStats {
   std::uint64_t negativeDirectionalValues = 0;
   /// Lines with parameters or expressions that were left unchanged.
   std::uint64_t unchangedParameterLines = 0;
+  /// The number (from 1, counting every piece) of the first line of a NURBS block, which is
+  /// left unchanged, or 0 when there was none.
+  std::uint64_t firstNurbsLine = 0;
 };
 
 /// What a transformer shows of each code line it rewrites: enough to follow the paths of both

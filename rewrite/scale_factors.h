@@ -38,6 +38,12 @@ struct ScaleFactors {
         return radius;
       case ScaleBy::kExtrusion:
         return extrusion;
+      case ScaleBy::kMagnitudeX:
+        return std::fabs(x);
+      case ScaleBy::kMagnitudeY:
+        return std::fabs(y);
+      case ScaleBy::kMagnitudeZ:
+        return std::fabs(z);
       case ScaleBy::kNone:
         break;
     }

@@ -9,7 +9,8 @@ set -euo pipefail
 
 build=(g++ cmake ninja-build libicu-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
   libpng-dev python3)
-test=("${build[@]}" librsvg2-bin)
+# linuxcnc-uspace brings rs274, LinuxCNC's interpreter, which judges the rewritten files.
+test=("${build[@]}" librsvg2-bin linuxcnc-uspace)
 ci=("${test[@]}" clang libclang-rt-14-dev dpkg-dev man-db groff-base hyperfine time jq)
 
 case "${1:-}" in

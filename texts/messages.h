@@ -119,4 +119,10 @@ inline constexpr const char* kMaxY = "Max Y-offset value: %f\n";
 inline constexpr const char* kWidth = "Max width: %fmm\n";
 inline constexpr const char* kHeight = "Max height: %fmm\n";
 
+// Distances that are no positions: NURBS blocks.
+/// printf format of the warning that NURBS blocks were kept as written; %llu is the number of
+/// the first such line.
+inline constexpr const char* kNurbsLinesFormat =
+    "Warning: NURBS lines (G5.2 to G5.3) were left unchanged, the first on line %llu\n";
+
 }  // namespace pathwrangle::messages

@@ -100,6 +100,11 @@ TEST(Tool, GoldenRuns) {
            "Warning: lines with parameters or expressions were left unchanged: 2\n" +
            kTranslated,
        "part_translated.gcode", "#1=5\nG1 X[#1]\nG1 X2 \nG1 X0 Y0"},
+      {"NURBS block kept, its first line named", {"-i", "part.nc", "-s", "200"},
+       "G1 X1\nG5.2 X0 Y0 P1 L3\nX1 Y1 P1\nG5.3\n",
+       "Warning: NURBS lines (G5.2 to G5.3) were left unchanged, the first on line 2\n" +
+           std::string(kScaled),
+       "part_scaled-200pct.gcode", "G1 X2 \nG5.2 X0 Y0 P1 L3 \nX1 Y1 P1 \nG5.3 \nG1 X0 Y0"},
       {"input as an operand", {"-t", "x:1", "part.nc"}, "G1 X1\n",
        std::string(kDefaultScale) + kTranslated, "part_translated.gcode", "G1 X2 \nG1 X0 Y0"},
       {"input as an operand in dump mode", {"part.nc"}, "G1 X1 Y1\nG1 X2 Y3\n",

@@ -1,0 +1,326 @@
+// LinuxCNC's own interpreter as the judge: rs274 runs a file and the tool's rewrite of it, and
+// every canonical move of the rewrite must be the original's move translated and then scaled
+// about the work origin.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/rs274_runner.h"
+#include "tests/support/tool_runner.h"
+
+namespace pathwrangle {
+namespace {
+
+using testing::CanonMove;
+using testing::corpusFiles;
+using testing::Rs274Result;
+using testing::runRs274;
+using testing::runTool;
+using testing::ScratchDirectory;
+using testing::ToolResult;
+
+struct Transform {
+  const char* name;
+  std::vector<std::string> args;
+  std::array<double, 3> amounts;  // in the units of the file's words
+  double factor;
+};
+
+const Transform kTransforms[] = {
+    {"-t x:50,y:-20", {"-t", "x:50,y:-20"}, {50.0, -20.0, 0.0}, 1.0},
+    {"-s 200", {"-s", "200"}, {0.0, 0.0, 0.0}, 2.0},
+    {"-t x:5,y:5,z:1 -s 50", {"-t", "x:5,y:5,z:1", "-s", "50"}, {5.0, 5.0, 1.0}, 0.5},
+};
+
+// How closely a rewritten position must match: the tool writes four decimals, rs274 prints
+// four, and the tool computes in 32-bit float.
+bool near(double actual, double expected) {
+  return std::fabs(actual - expected) <= 0.0005 + 1e-6 * std::fabs(expected);
+}
+
+const char* kindName(CanonMove::Kind kind) {
+  switch (kind) {
+    case CanonMove::Kind::kTraverse:
+      return "STRAIGHT_TRAVERSE";
+    case CanonMove::Kind::kFeed:
+      return "STRAIGHT_FEED";
+    case CanonMove::Kind::kArc:
+      return "ARC_FEED";
+    case CanonMove::Kind::kProbe:
+      return "STRAIGHT_PROBE";
+    case CanonMove::Kind::kNurbs:
+      return "NURBS_FEED";
+  }
+  return "?";
+}
+
+std::string describe(const CanonMove& move) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%s %s%s to (%.4f, %.4f, %.4f)", move.n.c_str(),
+                kindName(move.kind), move.inches ? " (inch)" : "", move.end[0], move.end[1],
+                move.end[2]);
+  std::string shown = text;
+  if (move.kind == CanonMove::Kind::kArc) {
+    std::snprintf(text, sizeof text, " about (%.4f, %.4f) turning %d", move.centre[0],
+                  move.centre[1], move.rotation);
+    shown += text;
+  }
+  if (move.kind == CanonMove::Kind::kNurbs) shown += " of " + std::to_string(move.points);
+  return shown;
+}
+
+std::string describe(std::size_t index, const CanonMove& in, const CanonMove& out) {
+  return "move " + std::to_string(index) + ": input " + describe(in) + "\n  output " +
+         describe(out);
+}
+
+// True when two printed N words give the same number, as "N0155" and "N155" do.
+bool sameNumber(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  return a.size() > 1 && b.size() > 1 && std::atof(a.c_str() + 1) == std::atof(b.c_str() + 1) &&
+         a.find('.') == std::string::npos && b.find('.') == std::string::npos;
+}
+
+// The ways the output's moves differ from the input's moves transformed by `t`.
+struct Comparison {
+  std::vector<std::string> differences;
+  /// Moves whose axes each end either where they should or exactly where the input's did:
+  /// words the tool left as they were.
+  std::size_t leftAsTheyWere = 0;
+  std::string firstNeither;  ///< the first move that differs and was not left as it was
+};
+
+Comparison compare(const Rs274Result& input, const Rs274Result& output, const Transform& t) {
+  Comparison result;
+  std::size_t count = output.moves.size();
+  // The closing line G1 X0 Y0 is run when the program does not end before it: one last feed,
+  // along the XY plane only.
+  if (count == input.moves.size() + 1) {
+    const CanonMove& last = output.moves.back();
+    const bool closing = last.kind == CanonMove::Kind::kFeed &&
+                         (count < 2 || near(last.end[2], output.moves[count - 2].end[2]));
+    if (closing) --count;
+  }
+  if (count != input.moves.size()) {
+    result.firstNeither = "the number of moves";
+    result.differences.push_back("the input makes " + std::to_string(input.moves.size()) +
+                                 " moves, the output " + std::to_string(output.moves.size()));
+  }
+  // An axis stands where the machine started (0) in both runs until the program places it.
+  std::array<bool, 3> placed{};
+  for (std::size_t i = 0; i < std::min(count, input.moves.size()); ++i) {
+    const CanonMove& in = input.moves[i];
+    const CanonMove& out = output.moves[i];
+    const auto moved = [&](int axis, double value) {
+      return (value + t.amounts[static_cast<std::size_t>(axis)]) * t.factor;
+    };
+    bool right = in.kind == out.kind && sameNumber(in.n, out.n) && in.inches == out.inches;
+    bool kept = right;
+    for (int axis = 0; axis < 3; ++axis) {
+      const auto a = static_cast<std::size_t>(axis);
+      placed[a] = placed[a] || in.end[a] != 0.0 || out.end[a] != 0.0;
+      if (!placed[a] || in.kind == CanonMove::Kind::kNurbs) continue;
+      double expected = moved(axis, in.end[a]);
+      // A peck's clearance above the last depth (0.010 in, 0.254 mm) is the controller's own
+      // distance, which no word of the program gives.
+      const double clearance = in.inches ? 0.01 : 0.254;
+      if (in.inCycle && axis == 2 && in.kind == CanonMove::Kind::kTraverse &&
+          !near(out.end[a], expected) &&
+          near(out.end[a], expected - clearance * (t.factor - 1.0))) {
+        expected = out.end[a];
+      }
+      right = right && near(out.end[a], expected);
+      kept = kept && (near(out.end[a], expected) || near(out.end[a], in.end[a]));
+    }
+    if (in.kind == CanonMove::Kind::kArc && i > 0) {
+      // The centre of an R arc is found from its ends, so it moves with their rounding to
+      // four decimals, the more the shorter the chord against the radius.
+      const std::array<int, 2> ab = in.planeAxes;
+      const CanonMove& before = input.moves[i - 1];
+      const double radius =
+          std::hypot(before.end[ab[0]] - in.centre[0], before.end[ab[1]] - in.centre[1]);
+      const double chord =
+          std::hypot(before.end[ab[0]] - in.end[ab[0]], before.end[ab[1]] - in.end[ab[1]]);
+      const double slack = 1.0 + (chord > 0.0 ? 4.0 * radius / chord : 0.0);
+      const auto centred = [&](double actual, double expected) {
+        return std::fabs(actual - expected) <= slack * 0.0005 + 1e-6 * std::fabs(expected);
+      };
+      right = right && out.planeAxes == in.planeAxes && out.rotation == in.rotation &&
+              centred(out.centre[0], moved(ab[0], in.centre[0])) &&
+              centred(out.centre[1], moved(ab[1], in.centre[1]));
+    }
+    if (in.kind == CanonMove::Kind::kNurbs) right = right && out.points == in.points;
+    if (!right) {
+      result.differences.push_back(describe(i, in, out));
+      if (kept) {
+        ++result.leftAsTheyWere;
+      } else if (result.firstNeither.empty()) {
+        result.firstNeither = result.differences.back();
+      }
+    }
+  }
+  return result;
+}
+
+// Runs the tool with `t` on `name` in `dir` and rs274 on the rewrite.
+Rs274Result rewrittenRun(const ScratchDirectory& dir, const std::string& name, const Transform& t,
+                         const std::string& tools) {
+  std::vector<std::string> args = {"-q", "-i", dir.file(name), "-o", dir.file("out.ngc")};
+  args.insert(args.end(), t.args.begin(), t.args.end());
+  const ToolResult tool = runTool(args);
+  EXPECT_EQ(tool.status, 0) << name << " " << t.name << ": " << tool.err;
+  return runRs274(dir.file("out.ngc"), tools, dir.path());
+}
+
+class Interpreter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::rs274Installed()) GTEST_SKIP() << "rs274 (Debian's linuxcnc-uspace) is needed";
+    testing::writeToolTable(dir_.file("tools.tbl"));
+  }
+  std::string tools() const { return dir_.file("tools.tbl"); }
+  ScratchDirectory dir_;
+};
+
+// Files that rs274 runs to their end: status 0, or only the complaint that nothing ends them.
+bool runsToTheEnd(const Rs274Result& run) {
+  if (run.status == 0) return true;
+  return !run.messages.empty() &&
+         run.messages[0] == "File ended with no percent sign or program end";
+}
+
+TEST_F(Interpreter, SmallProgramsMoveAsAsked) {
+  const struct {
+    const char* name;
+    const char* text;
+  } programs[] = {
+      {"increments",
+       "G21 G90 G17 F100\nG0 X1 Y2 Z3\nG91\nG1 X1 Y1\nG1 Z-1\nX-3\nG90\n"
+       "G1 X5 Y5\nG91 G0 X1\nG90 G0 Z5\nM2\n"},
+      {"arcs",
+       "G21 G90 G17 F100\nG0 X0 Y0 Z0\nG2 X10 Y0 R5\nG3 X0 Y0 R-5\nG2 X10 Y0 I5 J0\n"
+       "G3 X0 Y0 I-5 J0 Z-1\nG90.1 G2 X10 Y0 I5 J0\nG91.1 G1 Z0\nG18 G2 X20 Z0 I5 K0\n"
+       "G19 G3 Y5 Z5 J2.5 K2.5\nG17\nM2\n"},
+      {"splines",
+       "G21 G90 G17 F100\nG0 X0 Y0 Z0\nG5 X10 Y0 I2 J2 P-2 Q2\nG5 X20 Y5 P0 Q-3\n"
+       "G1 Z-1\nG5.1 X30 Y0 I5 J5\nG1 Z0\nG1 X40\nM2\n"},
+      {"pecks",
+       "G21 G90 G17 F100\nG0 Z5\nG0 X0 Y0\nG98 G83 X10 Y10 Z-10 R2 Q3\nX20 Q4\n"
+       "G80\nG99 G73 X5 Y5 Z-6 R1 Q2\nG80\nG0 Z5\nM2\n"},
+      {"inches and G92",
+       "G20 G90 G17 F10\nG0 X1 Y1 Z0.5\nG92 X0 Y0\nG1 X1 Y1\n"
+       "G2 X2 Y0 I0.5 J-0.5\nG92.1\nG1 X3 Y3\nM2\n"},
+  };
+  for (const auto& program : programs) {
+    dir_.write("in.ngc", program.text);
+    const Rs274Result input = runRs274(dir_.file("in.ngc"), tools(), dir_.path());
+    ASSERT_EQ(input.status, 0) << program.name << "\n" << input.raw;
+    for (const Transform& t : kTransforms) {
+      const Rs274Result output = rewrittenRun(dir_, "in.ngc", t, tools());
+      EXPECT_EQ(output.status, 0) << output.raw;
+      const Comparison c = compare(input, output, t);
+      EXPECT_TRUE(c.differences.empty()) << program.name << " " << t.name << ":\n"
+                                         << c.differences.front();
+    }
+  }
+}
+
+// Corpus files that do not move as asked today, and why; every other file that rs274 runs to
+// its end must move exactly.
+enum class Known {
+  kParameters,         // lines with parameters or expressions are kept as written
+  kRefusedParameters,  // the same, and the controller refuses the rewrite part of the way
+  kIncrements,         // the whole program is G91 increments
+};
+const struct {
+  const char* name;
+  Known known;
+} kKnownFiles[] = {
+    // The letters are drawn by words such as X[2019*#3+#5].
+    {"LinuxCNC_linuxcnc_systems.ngc", Known::kParameters},
+    // The pockets and holes are placed by X#1 Y#2 in subroutines: the first arc from such an
+    // unmoved start to a moved end is refused.
+    {"LinuxCNC_linuxcnc_mmount.ngc", Known::kRefusedParameters},
+    // Increments from wherever the machine stands: scaled about that start, never translated.
+    {"cncjs_gcode-toolpath_helical-thread-milling.nc", Known::kIncrements},
+};
+
+TEST_F(Interpreter, CorpusFilesMoveAsAskedOrAsKnown) {
+  int exact = 0;
+  for (const testing::CorpusFile& file : corpusFiles()) {
+    if (file.name == "SOURCES.md") continue;
+    const bool linuxcnc = file.name.rfind("LinuxCNC_", 0) == 0;
+    dir_.write(file.name, file.content);
+    const Rs274Result input = runRs274(dir_.file(file.name), tools(), dir_.path());
+    if (!runsToTheEnd(input)) {
+      // metric_pipe reads a HAL pin of a plasma machine, which rs274 alone does not have.
+      if (linuxcnc) {
+        EXPECT_EQ(file.name, "LinuxCNC_linuxcnc_metric_pipe.ngc") << input.raw;
+        EXPECT_NE(input.raw.find("#<_hal[plasmac."), std::string::npos) << input.raw;
+      }
+      continue;
+    }
+    const auto* known = std::find_if(std::begin(kKnownFiles), std::end(kKnownFiles),
+                                     [&](const auto& k) { return file.name == k.name; });
+    for (const Transform& t : kTransforms) {
+      SCOPED_TRACE(file.name + " " + t.name);
+      const Rs274Result output = rewrittenRun(dir_, file.name, t, tools());
+      if (known == std::end(kKnownFiles)) {
+        EXPECT_EQ(output.status, input.status) << output.raw;
+        const Comparison c = compare(input, output, t);
+        EXPECT_TRUE(c.differences.empty()) << c.differences.size() << " differ, first:\n"
+                                           << c.differences.front();
+        ++exact;
+        continue;
+      }
+      switch (known->known) {
+        case Known::kIncrements: {
+          const Transform scaledOnly{t.name, t.args, {0.0, 0.0, 0.0}, t.factor};
+          const Comparison c = compare(input, output, scaledOnly);
+          EXPECT_TRUE(c.differences.empty()) << c.differences.front();
+          break;
+        }
+        case Known::kRefusedParameters:
+          EXPECT_NE(output.status, 0);
+          EXPECT_NE(output.raw.find("Radius to end of arc differs from radius to start"),
+                    std::string::npos)
+              << output.raw;
+          EXPECT_LT(output.moves.size(), input.moves.size());
+          [[fallthrough]];
+        case Known::kParameters: {
+          // A G92 that renames a position an unmoved line left carries the difference into
+          // every later move: the moves before the first G92 are checked, and the count.
+          const auto beforeG92 = [](const Rs274Result& run, std::size_t most) {
+            Rs274Result prefix = run;
+            std::size_t n = 0;
+            while (n < std::min(most, run.moves.size()) && run.moves[n].g92Changes == 0) ++n;
+            prefix.moves.resize(n);
+            return prefix;
+          };
+          const bool refused = known->known == Known::kRefusedParameters;
+          if (!refused) {
+            EXPECT_EQ(output.moves.size(), input.moves.size());
+          }
+          const std::size_t most = refused ? output.moves.size() : input.moves.size();
+          const Rs274Result inputPrefix = beforeG92(input, most);
+          const Comparison c = compare(inputPrefix, beforeG92(output, most), t);
+          EXPECT_GT(inputPrefix.moves.size(), 0u);
+          EXPECT_FALSE(c.differences.empty()) << "it now moves right: check it as the others";
+          EXPECT_EQ(c.leftAsTheyWere, c.differences.size())
+              << "a move neither where it should be nor left as it was:\n"
+              << c.firstNeither;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(exact, 0) << "no corpus file beside the source tree";
+}
+
+}  // namespace
+}  // namespace pathwrangle
