@@ -165,6 +165,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     LineReader again;
     std::string error;
     if (again.open(plan.inputPath, &error)) {
+      if (plan.keep) again.keepBytes();
       const std::uint64_t line = firstArcOutsideXy(&again);
       if (line != 0) return refuse(program, messages::planarArc(line));
     }
@@ -173,6 +174,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   GCodeArray record;
   LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
   if (plan.planar) transformer.refuseArcsOutsideXy();
+  if (plan.keep) transformer.keepBytes();
   std::unique_ptr<PreviewFollower> preview;
   if (!plan.previewPath.empty()) {
     preview = std::make_unique<PreviewFollower>(plan.offsets, plan.factors, kPictureBudget / 2);
@@ -185,7 +187,8 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   if (plan.json) {
     report = std::make_unique<JsonReport>();
     rewritten = std::make_unique<BackgroundLines>(
-        [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); });
+        [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); },
+        plan.keep);
   }
   const auto write = [&](std::string_view text) {
     output.write(text);
@@ -196,7 +199,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   block.reserve(kWriteBlock + kWriteBlock / 4);
   std::string_view piece;
   while (transformer.refusedLine() == 0 && input->next(&piece)) {
-    transformer.transformLine(piece, input->atFinalPiece(), &block);
+    transformer.transformLine(piece, input->lineBreak(), input->atFinalPiece(), &block);
   }
   if (input->failed()) return reportReadError(program, *input);
   if (transformer.refusedLine() != 0) {
@@ -281,6 +284,7 @@ int run(int argc, char** argv) {
   facts.regularFile = input.isRegularFile();
   const RunPlan plan = planRun(options, facts);
   if (!plan.refusal.empty()) return refuse(program, plan.refusal);
+  if (plan.keep) input.keepBytes();
   if (previewOverwritesGCode(plan, facts)) {
     return refuse(program, std::string(messages::kPreviewOverInput));
   }

@@ -75,6 +75,12 @@ class ModalLineReader {
   const LineFacts& facts() const { return facts_; }
   const LineRole& role() const { return *role_; }
 
+  /// The role a line whose words gave `facts` would have here, the modes left as they are.
+  LineRole roleIfEntered(const LineFacts& facts) const {
+    ModalState state = state_;
+    return state.enter(facts);
+  }
+
  private:
   CodeLineReader reader_;
   ModalState state_;

@@ -1,6 +1,7 @@
 #include "rewrite/line_transform.h"
 
 #include "platform/line_splitter.h"
+#include "rewrite/object_areas.h"
 
 namespace pathwrangle {
 
@@ -45,6 +46,99 @@ void LineTransformer::appendUnchanged(std::string_view piece, std::string* out) 
   flushIfFull(out);
 }
 
+void LineTransformer::appendKept(std::string_view piece, std::string_view lineBreak,
+                                 std::string* out) {
+  if (flush_ && piece.size() >= flushThreshold_) {
+    flush_(*out);
+    out->clear();
+    flush_(piece);
+  } else {
+    out->append(piece);
+  }
+  out->append(lineBreak);
+  flushIfFull(out);
+}
+
+const WordEdits::Table& LineTransformer::tableFor(const LineRole& role) {
+  if (reader_.facts().units >= 0) inch_ = reader_.facts().units == 1;
+  // M555 tells the printer the area the print covers, in words of its own.
+  if (record_->count() > 0 && record_->letterAt(0) == "M" && record_->ValueAt(0) == 555.0f) {
+    return edits_.printAreaTable();
+  }
+  return edits_.tableFor(role);
+}
+
+bool LineTransformer::moveAroundParameters(std::string_view piece, std::string* out) {
+  if (!placeWords(piece, true, &placed_)) return false;
+  parameterWords_.clear();
+  for (const PlacedWord& word : placed_.words) {
+    const char letter = static_cast<char>(word.letter);
+    parameterWords_.addCodeFor(std::string_view(&letter, 1),
+                               word.parametric ? 0.0f : static_cast<float>(word.number.value));
+  }
+  LineFacts facts;
+  facts.add(parameterWords_);
+  // The line is not entered: without -k it moves nothing, and the modes after it are the same.
+  const LineRole role = reader_.roleIfEntered(facts);
+  if (refuseArcsOutsideXy_ && role.arcOutsideXy(facts)) return false;
+  const WordEdits::Table& table = edits_.tableFor(role);
+  if (parametersMatter(placed_, table)) return false;
+  const bool inch = facts.units >= 0 ? facts.units == 1 : inch_;
+  stats_.negativeDirectionalValues +=
+      appendInPlace(piece, placed_, table, inch, out).negativeDirectionalValues;
+  return true;
+}
+
+void LineTransformer::keepLine(std::string_view piece, std::string_view lineBreak,
+                               std::string* out) {
+  ++lines_;
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (lines_ == 1 && piece.starts_with(kByteOrderMark)) {
+    out->append(kByteOrderMark);
+    piece.remove_prefix(kByteOrderMark.size());
+  }
+  CodeLine line = reader_.readAndEnter(piece, record_);
+  switch (line.kind) {
+    case LineKind::kEmpty:
+    case LineKind::kComment:
+    case LineKind::kDelimiter:
+      appendKept(piece, lineBreak, out);
+      return;
+    case LineKind::kVerbatim:
+      if (isExcludeObjectDefine(piece)) {
+        appendMovedObjectDefine(piece, edits_.tableFor(LineRole{}), inch_, out);
+      } else if (!line.parameters || !moveAroundParameters(piece, out)) {
+        if (line.parameters) ++stats_.unchangedParameterLines;
+        appendKept(piece, lineBreak, out);
+        return;
+      }
+      out->append(lineBreak);
+      flushIfFull(out);
+      return;
+    case LineKind::kWords: {
+      const LineRole& role = reader_.role();
+      if (refuseArcsOutsideXy_ && role.arcOutsideXy(reader_.facts())) {
+        if (refusedLine_ == 0) refusedLine_ = lines_;
+        return;
+      }
+      const WordEdits::Table& table = tableFor(role);
+      if (watch_ != nullptr) {
+        values_.clear();
+        do {
+          values_.add(*record_);
+        } while (CodeLineReader::readMoreWords(&line, record_));
+      }
+      placeWords(piece, false, &placed_);
+      stats_.negativeDirectionalValues +=
+          appendInPlace(piece, placed_, table, inch_, out).negativeDirectionalValues;
+      out->append(lineBreak);
+      flushIfFull(out);
+      if (watch_ != nullptr) watch_->line(role, reader_.facts(), values_);
+      return;
+    }
+  }
+}
+
 void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std::string* out) {
   ++lines_;
   if (finalPiece && (piece.empty() || piece == messages::kClosingLine)) return;
@@ -56,6 +150,12 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       [[fallthrough]];
     case LineKind::kDelimiter:
     case LineKind::kVerbatim:
+      if (isExcludeObjectDefine(piece)) {
+        appendMovedObjectDefine(piece, edits_.tableFor(LineRole{}), inch_, out);
+        out->push_back('\n');
+        flushIfFull(out);
+        return;
+      }
       if (line.parameters) ++stats_.unchangedParameterLines;
       appendUnchanged(piece, out);
       return;
@@ -66,7 +166,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         if (refusedLine_ == 0) refusedLine_ = lines_;
         return;
       }
-      const WordEdits::Table& table = edits_.tableFor(role);
+      const WordEdits::Table& table = tableFor(role);
       if (line.blockDelete) out->push_back('/');
       if (watch_ != nullptr) values_.clear();
       do {

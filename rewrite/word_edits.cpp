@@ -1,10 +1,37 @@
 #include "rewrite/word_edits.h"
 
 #include <bit>
+#include <charconv>
+#include <cmath>
 
 #include "model/letters.h"
 
 namespace pathwrangle {
+namespace {
+
+// The shortest decimal that reads back as `value`, read as a double.
+double exactOf(float value) {
+  char text[64];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  double exact = 0.0;
+  std::from_chars(text, written.ptr, exact);
+  return exact;
+}
+
+// Fills the double-precision side of `letter`'s edit from its float side.
+void setExact(WordEdits::Table* table, std::size_t letter) {
+  const WordEdits::LetterEdit& edit = table->edits[letter];
+  double amount = exactOf(edit.single);
+  if (edit.several) {
+    amount = 0.0;
+    for (const float each : table->amounts[letter]) amount += exactOf(each);
+  }
+  table->exactAmount[letter] = amount;
+  table->exactFactor[letter] = exactOf(edit.factor);
+  table->changes[letter] = !(edit.factor == 1.0f) || edit.several || edit.single != 0.0f;
+}
+
+}  // namespace
 
 WordEdits::WordEdits(const Offsets& offsets, const ScaleFactors& factors) : factors_(factors) {
   for (const GCode& offset : offsets) {
@@ -40,9 +67,26 @@ const WordEdits::Table& WordEdits::tableFor(const LineRole& role) {
     edit.factor = factors_.of(rule.scale);
     edit.warns = (letterTraits(letter) & letter_traits::kDirectional) != 0 &&
                  rule.scale != ScaleBy::kNone && !(edit.factor == 1.0f);
+    setExact(slot.get(), byte);
   }
   lastTable_ = slot.get();
   return *slot;
+}
+
+const WordEdits::Table& WordEdits::printAreaTable() {
+  if (printArea_) return *printArea_;
+  const Table& positions = tableFor(LineRole{});
+  auto table = std::make_unique<Table>();
+  for (const char letter : {'X', 'Y'}) {
+    const auto byte = static_cast<unsigned char>(letter);
+    table->edits[byte] = positions.edits[byte];
+    table->amounts[byte] = positions.amounts[byte];
+  }
+  table->edits['W'].factor = std::fabs(factors_.x);
+  table->edits['H'].factor = std::fabs(factors_.y);
+  for (std::size_t byte = 0; byte < 256; ++byte) setExact(table.get(), byte);
+  printArea_ = std::move(table);
+  return *printArea_;
 }
 
 void WordEdits::apply(const LineRole& role, WordValues* values) {
