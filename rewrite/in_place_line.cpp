@@ -1,7 +1,10 @@
 #include "rewrite/in_place_line.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace pathwrangle {
 namespace {
@@ -37,6 +40,86 @@ std::size_t parametricEnd(std::string_view text, std::size_t at) {
   return i == digits ? std::string_view::npos : i;
 }
 
+// Two decimal digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The powers of ten that doubles hold exactly.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Writes `units` with its last `places` digits as the fraction, ending at `end` and going back;
+// the fraction's zeros at the end are dropped, the point and the whole part's zero written as
+// `as` had them. Returns the start of the text.
+template <typename Unsigned>
+char* writeDigits(char* end, Unsigned units, int places, const WrittenNumber& as) {
+  int fraction = places;
+  while (fraction > 0 && units % 10 == 0) {
+    units /= 10;
+    --fraction;
+  }
+  char* p = end;
+  int digits = fraction;
+  for (; digits >= 2; digits -= 2) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + (units % 100) * 2, 2);
+    units /= 100;
+  }
+  if (digits == 1) {
+    *--p = static_cast<char>('0' + units % 10);
+    units /= 10;
+  }
+  if (fraction > 0 || as.point) *--p = '.';
+  // The whole part, unless it is a zero the number was written without (".5").
+  if (units != 0 || as.leadingDigit || fraction == 0) {
+    while (units >= 100) {
+      p -= 2;
+      std::memcpy(p, kDigitPairs + (units % 100) * 2, 2);
+      units /= 100;
+    }
+    if (units >= 10) {
+      p -= 2;
+      std::memcpy(p, kDigitPairs + units * 2, 2);
+    } else {
+      *--p = static_cast<char>('0' + units);
+    }
+  }
+  return p;
+}
+
+// Appends `value` as appendRewrittenNumber says, with `places` decimals, for the common
+// magnitudes: the value scaled to a whole number of its last place, rounded once, and written
+// from its last digit back. False, with nothing appended, when the value is too large or has
+// too many places for that.
+bool appendFixed(double value, const WrittenNumber& as, int places, std::string* out) {
+  if (places > 15) return false;
+  const double scaled = value * kPowersOfTen[places];
+  if (!(std::fabs(scaled) < 1e15)) return false;
+  // Half away from zero; the difference of the two is exact at these magnitudes.
+  auto rounded = static_cast<long long>(scaled);
+  const double rest = scaled - static_cast<double>(rounded);
+  if (rest >= 0.5) ++rounded;
+  if (rest <= -0.5) --rounded;
+  auto units = static_cast<std::uint64_t>(rounded < 0 ? -rounded : rounded);
+  char text[40];
+  char* p = text + sizeof text;
+  // The common magnitudes fit the narrow type, whose divisions by constants are cheaper.
+  if (units <= UINT32_MAX) {
+    p = writeDigits(p, static_cast<std::uint32_t>(units), places, as);
+  } else {
+    p = writeDigits(p, units, places, as);
+  }
+  if (rounded < 0) {
+    *--p = '-';
+  } else if (as.plus) {
+    *--p = '+';
+  }
+  out->append(p, static_cast<std::size_t>(text + sizeof text - p));
+  return true;
+}
+
 // A RepRap checksum: the XOR of every byte before the '*'.
 unsigned checksumOf(std::string_view line) {
   unsigned sum = 0;
@@ -52,17 +135,26 @@ WrittenNumber readWrittenNumber(std::string_view text, std::size_t at) {
   std::size_t i = at;
   while (i < text.size() && isNumberSpace(text[i])) ++i;
   const std::size_t start = i;
+  const char* const data = text.data();
+  const std::size_t size = text.size();
   bool plus = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) plus = text[i++] == '+';
+  bool minus = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    plus = text[i] == '+';
+    minus = !plus;
+    ++i;
+  }
+  // The digits as one integer, while it stays exact: most numbers are read from it alone.
+  std::uint64_t digits = 0;
   const std::size_t whole = i;
-  while (i < text.size() && isDigit(text[i])) ++i;
+  for (; i < size && isDigit(data[i]); ++i) digits = digits * 10 + (data[i] - '0');
   const bool leadingDigit = i > whole;
   bool point = false;
   std::size_t fraction = i;
   if (i < text.size() && text[i] == '.') {
     point = true;
     fraction = ++i;
-    while (i < text.size() && isDigit(text[i])) ++i;
+    for (; i < size && isDigit(data[i]); ++i) digits = digits * 10 + (data[i] - '0');
   }
   if (!leadingDigit && i == fraction) return number;  // no digit at all
   number.start = start;
@@ -71,6 +163,15 @@ WrittenNumber readWrittenNumber(std::string_view text, std::size_t at) {
   number.point = point;
   number.leadingDigit = leadingDigit;
   number.decimals = point ? static_cast<int>(i - fraction) : 0;
+  const std::size_t digitCount = (fraction - whole) - (point ? 1 : 0) + (i - fraction);
+  if (digitCount <= 15) {
+    // Both are exact doubles, so the one division rounds the decimal correctly. Below 10^15,
+    // the signed conversion is exact and needs no unsigned fix-up.
+    const double magnitude =
+        static_cast<double>(static_cast<std::int64_t>(digits)) / kPowersOfTen[number.decimals];
+    number.value = minus ? -magnitude : magnitude;
+    return number;
+  }
   const char* const first = text.data() + start + (plus ? 1 : 0);
   const std::from_chars_result read =
       std::from_chars(first, text.data() + i, number.value, std::chars_format::fixed);
@@ -81,6 +182,7 @@ WrittenNumber readWrittenNumber(std::string_view text, std::size_t at) {
 void appendRewrittenNumber(double value, const WrittenNumber& as, int decimals, std::string* out) {
   // More decimals than a double holds add nothing but zeros and length.
   const int places = std::min(std::max(as.decimals, decimals), 40);
+  if (appendFixed(value, as, places, out)) return;
   char text[400];
   const std::to_chars_result written =
       std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, places);
@@ -108,14 +210,33 @@ void appendRewrittenNumber(double value, const WrittenNumber& as, int decimals, 
   out->append(number);
 }
 
-bool placeWords(std::string_view piece, bool parameters, PlacedWords* placed) {
-  placed->words.clear();
-  placed->checksum = std::string_view::npos;
+namespace {
+
+// Reads the words of `piece` as placeWords says, handing each to `take`; a word whose letter
+// `wanted` turns down (which it may only without `parameters`) is passed over unread, its
+// number then read as the text between words. Sets `*checksum`.
+// The bytes that begin a word, a comment or a checksum.
+constexpr std::array<bool, 256> kScanStops = [] {
+  std::array<bool, 256> stops{};
+  for (int c = 'A'; c <= 'Z'; ++c) stops[c] = stops[c + ('a' - 'A')] = true;
+  stops[';'] = stops['('] = stops['*'] = true;
+  return stops;
+}();
+
+template <typename Wanted, typename Take>
+bool scanWords(std::string_view piece, bool parameters, std::size_t* checksum, Wanted wanted,
+               Take take) {
+  *checksum = std::string_view::npos;
   std::size_t i = 0;
   while (i < piece.size() && (piece[i] == ' ' || piece[i] == '\t')) ++i;
   if (i < piece.size() && piece[i] == '/') ++i;
   bool afterLetter = false;
   while (i < piece.size()) {
+    if (!parameters) {
+      // Between words, plain lines hold nothing that needs a look but these bytes.
+      while (i < piece.size() && !kScanStops[static_cast<unsigned char>(piece[i])]) ++i;
+      if (i == piece.size()) break;
+    }
     const char c = piece[i];
     if (c == ';') break;
     if (c == '(') {
@@ -126,13 +247,17 @@ bool placeWords(std::string_view piece, bool parameters, PlacedWords* placed) {
     }
     if (isLetter(c)) {
       if (parameters && afterLetter) return false;
+      if (!wanted(upper(c))) {
+        ++i;
+        continue;
+      }
       PlacedWord word{upper(c), false, readWrittenNumber(piece, i + 1)};
       std::size_t next = word.number.end;
-      if (word.number.start == word.number.end) {
+      if (parameters && word.number.start == word.number.end) {
         std::size_t value = i + 1;
         while (value < piece.size() && isNumberSpace(piece[value])) ++value;
         if (value < piece.size() && (piece[value] == '-' || piece[value] == '+')) ++value;
-        if (parameters && value < piece.size() && (piece[value] == '#' || piece[value] == '[')) {
+        if (value < piece.size() && (piece[value] == '#' || piece[value] == '[')) {
           const std::size_t end = parametricEnd(piece, value);
           if (end == std::string_view::npos) return false;
           word.parametric = true;
@@ -142,13 +267,13 @@ bool placeWords(std::string_view piece, bool parameters, PlacedWords* placed) {
       // A letter right after a letter: an extended command's name, which parsing would have
       // kept verbatim.
       afterLetter = next == i + 1;
-      placed->words.push_back(word);
+      take(word);
       i = next;
       continue;
     }
     afterLetter = false;
     if (c == '*' && i + 1 < piece.size() && isDigit(piece[i + 1])) {
-      placed->checksum = i;
+      *checksum = i;
       ++i;
       while (i < piece.size() && isDigit(piece[i])) ++i;
       continue;
@@ -159,43 +284,83 @@ bool placeWords(std::string_view piece, bool parameters, PlacedWords* placed) {
   return true;
 }
 
+// Rewrites a line in place, word by word, into the output.
+class InPlaceWriter {
+ public:
+  InPlaceWriter(std::string_view piece, const WordEdits::Table& table, bool inch, std::string* out)
+      : piece_(piece), table_(table), inch_(inch), out_(out), lineStart_(out->size()) {}
+
+  void edit(const PlacedWord& word) {
+    if (word.parametric || !table_.changes[word.letter]) return;
+    const WrittenNumber& number = word.number;
+    const WordEdits::LetterEdit& edit = table_.edits[word.letter];
+    // Warnings are counted from the word's value in float, as the word-by-word rewriting does.
+    result_.negativeDirectionalValues +=
+        edit.warns && table_.moved(word.letter, static_cast<float>(number.value)) < 0.0f;
+    if (!number.readable) return;
+    const double value = table_.editedExactly(word.letter, number.value);
+    if (value == number.value) return;
+    out_->append(piece_.substr(copied_, number.start - copied_));
+    appendRewrittenNumber(value, number, fewestDecimals(inch_), out_);
+    copied_ = number.end;
+    result_.changed = true;
+  }
+
+  // Appends the rest of the line, its checksum at `checksum` (or npos) made again if changed.
+  InPlaceResult finish(std::size_t checksum) {
+    if (!result_.changed) {
+      out_->append(piece_);
+      return result_;
+    }
+    if (checksum == std::string_view::npos || checksum < copied_) {
+      out_->append(piece_.substr(copied_));
+      return result_;
+    }
+    // The checksum stands after every word rewritten, so what comes before it is all in *out.
+    out_->append(piece_.substr(copied_, checksum - copied_));
+    std::size_t end = checksum + 1;
+    while (end < piece_.size() && isDigit(piece_[end])) ++end;
+    const unsigned sum = checksumOf(std::string_view(*out_).substr(lineStart_));
+    out_->push_back('*');
+    out_->append(std::to_string(sum));
+    out_->append(piece_.substr(end));
+    return result_;
+  }
+
+ private:
+  std::string_view piece_;
+  const WordEdits::Table& table_;
+  bool inch_;
+  std::string* out_;
+  std::size_t lineStart_;
+  std::size_t copied_ = 0;  // piece_[0, copied_) is in *out_
+  InPlaceResult result_;
+};
+
+}  // namespace
+
+bool placeWords(std::string_view piece, bool parameters, PlacedWords* placed) {
+  placed->words.clear();
+  return scanWords(
+      piece, parameters, &placed->checksum, [](unsigned char) { return true; },
+      [&](const PlacedWord& word) { placed->words.push_back(word); });
+}
+
 InPlaceResult appendInPlace(std::string_view piece, const PlacedWords& placed,
                             const WordEdits::Table& table, bool inch, std::string* out) {
-  InPlaceResult result;
-  const std::size_t lineStart = out->size();
-  std::size_t copied = 0;  // piece[0, copied) is in *out
-  for (const PlacedWord& word : placed.words) {
-    if (word.parametric || !table.changes[word.letter]) continue;
-    const WrittenNumber& number = word.number;
-    const WordEdits::LetterEdit& edit = table.edits[word.letter];
-    // Warnings are counted from the word's value in float, as the word-by-word rewriting does.
-    result.negativeDirectionalValues +=
-        edit.warns && table.moved(word.letter, static_cast<float>(number.value)) < 0.0f;
-    if (!number.readable) continue;
-    const double value = table.editedExactly(word.letter, number.value);
-    if (value == number.value) continue;
-    out->append(piece.substr(copied, number.start - copied));
-    appendRewrittenNumber(value, number, fewestDecimals(inch), out);
-    copied = number.end;
-    result.changed = true;
-  }
-  if (!result.changed) {
-    out->append(piece);
-    return result;
-  }
-  if (placed.checksum == std::string_view::npos || placed.checksum < copied) {
-    out->append(piece.substr(copied));
-    return result;
-  }
-  // The checksum stands after every word rewritten, so what comes before it is all in *out.
-  out->append(piece.substr(copied, placed.checksum - copied));
-  std::size_t end = placed.checksum + 1;
-  while (end < piece.size() && isDigit(piece[end])) ++end;
-  const unsigned sum = checksumOf(std::string_view(*out).substr(lineStart));
-  out->push_back('*');
-  out->append(std::to_string(sum));
-  out->append(piece.substr(end));
-  return result;
+  InPlaceWriter writer(piece, table, inch, out);
+  for (const PlacedWord& word : placed.words) writer.edit(word);
+  return writer.finish(placed.checksum);
+}
+
+InPlaceResult appendInPlace(std::string_view piece, const WordEdits::Table& table, bool inch,
+                            std::string* out) {
+  InPlaceWriter writer(piece, table, inch, out);
+  std::size_t checksum;
+  scanWords(
+      piece, false, &checksum, [&](unsigned char letter) { return table.changes[letter]; },
+      [&](const PlacedWord& word) { writer.edit(word); });
+  return writer.finish(checksum);
 }
 
 bool parametersMatter(const PlacedWords& placed, const WordEdits::Table& table) {

@@ -73,6 +73,11 @@ struct InPlaceResult {
 InPlaceResult appendInPlace(std::string_view piece, const PlacedWords& placed,
                             const WordEdits::Table& table, bool inch, std::string* out);
 
+/// The same for a line of plain words, read and rewritten in one pass, as placeWords reads
+/// them without parameters.
+InPlaceResult appendInPlace(std::string_view piece, const WordEdits::Table& table, bool inch,
+                            std::string* out);
+
 /// True when some parametric word of `placed` would be changed by `table`, or stands for a G, M
 /// or L word, whose value decides what the line's other words mean.
 bool parametersMatter(const PlacedWords& placed, const WordEdits::Table& table);

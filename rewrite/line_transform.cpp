@@ -128,9 +128,8 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
           values_.add(*record_);
         } while (CodeLineReader::readMoreWords(&line, record_));
       }
-      placeWords(piece, false, &placed_);
       stats_.negativeDirectionalValues +=
-          appendInPlace(piece, placed_, table, inch_, out).negativeDirectionalValues;
+          appendInPlace(piece, table, inch_, out).negativeDirectionalValues;
       out->append(lineBreak);
       flushIfFull(out);
       if (watch_ != nullptr) watch_->line(role, reader_.facts(), values_);
