@@ -120,6 +120,109 @@ bool appendFixed(double value, const WrittenNumber& as, int places, std::string*
   return true;
 }
 
+// Exact decimal arithmetic in 64 bits: a number of up to 15 digits with an amount and a factor
+// of a few digits fits well; anything that would overflow goes the way of doubles instead.
+constexpr std::int64_t kWholePowersOfTen[] = {1,
+                                              10,
+                                              100,
+                                              1000,
+                                              10000,
+                                              100000,
+                                              1000000,
+                                              10000000,
+                                              100000000,
+                                              1000000000,
+                                              10000000000,
+                                              100000000000,
+                                              1000000000000,
+                                              10000000000000,
+                                              100000000000000,
+                                              1000000000000000,
+                                              10000000000000000,
+                                              100000000000000000,
+                                              1000000000000000000};
+
+enum class Decimal { kWritten, kUnchanged, kTooLong };
+
+// `value` divided by 10^n (n from 1 to 18), rounded half away from zero. The common small n
+// divide by constants.
+std::int64_t roundedDivision(std::int64_t value, int n) {
+  const auto divide = [value](std::int64_t divisor) {
+    std::int64_t quotient = value / divisor;
+    const std::int64_t rest = value % divisor;
+    if (rest * 2 >= divisor) ++quotient;
+    if (rest * 2 <= -divisor) --quotient;
+    return quotient;
+  };
+  switch (n) {
+    case 1:
+      return divide(10);
+    case 2:
+      return divide(100);
+    case 3:
+      return divide(1000);
+    case 4:
+      return divide(10000);
+    default:
+      return divide(kWholePowersOfTen[n]);
+  }
+}
+
+// Edits `as` by `edit` exactly and appends it with `places` decimals (see appendFixed).
+Decimal appendDecimal(const WrittenNumber& as, const WordEdits::Table::DecimalEdit& edit,
+                      int places, std::string* out, bool* negative) {
+  const int sumPlaces = std::max<int>(as.decimals, edit.amountPlaces);
+  if (sumPlaces - as.decimals > 18 || sumPlaces - edit.amountPlaces > 18) {
+    return Decimal::kTooLong;
+  }
+  std::int64_t value;
+  std::int64_t amount;
+  std::int64_t sum;
+  std::int64_t result;
+  std::int64_t before;
+  if (__builtin_mul_overflow(static_cast<std::int64_t>(as.digits),
+                             kWholePowersOfTen[sumPlaces - as.decimals], &value) ||
+      __builtin_mul_overflow(edit.amount, kWholePowersOfTen[sumPlaces - edit.amountPlaces],
+                             &amount)) {
+    return Decimal::kTooLong;
+  }
+  if (as.negative) value = -value;
+  if (__builtin_add_overflow(value, amount, &sum)) return Decimal::kTooLong;
+  if (negative != nullptr) *negative = sum < 0;
+  if (__builtin_mul_overflow(sum, edit.factor, &result) ||
+      __builtin_mul_overflow(value, kWholePowersOfTen[edit.factorPlaces], &before)) {
+    return Decimal::kTooLong;
+  }
+  // The value as it was, at the result's places.
+  if (result == before) return Decimal::kUnchanged;
+  const int resultPlaces = sumPlaces + edit.factorPlaces;
+  std::int64_t rounded;
+  if (places >= resultPlaces) {
+    if (places - resultPlaces > 18 ||
+        __builtin_mul_overflow(result, kWholePowersOfTen[places - resultPlaces], &rounded)) {
+      return Decimal::kTooLong;
+    }
+  } else {
+    if (resultPlaces - places > 18) return Decimal::kTooLong;
+    rounded = roundedDivision(result, resultPlaces - places);
+  }
+  char text[40];
+  char* p = text + sizeof text;
+  const auto units = static_cast<std::uint64_t>(rounded < 0 ? -rounded : rounded);
+  if (units <= UINT32_MAX) {
+    p = writeDigits(p, static_cast<std::uint32_t>(units), places, as);
+  } else {
+    p = writeDigits(p, units, places, as);
+  }
+  if (rounded < 0) {
+    *--p = '-';
+  } else if (as.plus) {
+    *--p = '+';
+  }
+  out->append(p, static_cast<std::size_t>(text + sizeof text - p));
+  return Decimal::kWritten;
+}
+
 // A RepRap checksum: the XOR of every byte before the '*'.
 unsigned checksumOf(std::string_view line) {
   unsigned sum = 0;
@@ -164,12 +267,11 @@ WrittenNumber readWrittenNumber(std::string_view text, std::size_t at) {
   number.leadingDigit = leadingDigit;
   number.decimals = point ? static_cast<int>(i - fraction) : 0;
   const std::size_t digitCount = (fraction - whole) - (point ? 1 : 0) + (i - fraction);
+  number.negative = minus;
   if (digitCount <= 15) {
-    // Both are exact doubles, so the one division rounds the decimal correctly. Below 10^15,
-    // the signed conversion is exact and needs no unsigned fix-up.
-    const double magnitude =
-        static_cast<double>(static_cast<std::int64_t>(digits)) / kPowersOfTen[number.decimals];
-    number.value = minus ? -magnitude : magnitude;
+    // The value is worked out from these when it is wanted: most edits need only them.
+    number.exactDigits = true;
+    number.digits = digits;
     return number;
   }
   const char* const first = text.data() + start + (plus ? 1 : 0);
@@ -293,15 +395,19 @@ class InPlaceWriter {
   void edit(const PlacedWord& word) {
     if (word.parametric || !table_.changes[word.letter]) return;
     const WrittenNumber& number = word.number;
-    const WordEdits::LetterEdit& edit = table_.edits[word.letter];
-    // Warnings are counted from the word's value in float, as the word-by-word rewriting does.
-    result_.negativeDirectionalValues +=
-        edit.warns && table_.moved(word.letter, static_cast<float>(number.value)) < 0.0f;
-    if (!number.readable) return;
-    const double value = table_.editedExactly(word.letter, number.value);
-    if (value == number.value) return;
+    // A scaled X, Y or Z that is negative once moved is warned about, as the word-by-word
+    // rewriting does.
+    const bool warns = table_.edits[word.letter].warns;
+    bool negative = false;
+    const std::size_t before = out_->size();
     out_->append(piece_.substr(copied_, number.start - copied_));
-    appendRewrittenNumber(value, number, fewestDecimals(inch_), out_);
+    const bool changed =
+        appendEditedNumber(number, word.letter, table_, inch_, out_, warns ? &negative : nullptr);
+    result_.negativeDirectionalValues += negative;
+    if (!changed) {
+      out_->resize(before);
+      return;
+    }
     copied_ = number.end;
     result_.changed = true;
   }
@@ -338,6 +444,39 @@ class InPlaceWriter {
 };
 
 }  // namespace
+
+double valueOf(const WrittenNumber& number) {
+  if (!number.exactDigits) return number.value;
+  // Both are exact doubles, so the one division rounds the decimal correctly. Below 10^15, the
+  // signed conversion is exact and needs no unsigned fix-up.
+  const double magnitude =
+      static_cast<double>(static_cast<std::int64_t>(number.digits)) / kPowersOfTen[number.decimals];
+  return number.negative ? -magnitude : magnitude;
+}
+
+bool appendEditedNumber(const WrittenNumber& as, unsigned char letter,
+                        const WordEdits::Table& table, bool inch, std::string* out,
+                        bool* negative) {
+  const WordEdits::Table::DecimalEdit& edit = table.decimal[letter];
+  const int places = std::min(std::max(as.decimals, fewestDecimals(inch)), 40);
+  if (as.exactDigits && edit.exact) {
+    switch (appendDecimal(as, edit, places, out, negative)) {
+      case Decimal::kWritten:
+        return true;
+      case Decimal::kUnchanged:
+        return false;
+      case Decimal::kTooLong:
+        break;
+    }
+  }
+  const double original = valueOf(as);
+  if (negative != nullptr) *negative = original + table.exactAmount[letter] < 0.0;
+  if (!as.readable) return false;
+  const double value = table.editedExactly(letter, original);
+  if (value == original) return false;
+  appendRewrittenNumber(value, as, fewestDecimals(inch), out);
+  return true;
+}
 
 bool placeWords(std::string_view piece, bool parameters, PlacedWords* placed) {
   placed->words.clear();

@@ -12,20 +12,28 @@ namespace pathwrangle {
 
 /// A number as written in a line: where it stands and how it looks.
 struct WrittenNumber {
-  std::size_t start = 0;     ///< where its text begins (a sign included, blanks before it not)
-  std::size_t end = 0;       ///< where its text ends; equal to start for a word with no number
-  double value = 0.0;        ///< read in double precision; 0 for no number
+  std::size_t start = 0;  ///< where its text begins (a sign included, blanks before it not)
+  std::size_t end = 0;    ///< where its text ends; equal to start for a word with no number
+  /// Read in double precision when the digits are not exact (see valueOf); 0 for no number.
+  double value = 0.0;
   int decimals = 0;          ///< the digits after the point
   bool point = false;        ///< it has a decimal point ("15." has one)
   bool leadingDigit = true;  ///< a digit stands before the point (".5" has none)
   bool plus = false;         ///< it begins with '+'
   bool readable = true;      ///< false for digits beyond the double range: never rewritten
+  bool negative = false;     ///< it begins with '-'
+  /// At most 15 digits, all of them in `digits`: the number is digits x 10^-decimals exactly.
+  bool exactDigits = false;
+  std::uint64_t digits = 0;
 };
 
 /// Reads the number at `text[at]` as the words of a line are read: blanks, tabs, VT and FF are
 /// skipped, then an optional sign, digits with an optional point and fraction, at least one
 /// digit, and no exponent. Without one, start and end are both `at`.
 WrittenNumber readWrittenNumber(std::string_view text, std::size_t at);
+
+/// The value of `number` in double precision, correctly rounded.
+double valueOf(const WrittenNumber& number);
 
 /// The fewest decimals a rewritten number has: 3 in millimetres, 4 in inches (G20).
 inline int fewestDecimals(bool inch) { return inch ? 4 : 3; }
@@ -35,6 +43,16 @@ inline int fewestDecimals(bool inch) { return inch ? 4 : 3; }
 /// stays where `as` had one ("15." moved by 10 is "25."), a '+' or a missing leading zero
 /// (".5") is kept as written, zero has no sign and there is never an exponent.
 void appendRewrittenNumber(double value, const WrittenNumber& as, int decimals, std::string* out);
+
+/// Appends the number `as`, a word of `letter` on a line whose edits `table` holds, edited and
+/// written as appendRewrittenNumber says (`inch` when G20 is in force), and returns true; or
+/// returns false, appending nothing, when the edit leaves its value as it is. A number and an
+/// edit of at most 15 digits each are edited exactly, in decimal; others in double precision.
+/// When `negative` is given, it is set to whether the value, moved but not yet scaled, is
+/// below zero.
+bool appendEditedNumber(const WrittenNumber& as, unsigned char letter,
+                        const WordEdits::Table& table, bool inch, std::string* out,
+                        bool* negative = nullptr);
 
 /// One word of a line read for rewriting in place.
 struct PlacedWord {

@@ -74,7 +74,7 @@ bool LineTransformer::moveAroundParameters(std::string_view piece, std::string* 
   for (const PlacedWord& word : placed_.words) {
     const char letter = static_cast<char>(word.letter);
     parameterWords_.addCodeFor(std::string_view(&letter, 1),
-                               word.parametric ? 0.0f : static_cast<float>(word.number.value));
+                               word.parametric ? 0.0f : static_cast<float>(valueOf(word.number)));
   }
   LineFacts facts;
   facts.add(parameterWords_);

@@ -58,12 +58,13 @@ bool appendMovedObjectDefine(std::string_view piece, const WordEdits::Table& pos
           ++at;
           continue;
         }
-        const double moved = positions.editedExactly(axis, number.value);
-        if (number.readable && moved != number.value) {
-          out->append(piece.substr(copied, number.start - copied));
-          appendRewrittenNumber(moved, number, fewestDecimals(inch), out);
+        const std::size_t before = out->size();
+        out->append(piece.substr(copied, number.start - copied));
+        if (appendEditedNumber(number, axis, positions, inch, out)) {
           copied = number.end;
           changed = true;
+        } else {
+          out->resize(before);
         }
         axis = axis == 'X' ? 'Y' : 'X';
         at = number.end;

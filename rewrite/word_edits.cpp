@@ -1,5 +1,6 @@
 #include "rewrite/word_edits.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -18,6 +19,52 @@ double exactOf(float value) {
   return exact;
 }
 
+// The shortest decimal that reads back as `value`, as a mantissa and its places; false when it
+// needs an exponent or more than 15 digits.
+bool decimalOf(float value, std::int64_t* mantissa, std::int8_t* places) {
+  char text[64];
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  std::int64_t digits = 0;
+  int count = 0;
+  int fraction = -1;
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  for (; p != written.ptr; ++p) {
+    if (*p == '.') {
+      fraction = 0;
+      continue;
+    }
+    if (++count > 15) return false;
+    digits = digits * 10 + (*p - '0');
+    if (fraction >= 0) ++fraction;
+  }
+  *mantissa = negative ? -digits : digits;
+  *places = static_cast<std::int8_t>(fraction < 0 ? 0 : fraction);
+  return true;
+}
+
+// 10^n for n up to 18.
+std::int64_t powerOfTen(int n) {
+  std::int64_t power = 1;
+  while (n-- > 0) power *= 10;
+  return power;
+}
+
+// Adds the decimal `mantissa` x 10^-places to `*edit`'s amount, aligning the two; false when the
+// sum no longer has at most 15 digits.
+bool addAmount(WordEdits::Table::DecimalEdit* edit, std::int64_t mantissa, std::int8_t places) {
+  const int common = std::max<int>(edit->amountPlaces, places);
+  if (common > 15) return false;
+  const std::int64_t sum = edit->amount * powerOfTen(common - edit->amountPlaces) +
+                           mantissa * powerOfTen(common - places);
+  if (sum >= 1'000'000'000'000'000 || sum <= -1'000'000'000'000'000) return false;
+  edit->amount = sum;
+  edit->amountPlaces = static_cast<std::int8_t>(common);
+  return true;
+}
+
 // Fills the double-precision side of `letter`'s edit from its float side.
 void setExact(WordEdits::Table* table, std::size_t letter) {
   const WordEdits::LetterEdit& edit = table->edits[letter];
@@ -29,6 +76,23 @@ void setExact(WordEdits::Table* table, std::size_t letter) {
   table->exactAmount[letter] = amount;
   table->exactFactor[letter] = exactOf(edit.factor);
   table->changes[letter] = !(edit.factor == 1.0f) || edit.several || edit.single != 0.0f;
+
+  WordEdits::Table::DecimalEdit decimal;
+  decimal.exact = decimalOf(edit.factor, &decimal.factor, &decimal.factorPlaces);
+  if (edit.several) {
+    for (const float each : table->amounts[letter]) {
+      std::int64_t mantissa;
+      std::int8_t places;
+      decimal.exact = decimal.exact && decimalOf(each, &mantissa, &places) &&
+                      addAmount(&decimal, mantissa, places);
+    }
+  } else {
+    std::int64_t mantissa;
+    std::int8_t places;
+    decimal.exact = decimal.exact && decimalOf(edit.single, &mantissa, &places) &&
+                    addAmount(&decimal, mantissa, places);
+  }
+  table->decimal[letter] = decimal;
 }
 
 }  // namespace

@@ -35,6 +35,16 @@ class WordEdits {
     std::array<double, 256> exactAmount{};
     std::array<double, 256> exactFactor{};
     std::array<bool, 256> changes{};
+    /// The same once more as decimals, mantissa times 10^-places, where they have at most 15
+    /// digits and no exponent: numbers of up to 15 digits are then edited exactly.
+    struct DecimalEdit {
+      bool exact = false;
+      std::int8_t amountPlaces = 0;
+      std::int8_t factorPlaces = 0;
+      std::int64_t amount = 0;
+      std::int64_t factor = 1;
+    };
+    std::array<DecimalEdit, 256> decimal{};
 
     /// `value`, read in double from a word of `letter`, moved and scaled.
     double editedExactly(unsigned char letter, double value) const {

@@ -68,6 +68,10 @@ TEST(KeepBytes, RewritesOnlyTheNumbersThatChangeWhereTheyStand) {
       {"G1 X20 Y5\n", "x:-10", 1.5f, "G1 X15 Y7.5\n"},
       {"G1 X1.50\n", nullptr, 2.0f, "G1 X3.\n"},
       {"G1 X1.23456\n", "x:0.1", 1.0f, "G1 X1.33456\n"},
+      // Exactly, in decimal: 1.001 x 1.5 is 1.5015, which rounds up, where the doubles nearest
+      // to 1.001 and to 1.5015 lie just below.
+      {"G1 X1.001\n", nullptr, 1.5f, "G1 X1.502\n"},
+      {"G1 X1.001\n", "x:0.0005", 1.0f, "G1 X1.002\n"},
       // At least three decimals in millimetres, four in inches.
       {"G1 X1\n", "x:0.0002", 1.0f, "G1 X1\n"},
       {"G20\nG1 X1\n", "x:0.0002", 1.0f, "G20\nG1 X1.0002\n"},
