@@ -21,6 +21,9 @@ esac
 
 missing=()
 for package in "${wanted[@]}"; do
+  # npm also comes with other builds of Node.js (whose package conflicts with Debian's npm):
+  # any npm on the PATH will do.
+  if [ "$package" = npm ] && command -v npm >/dev/null; then continue; fi
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
     missing+=("$package")
 done
