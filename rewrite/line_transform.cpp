@@ -97,6 +97,9 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
     out->append(kByteOrderMark);
     piece.remove_prefix(kByteOrderMark.size());
   }
+  // The words' values come from their text; the record needs only those that name modes,
+  // unless the watch is shown them.
+  if (lines_ == 1 && watch_ == nullptr) reader_.readModesOnly();
   CodeLine line = reader_.readAndEnter(piece, record_);
   switch (line.kind) {
     case LineKind::kEmpty:

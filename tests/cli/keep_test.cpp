@@ -55,5 +55,23 @@ TEST(Keep, ReportsReadTheLinesThatKeepingReads) {
   EXPECT_NE(dump.out.find("Max X-offset value: 7.000000"), std::string::npos) << dump.out;
 }
 
+TEST(Keep, ChangesTheTextButNeverTheMotion) {
+  // The picture follows the words the rewriting reads and writes: the same with -k as without.
+  ScratchDirectory dir;
+  const std::string examples = std::string(PATHWRANGLE_SOURCE_DIR) + "/examples/";
+  for (const std::string& input : {examples + "router-arcs.nc", examples + "printer-cube.gcode"}) {
+    SCOPED_TRACE(input);
+    const ToolResult plain =
+        runTool({"-q", "-t", "x:-10,y:10", "-s", "150", "-o", "out.nc", "-g", "plain.svg", input},
+                inDirectory(dir));
+    const ToolResult kept = runTool(
+        {"-k", "-q", "-t", "x:-10,y:10", "-s", "150", "-o", "out.nc", "-g", "kept.svg", input},
+        inDirectory(dir));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(dir.read("kept.svg"), dir.read("plain.svg"));
+  }
+}
+
 }  // namespace
 }  // namespace pathwrangle
