@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times the tool against cp on a generated file held in the page cache, and measures peak
-# memory in transform, dump, JSON report and preview mode, and the preview's size; then runs
+# memory in transform mode (rendering every line, and keeping bytes with -k), dump, JSON report and preview mode, and the preview's size; then runs
 # the micro-benchmarks.
 # Usage: bench/run.sh [MEGABYTES] [printer|cnc]     (default: 200 printer)
 # Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time). BENCH_QUICK=1 runs
@@ -29,6 +29,7 @@ runs=()
 hyperfine "${runs[@]}" --export-csv "$work/times.csv" \
   -n cp "cp $input $work/copy.gcode" \
   -n transform "$tool -i $input -s 150 -t x:1,y:-2" \
+  -n keep "$tool -k -i $input -s 150 -t x:1,y:-2" \
   -n dump "$tool -i $input" \
   -n json "$tool -j -i $input" \
   -n preview "$tool -i $input -s 150 -t x:1,y:-2 -g $work/preview.svg" > "$work/hyperfine.txt"
@@ -37,9 +38,10 @@ awk -F, -v bytes="$bytes" 'NR == 2 { cp = $2 }
   NR > 1 { printf "%-9s %8.3f s  %8.1f MB/s  %6.2f x cp\n", $1, $2, bytes / 1e6 / $2, $2 / cp }' \
   "$work/times.csv"
 
-for mode in transform dump json preview; do
+for mode in transform keep dump json preview; do
   args=(-i "$input")
   [ "$mode" = transform ] && args+=(-s 150 -t x:1,y:-2)
+  [ "$mode" = keep ] && args+=(-k -s 150 -t x:1,y:-2)
   [ "$mode" = json ] && args+=(-j)
   [ "$mode" = preview ] && args+=(-s 150 -t x:1,y:-2 -g "$work/preview.svg")
   /usr/bin/time -v "$tool" "${args[@]}" 2> "$work/time.txt" > /dev/null

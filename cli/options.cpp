@@ -14,10 +14,11 @@
 namespace pathwrangle {
 namespace {
 
-constexpr const char* kShortOptions = "+i:s:t:cho:wqpjg:V";
+constexpr const char* kShortOptions = "+i:s:t:cho:wqpjg:Vk";
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"keep", no_argument, nullptr, 'k'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -26,7 +27,8 @@ void reportOptionError(int option, const char* argument) {
   const unsigned code = static_cast<unsigned char>(option);
   // An unknown long option leaves optopt 0; a known one given an argument leaves its letter.
   const bool longOption = argument != nullptr && std::strncmp(argument, "--", 2) == 0 &&
-                          argument[2] != '\0' && (code == 0 || code == 'h' || code == 'V');
+                          argument[2] != '\0' &&
+                          (code == 0 || code == 'h' || code == 'V' || code == 'k');
   if (longOption) {
     const std::string_view name(argument, std::strcspn(argument, "="));
     std::fprintf(stderr, messages::kUnknownLongOptionFormat, static_cast<int>(name.size()),
@@ -84,6 +86,9 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
         break;
       case 'w':
         options->inPlace = true;
+        break;
+      case 'k':
+        options->keep = true;
         break;
       case 'q':
         options->quiet = true;

@@ -18,6 +18,7 @@ struct Options {
   /// -o: where the rewritten file goes; "-" is standard output.
   std::optional<std::string> outputPath;
   bool inPlace = false;  ///< -w: rewrite the input file itself
+  bool keep = false;     ///< -k: keep every byte the run does not move
   bool quiet = false;    ///< -q: no notices, warnings or success lines
   bool planar = false;   ///< -p: scale the drawing in the XY plane only
   bool json = false;     ///< -j: print the JSON report of where the job goes
@@ -35,9 +36,9 @@ enum class OptionsResult {
 /// The input path that stands for standard input, and the output path for standard output.
 inline constexpr std::string_view kStandardStream = "-";
 
-/// Reads the options with getopt_long (short options "i:s:t:cho:wqpjg:V", and --help and
-/// --version), stopping at the first argument that is not an option; that argument, if any,
-/// is the input when -i is not given. Prints the help text for -h and the version for -V.
+/// Reads the options with getopt_long (short options "i:s:t:cho:wqpjg:Vk", and --help,
+/// --version and --keep), stopping at the first argument that is not an option; that argument, if
+/// any, is the input when -i is not given. Prints the help text for -h and the version for -V.
 /// Reports on standard error, as one line each and before anything is read or written: the
 /// C library's diagnostic followed by the tool's own message for an option error; a -s or -t
 /// text that is not a number or not a finite one, or a -t key that no word can take; an input

@@ -25,6 +25,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   RunPlan plan;
   plan.inputPath = *options.inputPath;
   plan.keepComments = options.keepComments;
+  plan.keep = options.keep || options.inPlace;
   plan.offsets = options.offsets;
   plan.translating = !options.offsets.empty();
   plan.quiet = options.quiet;

@@ -37,6 +37,9 @@ struct RunPlan {
   float factor = 1.0f;
   ScaleFactors factors;
   bool keepComments = false;
+  /// -k, or -w, which implies it: the input is read as bytes and every byte the run does not
+  /// move is written as read.
+  bool keep = false;
   /// The file is translated: -t was given, whatever its keys.
   bool translating = false;
   /// The factor is not 1, so words are multiplied.

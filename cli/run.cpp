@@ -171,6 +171,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     LineReader again;
     std::string error;
     if (again.open(plan.inputPath, &error)) {
+      if (plan.keep) again.keepBytes();
       const std::uint64_t line = firstArcOutsideXy(&again);
       if (line != 0) return refuse(program, messages::planarArc(line));
     }
@@ -179,6 +180,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   GCodeArray record;
   LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
   if (plan.planar) transformer.refuseArcsOutsideXy();
+  if (plan.keep) transformer.keepBytes();
   std::unique_ptr<PreviewFollower> preview;
   if (!plan.previewPath.empty()) {
     preview = std::make_unique<PreviewFollower>(plan.offsets, plan.factors, kPictureBudget / 2);
@@ -191,7 +193,8 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   if (plan.json) {
     report = std::make_unique<JsonReport>();
     rewritten = std::make_unique<BackgroundLines>(
-        [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); });
+        [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); },
+        plan.keep);
   }
   const auto write = [&](std::string_view text) {
     output.write(text);
@@ -202,7 +205,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   block.reserve(kWriteBlock + kWriteBlock / 4);
   std::string_view piece;
   while (transformer.refusedLine() == 0 && input->next(&piece)) {
-    transformer.transformLine(piece, input->atFinalPiece(), &block);
+    transformer.transformLine(piece, input->lineBreak(), input->atFinalPiece(), &block);
   }
   if (input->failed()) return reportReadError(program, *input);
   if (transformer.refusedLine() != 0) {
@@ -335,6 +338,7 @@ int runOnce(int argc, char** argv, bool* inPlace) {
   if (!plan.refusal.empty()) return refuse(program, plan.refusal);
   *inPlace = plan.output == RunPlan::Output::kInPlace;
   if (const std::string why = outputRefusal(plan); !why.empty()) return refuse(program, why);
+  if (plan.keep) input.keepBytes();
   if (previewOverwritesGCode(plan, facts)) {
     return refuse(program, std::string(messages::kPreviewOverInput));
   }

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/number_text.h"
-
 #include "platform/leading_number.h"
+#include "platform/number_text.h"
 #include "platform/upper_case.h"
 #include "platform/utf8.h"
 
@@ -29,7 +28,8 @@ constexpr std::array<unsigned char, 256> kPlainBytes = [] {
   std::array<unsigned char, 256> bytes{};
   for (int c = 'A'; c <= 'Z'; ++c) bytes[c] = bytes[c + ('a' - 'A')] = kPlainLetter;
   for (int c = '0'; c <= '9'; ++c) bytes[c] = kPlainFiller;
-  for (const char c : {'.', '+', '-', ' ', '\t'}) bytes[static_cast<unsigned char>(c)] = kPlainFiller;
+  for (const char c : {'.', '+', '-', ' ', '\t'})
+    bytes[static_cast<unsigned char>(c)] = kPlainFiller;
   return bytes;
 }();
 
@@ -71,9 +71,7 @@ void GCodeArray::parse(std::string_view text) {
   parseUpperCase(isAscii(text) ? text : upperCase(text, &upperCaseScratch_));
 }
 
-void GCodeArray::parseUpperCase(std::string_view text) {
-  parseUpperCasePrefix(text, SIZE_MAX);
-}
+void GCodeArray::parseUpperCase(std::string_view text) { parseUpperCasePrefix(text, SIZE_MAX); }
 
 std::size_t GCodeArray::parseUpperCasePrefix(std::string_view text, std::size_t maxWords) {
   if (text.empty()) return 0;
@@ -100,7 +98,8 @@ std::size_t GCodeArray::parseUpperCasePrefix(std::string_view text, std::size_t 
   }
 }
 
-bool GCodeArray::parsePlainWords(std::string_view text, std::size_t maxWords) {
+template <bool kModesOnly>
+bool GCodeArray::parsePlainWordsOf(std::string_view text, std::size_t maxWords) {
   count_ = 0;
   std::size_t i = 0;
   if (text.empty() || plainClass(text[0]) != kPlainLetter) return false;
@@ -108,7 +107,10 @@ bool GCodeArray::parsePlainWords(std::string_view text, std::size_t maxWords) {
     const char letter = asciiUpper(text[i++]);
     if (i < text.size() && plainClass(text[i]) == kPlainLetter) return false;
     std::size_t numberLength = 0;
-    const float value = leadingNumberWithoutExponent(text.substr(i), &numberLength);
+    // A number left unread is plain bytes, which the loop below passes over all the same.
+    const float value = kModesOnly && letter != 'G' && letter != 'M' && letter != 'L'
+                            ? 0.0f
+                            : leadingNumberWithoutExponent(text.substr(i), &numberLength);
     // What the number leaves up to the next letter is ignored, as long as it is plain.
     for (i += numberLength; i < text.size() && plainClass(text[i]) == kPlainFiller;) ++i;
     if (i < text.size() && plainClass(text[i]) != kPlainLetter) return false;
@@ -117,6 +119,9 @@ bool GCodeArray::parsePlainWords(std::string_view text, std::size_t maxWords) {
   } while (i < text.size());
   return true;
 }
+
+template bool GCodeArray::parsePlainWordsOf<false>(std::string_view, std::size_t);
+template bool GCodeArray::parsePlainWordsOf<true>(std::string_view, std::size_t);
 
 void GCodeArray::translateParameter(std::string_view letter, float amount) {
   for (std::size_t i = 0; i < count_; ++i) {
@@ -147,7 +152,8 @@ void GCodeArray::appendText(std::string* out) const {
 void GCodeArray::appendWords(std::string* out) const {
   // Make room for the longest text the words can have, write in place, then trim.
   std::size_t room = 0;
-  for (std::size_t i = 0; i < count_; ++i) room += codes_[i].letter().size() + kNumberTextCapacity + 1;
+  for (std::size_t i = 0; i < count_; ++i)
+    room += codes_[i].letter().size() + kNumberTextCapacity + 1;
   const std::size_t start = out->size();
   out->resize(start + room);
   char* p = out->data() + start;

@@ -55,7 +55,14 @@ class GCodeArray {
   /// provided the text holds only ASCII letters, digits, '.', '+', '-', blanks and tabs, starts
   /// with a letter, has no two letters in a row and at most `maxWords` words. Returns false for
   /// any other text, leaving the record's words unspecified.
-  bool parsePlainWords(std::string_view text, std::size_t maxWords);
+  bool parsePlainWords(std::string_view text, std::size_t maxWords) {
+    return parsePlainWordsOf<false>(text, maxWords);
+  }
+  /// The same, but only the words of G, M and L (the letters whose values name modes) are
+  /// given their values; every other word's value is 0.
+  bool parsePlainModeWords(std::string_view text, std::size_t maxWords) {
+    return parsePlainWordsOf<true>(text, maxWords);
+  }
 
   /// Adds `amount` to every word whose letter is `letter`.
   void translateParameter(std::string_view letter, float amount);
@@ -85,6 +92,9 @@ class GCodeArray {
       addCodeFor(std::string_view(&letter, 1), value);
     }
   }
+
+  template <bool kModesOnly>
+  bool parsePlainWordsOf(std::string_view text, std::size_t maxWords);
 
   // Words past count_ are cleared slots kept so that their letters' storage is reused.
   std::vector<GCode> codes_;

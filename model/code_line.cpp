@@ -146,7 +146,8 @@ CodeLine CodeLineReader::read(std::string_view piece, GCodeArray* record) {
 
   // Most lines are plain words; they need no class scan and no comment removal.
   const std::string_view plain = skipBlanks(piece);
-  if (record->parsePlainWords(plain, kWordsPerBatch)) {
+  if (modesOnly_ ? record->parsePlainModeWords(plain, kWordsPerBatch)
+                 : record->parsePlainWords(plain, kWordsPerBatch)) {
     line.kind = isMessageCommand(*record) ? LineKind::kVerbatim : LineKind::kWords;
     return line;
   }

@@ -49,6 +49,11 @@ class CodeLineReader {
   /// words into it and returns true. Returns false when the line has no more words.
   static bool readMoreWords(CodeLine* line, GCodeArray* record);
 
+  /// From now on, plain lines of words are parsed with only the values that name modes (see
+  /// GCodeArray::parsePlainModeWords): enough for factsOf(), for a caller that reads the other
+  /// values from the text itself.
+  void readModesOnly() { modesOnly_ = true; }
+
   /// The modal facts of a whole kWords line whose first batch is in `record`; later batches,
   /// if any, are parsed into `scratch`, and `line` and `record` are left as they were.
   static LineFacts factsOf(const CodeLine& line, const GCodeArray& record, GCodeArray* scratch);
@@ -56,6 +61,7 @@ class CodeLineReader {
  private:
   std::string codeScratch_;
   std::string upperScratch_;
+  bool modesOnly_ = false;
 };
 
 /// Reads code lines as CodeLineReader does and follows the machine's modes through them.
@@ -72,8 +78,17 @@ class ModalLineReader {
   /// read() and, for a kWords line, enter().
   CodeLine readAndEnter(std::string_view piece, GCodeArray* record);
 
+  /// See CodeLineReader::readModesOnly.
+  void readModesOnly() { reader_.readModesOnly(); }
+
   const LineFacts& facts() const { return facts_; }
   const LineRole& role() const { return *role_; }
+
+  /// The role a line whose words gave `facts` would have here, the modes left as they are.
+  LineRole roleIfEntered(const LineFacts& facts) const {
+    ModalState state = state_;
+    return state.enter(facts);
+  }
 
  private:
   CodeLineReader reader_;

@@ -6,8 +6,10 @@
 
 namespace pathwrangle {
 
-BackgroundLines::BackgroundLines(Consumer consumer)
-    : consumer_(std::move(consumer)), blocks_({[this](std::string_view text) { read(text); }}) {}
+BackgroundLines::BackgroundLines(Consumer consumer, bool everyPlainBreak)
+    : consumer_(std::move(consumer)),
+      everyPlainBreak_(everyPlainBreak),
+      blocks_({[this](std::string_view text) { read(text); }}) {}
 
 void BackgroundLines::addText(std::string_view text) {
   while (!text.empty()) {
@@ -40,13 +42,27 @@ void BackgroundLines::finish() {
 }
 
 void BackgroundLines::read(std::string_view text) {
-  for (std::size_t lineFeed; (lineFeed = text.find('\n')) != std::string_view::npos;) {
+  if (afterCarriageReturn_) {
+    // The CR ended a piece already; the LF that may follow it belongs to that break.
+    afterCarriageReturn_ = false;
+    if (!text.empty() && text[0] == '\n') text.remove_prefix(1);
+  }
+  for (std::size_t lineFeed;
+       (lineFeed = everyPlainBreak_ ? text.find_first_of("\r\n") : text.find('\n')) !=
+       std::string_view::npos;) {
     if (carry_.empty()) {
       consumer_(text.substr(0, lineFeed), false);
     } else {
       carry_.append(text.substr(0, lineFeed));
       consumer_(carry_, false);
       carry_.clear();
+    }
+    if (text[lineFeed] == '\r') {
+      if (lineFeed + 1 == text.size()) {
+        afterCarriageReturn_ = true;
+        return;
+      }
+      if (text[lineFeed + 1] == '\n') ++lineFeed;
     }
     text.remove_prefix(lineFeed + 1);
   }

@@ -16,7 +16,9 @@ class BackgroundLines {
   /// feed); the view is valid during the call only.
   using Consumer = std::function<void(std::string_view piece, bool finalPiece)>;
 
-  explicit BackgroundLines(Consumer consumer);
+  /// With `everyPlainBreak`, the text is split at CR LF and a lone CR as well as at line feeds
+  /// (see findPlainLineBreak).
+  explicit BackgroundLines(Consumer consumer, bool everyPlainBreak = false);
   BackgroundLines(const BackgroundLines&) = delete;
   BackgroundLines& operator=(const BackgroundLines&) = delete;
 
@@ -37,6 +39,8 @@ class BackgroundLines {
 
   Consumer consumer_;
   std::string carry_;  // the thread's: the start of a piece that goes on in the next block
+  bool everyPlainBreak_;
+  bool afterCarriageReturn_ = false;  // the thread's: the last block ended in a CR
   bool finished_ = false;
   BackgroundBlocks blocks_;  // last: it stops the thread before the rest goes
 };

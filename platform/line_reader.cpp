@@ -122,6 +122,10 @@ bool LineReader::refill() {
   if (got == 0) endOfFile_ = true;
   end_ += static_cast<std::size_t>(got);
 
+  if (keepBytes_) {
+    validEnd_ = end_;
+    return true;
+  }
   const std::size_t checkEnd =
       endOfFile_ ? end_ : validEnd_ + completePrefix(buffer_.get() + validEnd_, end_ - validEnd_);
   const std::size_t invalid =
@@ -146,7 +150,8 @@ bool LineReader::next(std::string_view* piece) {
   for (;;) {
     const std::string_view valid(buffer_.get(), validEnd_);
     std::size_t length = 0;
-    const std::size_t found = findLineBreak(valid, scanned_, &length);
+    const std::size_t found = keepBytes_ ? findPlainLineBreak(valid, scanned_, &length)
+                                         : findLineBreak(valid, scanned_, &length);
     if (found != std::string_view::npos && found + 1 == valid.size() && valid[found] == '\r' &&
         !endOfFile_) {
       // A CR that ends the block may be the first half of CR LF: read on before deciding.
@@ -157,12 +162,15 @@ bool LineReader::next(std::string_view* piece) {
     if (found != std::string_view::npos) {
       *piece = valid.substr(begin_, found - begin_);
       begin_ = scanned_ = found + length;
+      breakStart_ = found;
+      breakLength_ = length;
       return true;
     }
     scanned_ = validEnd_;
     if (endOfFile_) {
       *piece = valid.substr(begin_);
       begin_ = validEnd_;
+      breakLength_ = 0;
       finished_ = true;
       return true;
     }

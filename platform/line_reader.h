@@ -27,6 +27,11 @@ class LineReader {
   /// Reads standard input, named `name` in error messages. It is not closed at the end.
   void openStandardInput(const std::string& name);
 
+  /// From now on, reads the bytes as they are: no UTF-8 check, a byte-order mark is part of the
+  /// first piece, and pieces end only at CR LF, LF and a lone CR (see findPlainLineBreak).
+  /// Call it before the first next().
+  void keepBytes() { keepBytes_ = markChecked_ = true; }
+
   /// True when the input is a regular file (not a pipe, FIFO, terminal or device). Valid
   /// after a successful open.
   bool isRegularFile() const { return regular_; }
@@ -45,6 +50,10 @@ class LineReader {
 
   /// True when the piece last handed out is the final one (the text after the last break).
   bool atFinalPiece() const { return finished_; }
+  /// The line break that ended the piece last handed out, as read; empty after the final piece.
+  std::string_view lineBreak() const {
+    return std::string_view(buffer_.get() + breakStart_, breakLength_);
+  }
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
 
@@ -73,6 +82,9 @@ class LineReader {
   bool endOfFile_ = false;
   bool finished_ = false;
   bool markChecked_ = false;
+  bool keepBytes_ = false;
+  std::size_t breakStart_ = 0;  // the break after the piece in hand
+  std::size_t breakLength_ = 0;
   std::string error_;
 };
 

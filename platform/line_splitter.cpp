@@ -71,6 +71,34 @@ std::size_t findLineBreak(std::string_view text, std::size_t from, std::size_t* 
   return std::string_view::npos;
 }
 
+std::size_t findPlainLineBreak(std::string_view text, std::size_t from, std::size_t* length) {
+  std::size_t i = from;
+  const std::size_t size = text.size();
+  while (i + 16 <= size) {
+    Bytes bytes;
+    std::memcpy(&bytes, text.data() + i, sizeof bytes);
+    const auto hits = (bytes == '\n') | (bytes == '\r');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof halves);
+    if (halves[0] == 0 && halves[1] == 0) {
+      i += 16;
+      continue;
+    }
+    break;
+  }
+  for (; i < size; ++i) {
+    if (text[i] == '\n') {
+      *length = 1;
+      return i;
+    }
+    if (text[i] == '\r') {
+      *length = i + 1 < size && text[i + 1] == '\n' ? 2 : 1;
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 bool LineSplitter::next(std::string_view* piece) {
   if (finished_) return false;
   const std::size_t start = position_;

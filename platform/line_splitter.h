@@ -11,6 +11,10 @@ namespace pathwrangle {
 /// U+2029 (three bytes). A CR at the very end of `text` is a break of its own.
 std::size_t findLineBreak(std::string_view text, std::size_t from, std::size_t* length);
 
+/// Like findLineBreak, but the only breaks are CR LF, LF and a lone CR: the breaks of text kept
+/// byte for byte, whatever its encoding.
+std::size_t findPlainLineBreak(std::string_view text, std::size_t from, std::size_t* length);
+
 /// Hands out the pieces of a text between line breaks (see findLineBreak): each break ends
 /// one piece, and CR LF is one break. The text after the last
 /// break is the final piece, empty when the text ends with a break; a text without any break is

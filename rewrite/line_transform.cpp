@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/line_splitter.h"
+#include "rewrite/object_areas.h"
 
 namespace pathwrangle {
 
@@ -56,6 +57,104 @@ void LineTransformer::appendUnchanged(std::string_view piece, std::string* out) 
   flushIfFull(out);
 }
 
+void LineTransformer::appendKept(std::string_view piece, std::string_view lineBreak,
+                                 std::string* out) {
+  if (flush_ && piece.size() >= flushThreshold_) {
+    flush_(*out);
+    out->clear();
+    flush_(piece);
+  } else {
+    out->append(piece);
+  }
+  out->append(lineBreak);
+  flushIfFull(out);
+}
+
+const WordEdits::Table& LineTransformer::tableFor(const LineRole& role) {
+  if (reader_.facts().units >= 0) inch_ = reader_.facts().units == 1;
+  // M555 tells the printer the area the print covers, in words of its own.
+  if (record_->count() > 0 && record_->letterAt(0) == "M" && record_->ValueAt(0) == 555.0f) {
+    return edits_.printAreaTable();
+  }
+  return edits_.tableFor(role);
+}
+
+bool LineTransformer::moveAroundParameters(std::string_view piece, std::string* out) {
+  if (!placeWords(piece, true, &placed_)) return false;
+  parameterWords_.clear();
+  for (const PlacedWord& word : placed_.words) {
+    const char letter = static_cast<char>(word.letter);
+    parameterWords_.addCodeFor(std::string_view(&letter, 1),
+                               word.parametric ? 0.0f : static_cast<float>(valueOf(word.number)));
+  }
+  LineFacts facts;
+  facts.add(parameterWords_);
+  // The line is not entered: without -k it moves nothing, and the modes after it are the same.
+  const LineRole role = reader_.roleIfEntered(facts);
+  if (refuseArcsOutsideXy_ && role.arcOutsideXy(facts)) return false;
+  const WordEdits::Table& table = edits_.tableFor(role);
+  if (parametersMatter(placed_, table)) return false;
+  const bool inch = facts.units >= 0 ? facts.units == 1 : inch_;
+  const InPlaceResult result = appendInPlace(piece, placed_, table, inch, out);
+  stats_.negativeDirectionalValues += result.negativeDirectionalValues;
+  if (result.beyondFloat) refuse(Refusal::kNotFinite);
+  return true;
+}
+
+void LineTransformer::keepLine(std::string_view piece, std::string_view lineBreak,
+                               std::string* out) {
+  ++lines_;
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (lines_ == 1 && piece.starts_with(kByteOrderMark)) {
+    out->append(kByteOrderMark);
+    piece.remove_prefix(kByteOrderMark.size());
+  }
+  // The words' values come from their text; the record needs only those that name modes,
+  // unless the watch is shown them.
+  if (lines_ == 1 && watch_ == nullptr) reader_.readModesOnly();
+  CodeLine line = reader_.readAndEnter(piece, record_);
+  switch (line.kind) {
+    case LineKind::kEmpty:
+    case LineKind::kComment:
+    case LineKind::kDelimiter:
+      appendKept(piece, lineBreak, out);
+      return;
+    case LineKind::kVerbatim:
+      if (isExcludeObjectDefine(piece)) {
+        appendMovedObjectDefine(piece, edits_.tableFor(LineRole{}), inch_, out);
+      } else if (!line.parameters || !moveAroundParameters(piece, out)) {
+        if (line.parameters) ++stats_.unchangedParameterLines;
+        appendKept(piece, lineBreak, out);
+        return;
+      }
+      out->append(lineBreak);
+      flushIfFull(out);
+      return;
+    case LineKind::kWords: {
+      const LineRole& role = reader_.role();
+      if (refuseArcsOutsideXy_ && role.arcOutsideXy(reader_.facts())) {
+        refuse(Refusal::kArcOutsideXy);
+        return;
+      }
+      if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
+      const WordEdits::Table& table = tableFor(role);
+      if (watch_ != nullptr) {
+        values_.clear();
+        do {
+          values_.add(*record_);
+        } while (CodeLineReader::readMoreWords(&line, record_));
+      }
+      const InPlaceResult result = appendInPlace(piece, table, inch_, out);
+      stats_.negativeDirectionalValues += result.negativeDirectionalValues;
+      if (result.beyondFloat) refuse(Refusal::kNotFinite);
+      out->append(lineBreak);
+      flushIfFull(out);
+      if (watch_ != nullptr) watch_->line(role, reader_.facts(), values_);
+      return;
+    }
+  }
+}
+
 void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std::string* out) {
   ++lines_;
   if (finalPiece && (piece.empty() || piece == messages::kClosingLine)) return;
@@ -67,6 +166,12 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       [[fallthrough]];
     case LineKind::kDelimiter:
     case LineKind::kVerbatim:
+      if (isExcludeObjectDefine(piece)) {
+        appendMovedObjectDefine(piece, edits_.tableFor(LineRole{}), inch_, out);
+        out->push_back('\n');
+        flushIfFull(out);
+        return;
+      }
       if (line.parameters) ++stats_.unchangedParameterLines;
       appendUnchanged(piece, out);
       return;
@@ -78,7 +183,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         return;
       }
       if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
-      const WordEdits::Table& table = edits_.tableFor(role);
+      const WordEdits::Table& table = tableFor(role);
       if (line.blockDelete) out->push_back('/');
       if (watch_ != nullptr) values_.clear();
       do {

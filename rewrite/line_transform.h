@@ -12,6 +12,7 @@
 #include "model/code_line.h"
 #include "model/modal_state.h"
 #include "model/motion.h"
+#include "rewrite/in_place_line.h"
 #include "rewrite/offsets.h"
 #include "rewrite/scale_factors.h"
 #include "rewrite/word_edits.h"
@@ -61,6 +62,22 @@ class LineTransformer {
   /// Appends the rewritten `piece`, if anything, to `*out`. `finalPiece` tells whether it is
   /// the text after the last line break.
   void transformLine(std::string_view piece, bool finalPiece, std::string* out);
+  /// The same, with `lineBreak` the break that ended the piece as read (empty for the final
+  /// piece), which a transformer that keeps bytes writes after it.
+  void transformLine(std::string_view piece, std::string_view lineBreak, bool finalPiece,
+                     std::string* out) {
+    if (keepBytes_) {
+      keepLine(piece, lineBreak, out);
+    } else {
+      transformLine(piece, finalPiece, out);
+    }
+  }
+
+  /// From now on, keeps every byte the run does not move: each line is written as read, with
+  /// its own line break, and on a line of words only the numbers that change are rewritten,
+  /// where they stand (see appendInPlace); no closing line is added. A line whose parameters or
+  /// expressions stand only in words that do not move has its other words moved.
+  void keepBytes() { keepBytes_ = true; }
 
   /// Has `flush` called with the output text whenever it has grown to `threshold` bytes,
   /// after a line or within a long one, and empties the output then. A line kept as it is and
@@ -90,8 +107,10 @@ class LineTransformer {
   /// Has `watch` (which must outlive the transformer) shown every line of words rewritten.
   void setWatch(LineWatch* watch) { watch_ = watch; }
 
-  /// Appends the closing line to `*out`.
-  void finish(std::string* out) const { out->append(messages::kClosingLine); }
+  /// Appends the closing line to `*out`, unless bytes are kept.
+  void finish(std::string* out) const {
+    if (!keepBytes_) out->append(messages::kClosingLine);
+  }
 
   const TransformStats& stats() const { return stats_; }
 
@@ -102,7 +121,14 @@ class LineTransformer {
   void applyEdits(const WordEdits::Table& table);
   void appendUnchanged(std::string_view piece, std::string* out);
   void refuse(Refusal why);
+  void appendKept(std::string_view piece, std::string_view lineBreak, std::string* out);
   void flushIfFull(std::string* out);
+  // The table for the line of words in the record, of role `role`.
+  const WordEdits::Table& tableFor(const LineRole& role);
+  void keepLine(std::string_view piece, std::string_view lineBreak, std::string* out);
+  // Moves the words of the parameter line `piece` into `*out` when its parameters stand only in
+  // words that do not move; false, with nothing appended, otherwise.
+  bool moveAroundParameters(std::string_view piece, std::string* out);
 
   WordEdits edits_;
   bool keepComments_;
@@ -112,6 +138,10 @@ class LineTransformer {
   LineWatch* watch_ = nullptr;
   WordValues values_;
   bool refuseArcsOutsideXy_ = false;
+  bool keepBytes_ = false;
+  bool inch_ = false;  // G20 in force
+  PlacedWords placed_;
+  GCodeArray parameterWords_;
   std::uint64_t lines_ = 0;
   std::uint64_t refusedLine_ = 0;
   Refusal refusal_ = Refusal::kNone;

@@ -1,10 +1,101 @@
 #include "rewrite/word_edits.h"
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
+#include <cmath>
 
 #include "model/letters.h"
 
 namespace pathwrangle {
+namespace {
+
+// The shortest decimal that reads back as `value`, read as a double.
+double exactOf(float value) {
+  char text[64];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  double exact = 0.0;
+  std::from_chars(text, written.ptr, exact);
+  return exact;
+}
+
+// The shortest decimal that reads back as `value`, as a mantissa and its places; false when it
+// needs an exponent or more than 15 digits.
+bool decimalOf(float value, std::int64_t* mantissa, std::int8_t* places) {
+  char text[64];
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  std::int64_t digits = 0;
+  int count = 0;
+  int fraction = -1;
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  for (; p != written.ptr; ++p) {
+    if (*p == '.') {
+      fraction = 0;
+      continue;
+    }
+    if (++count > 15) return false;
+    digits = digits * 10 + (*p - '0');
+    if (fraction >= 0) ++fraction;
+  }
+  *mantissa = negative ? -digits : digits;
+  *places = static_cast<std::int8_t>(fraction < 0 ? 0 : fraction);
+  return true;
+}
+
+// 10^n for n up to 18.
+std::int64_t powerOfTen(int n) {
+  std::int64_t power = 1;
+  while (n-- > 0) power *= 10;
+  return power;
+}
+
+// Adds the decimal `mantissa` x 10^-places to `*edit`'s amount, aligning the two; false when the
+// sum no longer has at most 15 digits.
+bool addAmount(WordEdits::Table::DecimalEdit* edit, std::int64_t mantissa, std::int8_t places) {
+  const int common = std::max<int>(edit->amountPlaces, places);
+  if (common > 15) return false;
+  const std::int64_t sum = edit->amount * powerOfTen(common - edit->amountPlaces) +
+                           mantissa * powerOfTen(common - places);
+  if (sum >= 1'000'000'000'000'000 || sum <= -1'000'000'000'000'000) return false;
+  edit->amount = sum;
+  edit->amountPlaces = static_cast<std::int8_t>(common);
+  return true;
+}
+
+// Fills the double-precision side of `letter`'s edit from its float side.
+void setExact(WordEdits::Table* table, std::size_t letter) {
+  const WordEdits::LetterEdit& edit = table->edits[letter];
+  double amount = exactOf(edit.single);
+  if (edit.several) {
+    amount = 0.0;
+    for (const float each : table->amounts[letter]) amount += exactOf(each);
+  }
+  table->exactAmount[letter] = amount;
+  table->exactFactor[letter] = exactOf(edit.factor);
+  table->changes[letter] = !(edit.factor == 1.0f) || edit.several || edit.single != 0.0f;
+
+  WordEdits::Table::DecimalEdit decimal;
+  decimal.exact = decimalOf(edit.factor, &decimal.factor, &decimal.factorPlaces);
+  if (edit.several) {
+    for (const float each : table->amounts[letter]) {
+      std::int64_t mantissa;
+      std::int8_t places;
+      decimal.exact = decimal.exact && decimalOf(each, &mantissa, &places) &&
+                      addAmount(&decimal, mantissa, places);
+    }
+  } else {
+    std::int64_t mantissa;
+    std::int8_t places;
+    decimal.exact = decimal.exact && decimalOf(edit.single, &mantissa, &places) &&
+                    addAmount(&decimal, mantissa, places);
+  }
+  table->decimal[letter] = decimal;
+}
+
+}  // namespace
 
 WordEdits::WordEdits(const Offsets& offsets, const ScaleFactors& factors) : factors_(factors) {
   for (const GCode& offset : offsets) {
@@ -40,9 +131,26 @@ const WordEdits::Table& WordEdits::tableFor(const LineRole& role) {
     edit.factor = factors_.of(rule.scale);
     edit.warns = (letterTraits(letter) & letter_traits::kDirectional) != 0 &&
                  rule.scale != ScaleBy::kNone && !(edit.factor == 1.0f);
+    setExact(slot.get(), byte);
   }
   lastTable_ = slot.get();
   return *slot;
+}
+
+const WordEdits::Table& WordEdits::printAreaTable() {
+  if (printArea_) return *printArea_;
+  const Table& positions = tableFor(LineRole{});
+  auto table = std::make_unique<Table>();
+  for (const char letter : {'X', 'Y'}) {
+    const auto byte = static_cast<unsigned char>(letter);
+    table->edits[byte] = positions.edits[byte];
+    table->amounts[byte] = positions.amounts[byte];
+  }
+  table->edits['W'].factor = std::fabs(factors_.x);
+  table->edits['H'].factor = std::fabs(factors_.y);
+  for (std::size_t byte = 0; byte < 256; ++byte) setExact(table.get(), byte);
+  printArea_ = std::move(table);
+  return *printArea_;
 }
 
 void WordEdits::apply(const LineRole& role, WordValues* values) {

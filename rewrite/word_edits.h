@@ -29,6 +29,27 @@ class WordEdits {
   struct Table {
     std::array<LetterEdit, 256> edits;
     std::array<std::vector<float>, 256> amounts;
+    /// The same edits in double precision, for numbers rewritten from their text: each float
+    /// amount and factor taken as the shortest decimal that reads back as it (0.1f as 0.1),
+    /// which is what the command line said. `changes` tells the letters any edit applies to.
+    std::array<double, 256> exactAmount{};
+    std::array<double, 256> exactFactor{};
+    std::array<bool, 256> changes{};
+    /// The same once more as decimals, mantissa times 10^-places, where they have at most 15
+    /// digits and no exponent: numbers of up to 15 digits are then edited exactly.
+    struct DecimalEdit {
+      bool exact = false;
+      std::int8_t amountPlaces = 0;
+      std::int8_t factorPlaces = 0;
+      std::int64_t amount = 0;
+      std::int64_t factor = 1;
+    };
+    std::array<DecimalEdit, 256> decimal{};
+
+    /// `value`, read in double from a word of `letter`, moved and scaled.
+    double editedExactly(unsigned char letter, double value) const {
+      return (value + exactAmount[letter]) * exactFactor[letter];
+    }
 
     /// `value` with the amounts of a word of `letter` added, not yet scaled.
     float moved(unsigned char letter, float value) const {
@@ -51,6 +72,11 @@ class WordEdits {
   /// The table of lines of `role`'s role.
   const Table& tableFor(const LineRole& role);
 
+  /// The table of the print area a printer is told of (M555 X Y W H): X and Y move as absolute
+  /// work positions, W and H are scaled by the magnitude of the X and Y factors, and every other
+  /// word keeps its value.
+  const Table& printAreaTable();
+
   /// Edits `*values`, the values of a line of role `role`, as its words are edited.
   void apply(const LineRole& role, WordValues* values);
 
@@ -58,6 +84,7 @@ class WordEdits {
   std::array<std::vector<float>, 256> amountsByLetter_;  // the -t amounts of each letter
   ScaleFactors factors_;
   std::array<std::unique_ptr<Table>, LineRole::kKeys> tables_;
+  std::unique_ptr<Table> printArea_;
   std::uint16_t lastKey_ = LineRole::kKeys;  // the key of lastTable_
   const Table* lastTable_ = nullptr;
 };

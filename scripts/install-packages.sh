@@ -9,8 +9,9 @@ set -euo pipefail
 
 build=(g++ cmake ninja-build libicu-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
   libpng-dev python3)
-# linuxcnc-uspace brings rs274, LinuxCNC's interpreter, which judges the rewritten files.
-test=("${build[@]}" librsvg2-bin linuxcnc-uspace)
+# linuxcnc-uspace brings rs274, LinuxCNC's interpreter, which judges the rewritten files;
+# the slicers run the tool as their post-processing step.
+test=("${build[@]}" librsvg2-bin linuxcnc-uspace prusa-slicer cura-engine npm)
 ci=("${test[@]}" clang libclang-rt-14-dev dpkg-dev man-db groff-base hyperfine time jq)
 
 case "${1:-}" in
@@ -22,6 +23,9 @@ esac
 
 missing=()
 for package in "${wanted[@]}"; do
+  # npm also comes with other builds of Node.js (whose package conflicts with Debian's npm):
+  # any npm on the PATH will do.
+  if [ "$package" = npm ] && command -v npm >/dev/null; then continue; fi
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
     missing+=("$package")
 done

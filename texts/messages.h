@@ -24,6 +24,8 @@ inline constexpr std::string_view kHelp =
     "-h \tThis help\n"
     "-o \tOutput file instead of the name beside the input; - for standard output\n"
     "-w \tRewrite the input file in place (for slicer post-processing)\n"
+    "-k \tKeep every byte not moved: lines, comments, number texts, line breaks (also --keep;\n"
+    "\t-w implies it); only the numbers that change are rewritten, where they stand\n"
     "-q \tPrint no notices, warnings or success lines\n"
     "-p \tWith -s: scale in the XY plane only (Z, K and canned-cycle R kept, E scaled)\n"
     "-j \tPrint a JSON report of where the job goes (of the result, with -t or -s)\n"

@@ -34,6 +34,7 @@ const std::string kDefaultScale = std::string(messages::kDefaultScale) + "\n";
 const std::string kTranslated = std::string(messages::kTranslated) + "\n";
 const std::string kSaveFailed = std::string(messages::kSaveFailed) + "\n";
 constexpr const char* kMoved = "G1 X2 \nG1 X0 Y0";  // 'G1 X1' moved by -t x:1
+constexpr const char* kMovedInPlace = "G1 X2\n";     // the same with -w, which keeps bytes
 
 // What stands at a path, not following a link there; 0 when nothing does.
 mode_t typeAt(const std::string& path) {
@@ -216,7 +217,7 @@ TEST(Outputs, ReplacedFilesKeepTheirOwnerGroupAndMode) {
   ASSERT_EQ(::chown(dir.file("part.nc").c_str(), kNobody, kNoGroup), 0);
   ASSERT_EQ(::chmod(dir.file("part.nc").c_str(), 0640), 0);
   EXPECT_EQ(runTool({"-q", "-w", "-t", "x:1", "part.nc"}, inDirectory(dir)).status, 0);
-  EXPECT_EQ(dir.read("part.nc"), kMoved);
+  EXPECT_EQ(dir.read("part.nc"), kMovedInPlace);
   info = statOf(dir.file("part.nc"));
   EXPECT_EQ(info.st_uid, kNobody);
   EXPECT_EQ(info.st_gid, kNoGroup);
@@ -293,7 +294,7 @@ TEST(Outputs, InPlaceStatusTellsWhetherTheFileWasRewritten) {
     const ToolResult result =
         runTool({"-c", "exec " + tool + " -j -w -t x:1 \"$0\" " + redirect, "part.nc"}, shell);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(dir.read("part.nc"), kMoved);
+    EXPECT_EQ(dir.read("part.nc"), kMovedInPlace);
   }
   // Without -w, a report that could not be printed fails the run.
   EXPECT_EQ(
@@ -321,7 +322,7 @@ TEST(Outputs, AFileNameThatIsNotUtf8IsReportedWithReplacementCharacters) {
 
   const ToolResult rewritten = runTool({"-j", "-w", "-t", "x:1", name}, inDirectory(dir));
   ASSERT_EQ(rewritten.status, 0) << rewritten.err;
-  EXPECT_EQ(dir.read(name), kMoved);
+  EXPECT_EQ(dir.read(name), kMovedInPlace);
   const std::string shown = nlohmann::json::parse(rewritten.out)["file"];
   EXPECT_EQ(shown.substr(shown.size() - 9), "bad\xEF\xBF\xBD.nc");
 }
@@ -339,6 +340,7 @@ TEST(Outputs, AValueThatOverflowsIsRefusedNamingItsLine) {
       {"scaled beside the input", {"-s", "150", "part.nc"}},
       {"translated to standard output", {"-t", "x:1e38", "-o", "-", "part.nc"}},
       {"rewritten in place", {"-w", "-s", "150", "part.nc"}},
+      {"kept, to standard output", {"-k", "-t", "x:1e38", "-o", "-", "part.nc"}},
   };
   for (const OverflowCase& c : cases) {
     SCOPED_TRACE(c.name);

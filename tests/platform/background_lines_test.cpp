@@ -42,5 +42,23 @@ TEST(BackgroundLines, GivesBackThePiecesAsGivenOrAsSplitAtLineFeeds) {
   }
 }
 
+TEST(BackgroundLines, SplitsAtEveryPlainBreakWhenAsked) {
+  // A CR LF cut between two chunks is one break; a lone CR ends a piece too.
+  const std::string text = "G1 X1\r\nG1 X2\rG1 X3\n\r\rM30";
+  const Pieces expected = {{"G1 X1", false}, {"G1 X2", false}, {"G1 X3", false},
+                           {"", false},      {"", false},      {"M30", true}};
+  for (std::size_t chunk = 1; chunk <= text.size(); ++chunk) {
+    Pieces got;
+    {
+      BackgroundLines lines(
+          [&](std::string_view piece, bool final) { got.emplace_back(std::string(piece), final); },
+          true);
+      for (std::size_t at = 0; at < text.size(); at += chunk) lines.addText(text.substr(at, chunk));
+      lines.finish();
+    }
+    EXPECT_EQ(got, expected) << "chunks of " << chunk;
+  }
+}
+
 }  // namespace
 }  // namespace pathwrangle

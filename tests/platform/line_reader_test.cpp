@@ -97,5 +97,33 @@ TEST(LineReader, ReportsWhereTheTextStopsBeingUtf8) {
 // A word's number as the three plain writers give it: whole numbers from -2^31 up to below
 // 2^31, and NaN, without decimals; others with four, or the shortest text.
 
+TEST(LineReader, KeepingBytesGivesEveryPieceWithItsOwnBreak) {
+  // Not UTF-8, a byte-order mark that stays, breaks other than CR and LF inside lines, and CR
+  // LF pairs and lone CRs on every side of the block ends.
+  const std::string text = "\xEF\xBB\xBF(Fr\xE4ser)\r\n" + std::string(13, 'x') +
+                           "\r\ra\xC2\x85"
+                           "b\xE2\x80\xA8\v\f\n" +
+                           std::string(14, 'y') + "\r\n\r";
+  ScratchDirectory dir;
+  dir.write("kept.nc", text);
+  for (std::size_t block = 16; block <= 40; ++block) {
+    LineReader reader(block);
+    std::string error;
+    ASSERT_TRUE(reader.open(dir.file("kept.nc"), &error)) << error;
+    reader.keepBytes();
+    std::vector<std::string> breaks;
+    std::string again;
+    std::string_view piece;
+    while (reader.next(&piece)) {
+      again += std::string(piece) + std::string(reader.lineBreak());
+      breaks.emplace_back(reader.lineBreak());
+    }
+    EXPECT_FALSE(reader.failed()) << reader.error();
+    EXPECT_EQ(again, text) << "blocks of " << block;
+    EXPECT_EQ(breaks, (std::vector<std::string>{"\r\n", "\r", "\r", "\n", "\r\n", "\r", ""}))
+        << "blocks of " << block;
+  }
+}
+
 }  // namespace
 }  // namespace pathwrangle

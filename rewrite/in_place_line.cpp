@@ -1,0 +1,520 @@
+#include "rewrite/in_place_line.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace pathwrangle {
+namespace {
+
+bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+bool isLetter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
+unsigned char upper(char c) { return static_cast<unsigned char>(c & ~0x20); }
+// The white space a word's number may have before it within a line.
+bool isNumberSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// The end of the parameter or expression at `text[at]` ('#' or '['), or npos when it does not
+// end on the line.
+std::size_t parametricEnd(std::string_view text, std::size_t at) {
+  if (text[at] == '[') {
+    int depth = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+      if (text[i] == '[') ++depth;
+      if (text[i] == ']' && --depth == 0) return i + 1;
+      if (text[i] == '(' || text[i] == ';' || text[i] == '"') return std::string_view::npos;
+    }
+    return std::string_view::npos;
+  }
+  std::size_t i = at;
+  while (i < text.size() && text[i] == '#') ++i;  // ##1: the parameter numbered by #1
+  if (i == text.size()) return std::string_view::npos;
+  if (text[i] == '[') return parametricEnd(text, i);
+  if (text[i] == '<') {
+    const std::size_t close = text.find('>', i);
+    return close == std::string_view::npos ? close : close + 1;
+  }
+  const std::size_t digits = i;
+  while (i < text.size() && isDigit(text[i])) ++i;
+  return i == digits ? std::string_view::npos : i;
+}
+
+// Two decimal digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The powers of ten that doubles hold exactly.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Writes `units` with its last `places` digits as the fraction, ending at `end` and going back;
+// the fraction's zeros at the end are dropped, the point and the whole part's zero written as
+// `as` had them. Returns the start of the text.
+template <typename Unsigned>
+char* writeDigits(char* end, Unsigned units, int places, const WrittenNumber& as) {
+  int fraction = places;
+  while (fraction > 0 && units % 10 == 0) {
+    units /= 10;
+    --fraction;
+  }
+  char* p = end;
+  int digits = fraction;
+  for (; digits >= 2; digits -= 2) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + (units % 100) * 2, 2);
+    units /= 100;
+  }
+  if (digits == 1) {
+    *--p = static_cast<char>('0' + units % 10);
+    units /= 10;
+  }
+  if (fraction > 0 || as.point) *--p = '.';
+  // The whole part, unless it is a zero the number was written without (".5").
+  if (units != 0 || as.leadingDigit || fraction == 0) {
+    while (units >= 100) {
+      p -= 2;
+      std::memcpy(p, kDigitPairs + (units % 100) * 2, 2);
+      units /= 100;
+    }
+    if (units >= 10) {
+      p -= 2;
+      std::memcpy(p, kDigitPairs + units * 2, 2);
+    } else {
+      *--p = static_cast<char>('0' + units);
+    }
+  }
+  return p;
+}
+
+// Appends `value` as appendRewrittenNumber says, with `places` decimals, for the common
+// magnitudes: the value scaled to a whole number of its last place, rounded once, and written
+// from its last digit back. False, with nothing appended, when the value is too large or has
+// too many places for that.
+bool appendFixed(double value, const WrittenNumber& as, int places, std::string* out) {
+  if (places > 15) return false;
+  const double scaled = value * kPowersOfTen[places];
+  if (!(std::fabs(scaled) < 1e15)) return false;
+  // Half away from zero; the difference of the two is exact at these magnitudes.
+  auto rounded = static_cast<long long>(scaled);
+  const double rest = scaled - static_cast<double>(rounded);
+  if (rest >= 0.5) ++rounded;
+  if (rest <= -0.5) --rounded;
+  auto units = static_cast<std::uint64_t>(rounded < 0 ? -rounded : rounded);
+  char text[40];
+  char* p = text + sizeof text;
+  // The common magnitudes fit the narrow type, whose divisions by constants are cheaper.
+  if (units <= UINT32_MAX) {
+    p = writeDigits(p, static_cast<std::uint32_t>(units), places, as);
+  } else {
+    p = writeDigits(p, units, places, as);
+  }
+  if (rounded < 0) {
+    *--p = '-';
+  } else if (as.plus) {
+    *--p = '+';
+  }
+  out->append(p, static_cast<std::size_t>(text + sizeof text - p));
+  return true;
+}
+
+// Exact decimal arithmetic in 64 bits: a number of up to 15 digits with an amount and a factor
+// of a few digits fits well; anything that would overflow goes the way of doubles instead.
+constexpr std::int64_t kWholePowersOfTen[] = {1,
+                                              10,
+                                              100,
+                                              1000,
+                                              10000,
+                                              100000,
+                                              1000000,
+                                              10000000,
+                                              100000000,
+                                              1000000000,
+                                              10000000000,
+                                              100000000000,
+                                              1000000000000,
+                                              10000000000000,
+                                              100000000000000,
+                                              1000000000000000,
+                                              10000000000000000,
+                                              100000000000000000,
+                                              1000000000000000000};
+
+enum class Decimal { kWritten, kUnchanged, kTooLong };
+
+// `value` divided by 10^n (n from 1 to 18), rounded half away from zero. The common small n
+// divide by constants.
+std::int64_t roundedDivision(std::int64_t value, int n) {
+  const auto divide = [value](std::int64_t divisor) {
+    std::int64_t quotient = value / divisor;
+    const std::int64_t rest = value % divisor;
+    if (rest * 2 >= divisor) ++quotient;
+    if (rest * 2 <= -divisor) --quotient;
+    return quotient;
+  };
+  switch (n) {
+    case 1:
+      return divide(10);
+    case 2:
+      return divide(100);
+    case 3:
+      return divide(1000);
+    case 4:
+      return divide(10000);
+    default:
+      return divide(kWholePowersOfTen[n]);
+  }
+}
+
+// Edits `as` by `edit` exactly and appends it with `places` decimals (see appendFixed).
+Decimal appendDecimal(const WrittenNumber& as, const WordEdits::Table::DecimalEdit& edit,
+                      int places, std::string* out, bool* negative) {
+  const int sumPlaces = std::max<int>(as.decimals, edit.amountPlaces);
+  if (sumPlaces - as.decimals > 18 || sumPlaces - edit.amountPlaces > 18) {
+    return Decimal::kTooLong;
+  }
+  std::int64_t value;
+  std::int64_t amount;
+  std::int64_t sum;
+  std::int64_t result;
+  std::int64_t before;
+  if (__builtin_mul_overflow(static_cast<std::int64_t>(as.digits),
+                             kWholePowersOfTen[sumPlaces - as.decimals], &value) ||
+      __builtin_mul_overflow(edit.amount, kWholePowersOfTen[sumPlaces - edit.amountPlaces],
+                             &amount)) {
+    return Decimal::kTooLong;
+  }
+  if (as.negative) value = -value;
+  if (__builtin_add_overflow(value, amount, &sum)) return Decimal::kTooLong;
+  if (negative != nullptr) *negative = sum < 0;
+  if (__builtin_mul_overflow(sum, edit.factor, &result) ||
+      __builtin_mul_overflow(value, kWholePowersOfTen[edit.factorPlaces], &before)) {
+    return Decimal::kTooLong;
+  }
+  // The value as it was, at the result's places.
+  if (result == before) return Decimal::kUnchanged;
+  const int resultPlaces = sumPlaces + edit.factorPlaces;
+  std::int64_t rounded;
+  if (places >= resultPlaces) {
+    if (places - resultPlaces > 18 ||
+        __builtin_mul_overflow(result, kWholePowersOfTen[places - resultPlaces], &rounded)) {
+      return Decimal::kTooLong;
+    }
+  } else {
+    if (resultPlaces - places > 18) return Decimal::kTooLong;
+    rounded = roundedDivision(result, resultPlaces - places);
+  }
+  char text[40];
+  char* p = text + sizeof text;
+  const auto units = static_cast<std::uint64_t>(rounded < 0 ? -rounded : rounded);
+  if (units <= UINT32_MAX) {
+    p = writeDigits(p, static_cast<std::uint32_t>(units), places, as);
+  } else {
+    p = writeDigits(p, units, places, as);
+  }
+  if (rounded < 0) {
+    *--p = '-';
+  } else if (as.plus) {
+    *--p = '+';
+  }
+  out->append(p, static_cast<std::size_t>(text + sizeof text - p));
+  return Decimal::kWritten;
+}
+
+// A RepRap checksum: the XOR of every byte before the '*'.
+unsigned checksumOf(std::string_view line) {
+  unsigned sum = 0;
+  for (const char c : line) sum ^= static_cast<unsigned char>(c);
+  return sum & 0xFF;
+}
+
+}  // namespace
+
+WrittenNumber readWrittenNumber(std::string_view text, std::size_t at) {
+  WrittenNumber number;
+  number.start = number.end = at;
+  std::size_t i = at;
+  while (i < text.size() && isNumberSpace(text[i])) ++i;
+  const std::size_t start = i;
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  bool plus = false;
+  bool minus = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    plus = text[i] == '+';
+    minus = !plus;
+    ++i;
+  }
+  // The digits as one integer, while it stays exact: most numbers are read from it alone.
+  std::uint64_t digits = 0;
+  const std::size_t whole = i;
+  for (; i < size && isDigit(data[i]); ++i) digits = digits * 10 + (data[i] - '0');
+  const bool leadingDigit = i > whole;
+  bool point = false;
+  std::size_t fraction = i;
+  if (i < text.size() && text[i] == '.') {
+    point = true;
+    fraction = ++i;
+    for (; i < size && isDigit(data[i]); ++i) digits = digits * 10 + (data[i] - '0');
+  }
+  if (!leadingDigit && i == fraction) return number;  // no digit at all
+  number.start = start;
+  number.end = i;
+  number.plus = plus;
+  number.point = point;
+  number.leadingDigit = leadingDigit;
+  number.decimals = point ? static_cast<int>(i - fraction) : 0;
+  const std::size_t digitCount = (fraction - whole) - (point ? 1 : 0) + (i - fraction);
+  number.negative = minus;
+  if (digitCount <= 15) {
+    // The value is worked out from these when it is wanted: most edits need only them.
+    number.exactDigits = true;
+    number.digits = digits;
+    return number;
+  }
+  const char* const first = text.data() + start + (plus ? 1 : 0);
+  const std::from_chars_result read =
+      std::from_chars(first, text.data() + i, number.value, std::chars_format::fixed);
+  number.readable = read.ec == std::errc() && read.ptr == text.data() + i;
+  return number;
+}
+
+void appendRewrittenNumber(double value, const WrittenNumber& as, int decimals, std::string* out) {
+  // More decimals than a double holds add nothing but zeros and length.
+  const int places = std::min(std::max(as.decimals, decimals), 40);
+  if (appendFixed(value, as, places, out)) return;
+  char text[400];
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, places);
+  if (written.ec != std::errc()) {
+    // Beyond what a line can mean; the shortest text still reads back as the value.
+    out->append(text, std::to_chars(text, text + sizeof text, value).ptr);
+    return;
+  }
+  std::string_view number(text, static_cast<std::size_t>(written.ptr - text));
+  if (places > 0) {
+    while (number.back() == '0') number.remove_suffix(1);
+    if (number.back() == '.' && !as.point) number.remove_suffix(1);
+  }
+  bool negative = number.front() == '-';
+  if (negative) number.remove_prefix(1);
+  if (number.find_first_not_of("0.") == std::string_view::npos) negative = false;
+  if (negative) {
+    out->push_back('-');
+  } else if (as.plus) {
+    out->push_back('+');
+  }
+  if (!as.leadingDigit && number.size() > 2 && number[0] == '0' && number[1] == '.') {
+    number.remove_prefix(1);
+  }
+  out->append(number);
+}
+
+namespace {
+
+// Reads the words of `piece` as placeWords says, handing each to `take`; a word whose letter
+// `wanted` turns down (which it may only without `parameters`) is passed over unread, its
+// number then read as the text between words. Sets `*checksum`.
+// The bytes that begin a word, a comment or a checksum.
+constexpr std::array<bool, 256> kScanStops = [] {
+  std::array<bool, 256> stops{};
+  for (int c = 'A'; c <= 'Z'; ++c) stops[c] = stops[c + ('a' - 'A')] = true;
+  stops[';'] = stops['('] = stops['*'] = true;
+  return stops;
+}();
+
+template <typename Wanted, typename Take>
+bool scanWords(std::string_view piece, bool parameters, std::size_t* checksum, Wanted wanted,
+               Take take) {
+  *checksum = std::string_view::npos;
+  std::size_t i = 0;
+  while (i < piece.size() && (piece[i] == ' ' || piece[i] == '\t')) ++i;
+  if (i < piece.size() && piece[i] == '/') ++i;
+  bool afterLetter = false;
+  while (i < piece.size()) {
+    if (!parameters) {
+      // Between words, plain lines hold nothing that needs a look but these bytes.
+      while (i < piece.size() && !kScanStops[static_cast<unsigned char>(piece[i])]) ++i;
+      if (i == piece.size()) break;
+    }
+    const char c = piece[i];
+    if (c == ';') break;
+    if (c == '(') {
+      const std::size_t close = piece.find(')', i + 1);
+      if (close == std::string_view::npos) break;
+      i = close + 1;
+      continue;
+    }
+    if (isLetter(c)) {
+      if (parameters && afterLetter) return false;
+      if (!wanted(upper(c))) {
+        ++i;
+        continue;
+      }
+      PlacedWord word{upper(c), false, readWrittenNumber(piece, i + 1)};
+      std::size_t next = word.number.end;
+      if (parameters && word.number.start == word.number.end) {
+        std::size_t value = i + 1;
+        while (value < piece.size() && isNumberSpace(piece[value])) ++value;
+        if (value < piece.size() && (piece[value] == '-' || piece[value] == '+')) ++value;
+        if (value < piece.size() && (piece[value] == '#' || piece[value] == '[')) {
+          const std::size_t end = parametricEnd(piece, value);
+          if (end == std::string_view::npos) return false;
+          word.parametric = true;
+          word.number.end = next = end;
+        }
+      }
+      // A letter right after a letter: an extended command's name, which parsing would have
+      // kept verbatim.
+      afterLetter = next == i + 1;
+      take(word);
+      i = next;
+      continue;
+    }
+    afterLetter = false;
+    if (c == '*' && i + 1 < piece.size() && isDigit(piece[i + 1])) {
+      *checksum = i;
+      ++i;
+      while (i < piece.size() && isDigit(piece[i])) ++i;
+      continue;
+    }
+    if (parameters && c != ' ' && c != '\t') return false;
+    ++i;
+  }
+  return true;
+}
+
+// Rewrites a line in place, word by word, into the output.
+class InPlaceWriter {
+ public:
+  InPlaceWriter(std::string_view piece, const WordEdits::Table& table, bool inch, std::string* out)
+      : piece_(piece), table_(table), inch_(inch), out_(out), lineStart_(out->size()) {}
+
+  void edit(const PlacedWord& word) {
+    if (word.parametric || !table_.changes[word.letter]) return;
+    const WrittenNumber& number = word.number;
+    // A scaled X, Y or Z that is negative once moved is warned about, as the word-by-word
+    // rewriting does.
+    const bool warns = table_.edits[word.letter].warns;
+    bool negative = false;
+    const std::size_t before = out_->size();
+    out_->append(piece_.substr(copied_, number.start - copied_));
+    bool beyondFloat = false;
+    const bool changed = appendEditedNumber(number, word.letter, table_, inch_, out_,
+                                            warns ? &negative : nullptr, &beyondFloat);
+    result_.negativeDirectionalValues += negative;
+    result_.beyondFloat |= beyondFloat;
+    if (!changed) {
+      out_->resize(before);
+      return;
+    }
+    copied_ = number.end;
+    result_.changed = true;
+  }
+
+  // Appends the rest of the line, its checksum at `checksum` (or npos) made again if changed.
+  InPlaceResult finish(std::size_t checksum) {
+    if (!result_.changed) {
+      out_->append(piece_);
+      return result_;
+    }
+    if (checksum == std::string_view::npos || checksum < copied_) {
+      out_->append(piece_.substr(copied_));
+      return result_;
+    }
+    // The checksum stands after every word rewritten, so what comes before it is all in *out.
+    out_->append(piece_.substr(copied_, checksum - copied_));
+    std::size_t end = checksum + 1;
+    while (end < piece_.size() && isDigit(piece_[end])) ++end;
+    const unsigned sum = checksumOf(std::string_view(*out_).substr(lineStart_));
+    out_->push_back('*');
+    out_->append(std::to_string(sum));
+    out_->append(piece_.substr(end));
+    return result_;
+  }
+
+ private:
+  std::string_view piece_;
+  const WordEdits::Table& table_;
+  bool inch_;
+  std::string* out_;
+  std::size_t lineStart_;
+  std::size_t copied_ = 0;  // piece_[0, copied_) is in *out_
+  InPlaceResult result_;
+};
+
+}  // namespace
+
+double valueOf(const WrittenNumber& number) {
+  if (!number.exactDigits) return number.value;
+  // Both are exact doubles, so the one division rounds the decimal correctly. Below 10^15, the
+  // signed conversion is exact and needs no unsigned fix-up.
+  const double magnitude =
+      static_cast<double>(static_cast<std::int64_t>(number.digits)) / kPowersOfTen[number.decimals];
+  return number.negative ? -magnitude : magnitude;
+}
+
+bool appendEditedNumber(const WrittenNumber& as, unsigned char letter,
+                        const WordEdits::Table& table, bool inch, std::string* out, bool* negative,
+                        bool* beyondFloat) {
+  const WordEdits::Table::DecimalEdit& edit = table.decimal[letter];
+  const int places = std::min(std::max(as.decimals, fewestDecimals(inch)), 40);
+  if (as.exactDigits && edit.exact) {
+    switch (appendDecimal(as, edit, places, out, negative)) {
+      case Decimal::kWritten:
+        return true;
+      case Decimal::kUnchanged:
+        return false;
+      case Decimal::kTooLong:
+        break;
+    }
+  }
+  const double original = valueOf(as);
+  if (negative != nullptr) *negative = original + table.exactAmount[letter] < 0.0;
+  if (!as.readable) return false;
+  const double value = table.editedExactly(letter, original);
+  if (value == original) return false;
+  // Numbers edited exactly have at most 15 digits, so only this path can leave the range.
+  constexpr double kFloatMax = std::numeric_limits<float>::max();
+  if (beyondFloat != nullptr && std::fabs(original) <= kFloatMax &&
+      !(std::fabs(value) <= kFloatMax)) {
+    *beyondFloat = true;
+  }
+  appendRewrittenNumber(value, as, fewestDecimals(inch), out);
+  return true;
+}
+
+bool placeWords(std::string_view piece, bool parameters, PlacedWords* placed) {
+  placed->words.clear();
+  return scanWords(
+      piece, parameters, &placed->checksum, [](unsigned char) { return true; },
+      [&](const PlacedWord& word) { placed->words.push_back(word); });
+}
+
+InPlaceResult appendInPlace(std::string_view piece, const PlacedWords& placed,
+                            const WordEdits::Table& table, bool inch, std::string* out) {
+  InPlaceWriter writer(piece, table, inch, out);
+  for (const PlacedWord& word : placed.words) writer.edit(word);
+  return writer.finish(placed.checksum);
+}
+
+InPlaceResult appendInPlace(std::string_view piece, const WordEdits::Table& table, bool inch,
+                            std::string* out) {
+  InPlaceWriter writer(piece, table, inch, out);
+  std::size_t checksum;
+  scanWords(
+      piece, false, &checksum, [&](unsigned char letter) { return table.changes[letter]; },
+      [&](const PlacedWord& word) { writer.edit(word); });
+  return writer.finish(checksum);
+}
+
+bool parametersMatter(const PlacedWords& placed, const WordEdits::Table& table) {
+  return std::any_of(placed.words.begin(), placed.words.end(), [&](const PlacedWord& word) {
+    return word.parametric && (word.letter == 'G' || word.letter == 'M' || word.letter == 'L' ||
+                               table.changes[word.letter]);
+  });
+}
+
+}  // namespace pathwrangle

@@ -1,0 +1,204 @@
+// Real slicers' files through the tool: PrusaSlicer runs it as its post-processing step, and a
+// file CuraEngine wrote is rewritten in place. What comes back must differ from what the slicer
+// wrote in the moved numbers only.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/tool_runner.h"
+#include "texts/messages.h"
+
+namespace pathwrangle {
+namespace {
+
+using testing::inDirectory;
+using testing::runTool;
+using testing::ScratchDirectory;
+using testing::ToolResult;
+using testing::ToolRun;
+
+// A cube of `size` mm standing on the bed, as an ASCII STL.
+std::string cubeStl(double size) {
+  const auto point = [&](int x, int y, int z) {
+    std::ostringstream text;
+    text << "   vertex " << x * size << ' ' << y * size << ' ' << z * size << '\n';
+    return text.str();
+  };
+  // Each face as two triangles, counter-clockwise seen from outside.
+  const int faces[6][4][3] = {
+      {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+      {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},
+      {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},
+  };
+  std::string stl = "solid cube\n";
+  for (const auto& face : faces) {
+    for (const int third : {2, 3}) {
+      stl += " facet normal 0 0 0\n  outer loop\n";
+      for (const int corner : {0, third - 1, third}) {
+        stl += point(face[corner][0], face[corner][1], face[corner][2]);
+      }
+      stl += "  endloop\n endfacet\n";
+    }
+  }
+  return stl + "endsolid cube\n";
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line.substr(0, line.find(';')));
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Checks that `moved` is `plain` moved by (dx, dy): lines that position the print in absolute
+// coordinates (G0 to G3 after G90, and M555) have their X and Y numbers moved by the offsets,
+// rounded as written; every other line, and everything else on those lines, is the same text.
+// Lines whose text a slicer makes differently on each run are left out: `skipped` prefixes.
+void expectMovedBy(const std::string& plain, const std::string& moved, double dx, double dy,
+                   const std::vector<const char*>& skipped) {
+  const std::vector<std::string> before = linesOf(plain);
+  const std::vector<std::string> after = linesOf(moved);
+  ASSERT_EQ(before.size(), after.size());
+  bool relative = false;
+  std::size_t movedLines = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const std::string& line = before[i];
+    SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + line);
+    bool skip = false;
+    for (const char* prefix : skipped) skip = skip || startsWith(line, prefix);
+    if (skip) continue;
+    const std::vector<std::string> words = wordsOf(line);
+    if (!words.empty() && words[0] == "G91") relative = true;
+    if (!words.empty() && words[0] == "G90") relative = false;
+    const bool positions =
+        !words.empty() &&
+        (words[0] == "M555" || (!relative && (words[0] == "G0" || words[0] == "G1" ||
+                                              words[0] == "G2" || words[0] == "G3")));
+    if (!positions || line.find_first_of("XY") == std::string::npos) {
+      EXPECT_EQ(after[i], line);
+      continue;
+    }
+    ++movedLines;
+    // The comment and the spacing stay; so does every word but X and Y.
+    const std::size_t comment = line.find(';');
+    if (comment != std::string::npos) {
+      EXPECT_EQ(after[i].substr(after[i].size() - (line.size() - comment)), line.substr(comment));
+    }
+    const std::vector<std::string> words2 = wordsOf(after[i]);
+    ASSERT_EQ(words2.size(), words.size()) << after[i];
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      const char letter = words[w][0];
+      if (letter != 'X' && letter != 'Y') {
+        EXPECT_EQ(words2[w], words[w]);
+        continue;
+      }
+      EXPECT_EQ(words2[w][0], letter);
+      const double expected = std::atof(words[w].c_str() + 1) + (letter == 'X' ? dx : dy);
+      EXPECT_NEAR(std::atof(words2[w].c_str() + 1), expected, 5e-4) << after[i];
+      // As many decimals as the slicer wrote, at least three, and no more.
+      const std::size_t point = words[w].find('.');
+      const std::size_t decimals = point == std::string::npos ? 0 : words[w].size() - point - 1;
+      const std::size_t point2 = words2[w].find('.');
+      const std::size_t decimals2 = point2 == std::string::npos ? 0 : words2[w].size() - point2 - 1;
+      EXPECT_LE(decimals2, std::max<std::size_t>(decimals, 3)) << after[i];
+    }
+  }
+  EXPECT_GT(movedLines, 100u);
+}
+
+// Runs `program` with `args` in `dir`.
+ToolResult runProgram(const ScratchDirectory& dir, const std::string& program,
+                      const std::vector<std::string>& args) {
+  ToolRun how = inDirectory(dir);
+  how.executable = program;
+  return runTool(args, how);
+}
+
+// The time stamp, and the setting that names the post-processing step.
+const std::vector<const char*> kPrusaRunLines = {"; generated by", "; post_process ="};
+
+std::vector<std::string> prusaSlice(const std::string& output, const std::string& postProcess) {
+  std::vector<std::string> args = {"--export-gcode", "--perimeter-generator", "classic",
+                                   // Printer lines the tool must place: the print area, homing,
+                                   // a relative wipe and motors switched off by flags.
+                                   "--start-gcode",
+                                   "G28 ; home\n"
+                                   "M555 X{first_layer_print_min[0]} Y{first_layer_print_min[1]} "
+                                   "W{first_layer_print_size[0]} H{first_layer_print_size[1]}\n"
+                                   "G1 Z5 F5000 ; lift",
+                                   "--end-gcode", "G91 ; relative\nG1 X5 Y5 Z1\nG90\nM84 X Y E"};
+  if (!postProcess.empty()) {
+    args.push_back("--post-process");
+    args.push_back(postProcess);
+  }
+  args.insert(args.end(), {"cube.stl", "-o", output});
+  return args;
+}
+
+TEST(PrusaSlicer, PostProcessingWithTheToolMovesOnlyTheNumbersItMoves) {
+  ScratchDirectory dir;
+  dir.write("cube.stl", cubeStl(10));
+  const ToolResult plain = runProgram(dir, PRUSA_SLICER, prusaSlice("plain.gcode", ""));
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  const ToolResult moved =
+      runProgram(dir, PRUSA_SLICER,
+                 prusaSlice("moved.gcode", std::string(PATHWRANGLE_BINARY) + " -w -t x:10,y:5"));
+  ASSERT_EQ(moved.status, 0) << moved.out << moved.err;
+  const std::string before = dir.read("plain.gcode");
+  const std::string after = dir.read("moved.gcode");
+  ASSERT_NE(before.find("\nM555 X"), std::string::npos);
+  ASSERT_NE(before.find(";LAYER_CHANGE\n"), std::string::npos);
+  expectMovedBy(before, after, 10, 5, kPrusaRunLines);
+  // No closing line: the file still ends with the slicer's settings block.
+  EXPECT_EQ(linesOf(after).back(), linesOf(before).back());
+}
+
+TEST(PrusaSlicer, AFailingStepFailsTheExportAndShowsWhy) {
+  ScratchDirectory dir;
+  dir.write("cube.stl", cubeStl(10));
+  const ToolResult failed = runProgram(
+      dir, PRUSA_SLICER, prusaSlice("out.gcode", std::string(PATHWRANGLE_BINARY) + " -w -s abc"));
+  EXPECT_NE(failed.status, 0);
+  EXPECT_NE((failed.out + failed.err)
+                .find("pathwrangle: " + messages::invalidScale("abc", messages::kNotANumber)),
+            std::string::npos)
+      << failed.out << failed.err;
+}
+
+TEST(CuraEngine, AFileRewrittenInPlaceKeepsItsCommentsAndMovesItsPositions) {
+  ScratchDirectory dir;
+  dir.write("cube.stl", cubeStl(10));
+  const std::string definitions = CURA_DEFINITIONS;
+  // CuraEngine 4.13 needs these settings that the definitions of a later Cura do not give.
+  const ToolResult sliced = runProgram(
+      dir, CURA_ENGINE,
+      {"slice", "-j", definitions + "/fdmprinter.def.json", "-j",
+       definitions + "/fdmextruder.def.json", "-s", "machine_extruders_share_nozzle=0", "-s",
+       "roofing_monotonic=0", "-s", "skin_monotonic=0", "-l", "cube.stl", "-o", "plain.gcode"});
+  ASSERT_EQ(sliced.status, 0) << sliced.err.substr(0, 2000);
+  const std::string before = dir.read("plain.gcode");
+  ASSERT_NE(before.find("\nG28 ;Home\n"), std::string::npos);
+  dir.write("moved.gcode", before);
+  const ToolResult moved = runTool({"-w", "-q", "-t", "x:10,y:5", "moved.gcode"}, inDirectory(dir));
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  expectMovedBy(before, dir.read("moved.gcode"), 10, 5, {});
+}
+
+}  // namespace
+}  // namespace pathwrangle
