@@ -53,7 +53,10 @@ OptionsResult usageError(const char* program, const std::string& message) {
 
 }  // namespace
 
-void printUsage() { std::fwrite(messages::kHelp.data(), 1, messages::kHelp.size(), stdout); }
+void printUsage() {
+  std::fwrite(messages::kHelp.data(), 1, messages::kHelp.size(), stdout);
+  std::fwrite(messages::kPlaceHelp.data(), 1, messages::kPlaceHelp.size(), stdout);
+}
 
 OptionsResult readOptions(int argc, char** argv, Options* options) {
   opterr = 1;

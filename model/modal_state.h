@@ -71,6 +71,8 @@ struct LineRole {
   /// Bit 0, 1, 2: X, Y, Z had been moved to a work position and not homed since, before
   /// this line.
   std::uint8_t placed = 0;
+  /// G20: the line's lengths are in inches (G21, as a controller starts: millimetres).
+  bool inches = false;
 
   bool operator==(const LineRole&) const = default;
 

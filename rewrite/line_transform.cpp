@@ -22,7 +22,8 @@ void LineTransformer::applyEdits(const WordEdits::Table& table) {
     const WordEdits::LetterEdit& edit = table.edits[byte];
     const float value = table.moved(byte, word.value());
     stats_.negativeDirectionalValues += edit.warns && value < 0.0f;
-    word.setValue(value * edit.factor);
+    // The placing amount is -0 unless the job is placed, which leaves every product as it is.
+    word.setValue(value * edit.factor + edit.after);
   }
 }
 

@@ -14,7 +14,9 @@ namespace pathwrangle {
 
 /// What a run's offsets and factors do to each word on lines of each role (see wordRule): a
 /// word of a one-character letter has the amounts of its meaning on the line added, in list
-/// order, and is then scaled by its factor. A role's table is made the first time it is met.
+/// order, is then scaled by its factor, and has the placing amounts of that meaning added.
+/// Amounts with a unit are taken in the line's units (G20 or G21), so each role has a table
+/// for each; a table is made the first time it is met.
 class WordEdits {
  public:
   // What happens to a word of one letter. The amounts are added in list order: one directly,
@@ -23,6 +25,7 @@ class WordEdits {
   struct LetterEdit {
     float single = -0.0f;
     float factor = 1.0f;
+    float after = -0.0f;  ///< the placing amounts, added after the scale
     bool several = false;
     bool warns = false;  ///< a directional word that is scaled: warn when it is negative
   };
@@ -42,7 +45,7 @@ class WordEdits {
     }
     /// `value` edited as a word of `letter` on a line of the table's role.
     float edited(unsigned char letter, float value) const {
-      return moved(letter, value) * edits[letter].factor;
+      return moved(letter, value) * edits[letter].factor + edits[letter].after;
     }
   };
 
@@ -55,10 +58,14 @@ class WordEdits {
   void apply(const LineRole& role, WordValues* values);
 
  private:
-  std::array<std::vector<float>, 256> amountsByLetter_;  // the -t amounts of each letter
+  // The -t amounts and the placing amounts of each letter, in millimetre lines [0] and in inch
+  // lines [1].
+  std::array<std::array<std::vector<float>, 256>, 2> amountsByLetter_;
+  std::array<std::array<float, 256>, 2> placingByLetter_;
   ScaleFactors factors_;
-  std::array<std::unique_ptr<Table>, LineRole::kKeys> tables_;
-  std::uint16_t lastKey_ = LineRole::kKeys;  // the key of lastTable_
+  // A role's table for millimetre lines at its key, for inch lines kKeys above.
+  std::array<std::unique_ptr<Table>, 2 * LineRole::kKeys> tables_;
+  std::uint16_t lastKey_ = 2 * LineRole::kKeys;  // the key of lastTable_
   const Table* lastTable_ = nullptr;
 };
 
