@@ -27,7 +27,9 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   plan.json = options.json;
   if (options.previewPath) plan.previewPath = *options.previewPath;
   plan.planarUnused = options.planar && effectiveFactor(options.requestedScale) == 1.0f;
-  if (options.requestedScale == 1.0f && !plan.translating) return plan;
+  plan.place = options.place;
+  plan.within = options.within;
+  if (options.requestedScale == 1.0f && !plan.translating && !plan.place) return plan;
 
   plan.mode = RunPlan::Mode::kTransform;
   plan.factor = effectiveFactor(options.requestedScale);
@@ -37,7 +39,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
       plan.planar ? ScaleFactors::planar(plan.factor) : ScaleFactors::uniform(plan.factor);
   // A scale that resolves to 100% with nothing to translate still names and reports the file
   // as scaled: that is what was asked for.
-  plan.scaledName = plan.scaling || !plan.translating;
+  plan.scaledName = plan.scaling || (!plan.translating && !plan.place);
 
   const bool stream = input.standardInput || !input.regularFile;
   if (options.inPlace) {
@@ -52,11 +54,17 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
     plan.output = RunPlan::Output::kStandardOutput;
   } else {
     plan.output = RunPlan::Output::kFile;
-    plan.outputPath = outputPathFor(plan.inputPath, plan.scaledName, plan.factor);
+    plan.outputPath = plan.place && !plan.scaledName
+                          ? placedOutputPathFor(plan.inputPath)
+                          : outputPathFor(plan.inputPath, plan.scaledName, plan.factor);
   }
   plan.messagesToStandardError = plan.output == RunPlan::Output::kStandardOutput || plan.json;
   if (plan.json && plan.output == RunPlan::Output::kStandardOutput) {
     plan.refusal = messages::kJsonAndGCode;
+  }
+  if (plan.place && stream) plan.refusal = messages::kPlaceNeedsAFile;
+  if (plan.within && stream && plan.output == RunPlan::Output::kStandardOutput) {
+    plan.refusal = messages::kWithinNeedsAFile;
   }
   return plan;
 }

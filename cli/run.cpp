@@ -9,6 +9,7 @@
 
 #include "cli/console.h"
 #include "cli/options.h"
+#include "cli/placement_run.h"
 #include "cli/plan.h"
 #include "model/GCodeArray.h"
 #include "platform/atomic_file.h"
@@ -169,13 +170,14 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
       if (line != 0) return refuse(program, messages::planarArc(line));
     }
   }
+  const Offsets offsets = offsetsForRun(plan);
   Destination output(plan, input->permissions());
   GCodeArray record;
-  LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
+  LineTransformer transformer(offsets, plan.factors, plan.keepComments, &record);
   if (plan.planar) transformer.refuseArcsOutsideXy();
   std::unique_ptr<PreviewFollower> preview;
   if (!plan.previewPath.empty()) {
-    preview = std::make_unique<PreviewFollower>(plan.offsets, plan.factors, kPictureBudget / 2);
+    preview = std::make_unique<PreviewFollower>(offsets, plan.factors, kPictureBudget / 2);
     transformer.setWatch(preview.get());
   }
   // The JSON report reads the rewritten text as it is written, in chunks that may end within a
@@ -232,6 +234,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   }
   if (plan.translating) console.notice(messages::kTranslated);
   if (plan.scaledName) console.notice(messages::kScaled);
+  if (plan.place) console.notice(messages::kPlaced);
   return 0;
 }
 

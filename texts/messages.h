@@ -117,6 +117,8 @@ inline std::string invalidPlace(std::string_view option, std::string_view text,
                                 std::string_view why) {
   return "invalid " + std::string(option) + " '" + std::string(text) + "': " + std::string(why);
 }
+/// printf format for a long option given no argument; %s is its name.
+inline constexpr const char* kMissingLongArgumentFormat = "Option --%s requires an argument.\n";
 inline constexpr std::string_view kPlaceNeedsTwoAmounts = "give two amounts, X,Y";
 inline constexpr std::string_view kWithinNeedsRanges =
     "give X0:X1,Y0:Y1 or X0:X1,Y0:Y1,Z0:Z1, each low below high";

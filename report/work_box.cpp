@@ -1,0 +1,194 @@
+#include "report/work_box.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "model/GCodeArray.h"
+#include "model/code_line.h"
+#include "model/modal_state.h"
+#include "platform/file_range.h"
+#include "platform/line_splitter.h"
+#include "platform/utf8.h"
+#include "report/line_records.h"
+#include "rewrite/word_edits.h"
+#include "texts/messages.h"
+
+namespace pathwrangle {
+namespace {
+
+// The size of the pieces of the file parsed apart: large enough that a thread's start and
+// the hand-over are nothing beside the parsing, small enough that the records of the pieces
+// parsed ahead stay a small share of the file.
+constexpr std::uint64_t kPiece = std::uint64_t{4} << 20;
+
+// A piece of the file, parsed: the records of its lines of words, with the modes each line
+// names but not those in force, which only the lines before it tell.
+struct ParsedPiece {
+  std::string records;
+  bool failed = false;
+  bool ready = false;
+};
+
+// Parses the `index`th piece of `file`, of `pieces`.
+void parsePiece(const FileRanges& file, std::uint64_t index, std::uint64_t pieces,
+                ParsedPiece* parsed) {
+  const std::uint64_t begin = file.lineStartFrom(index * kPiece);
+  const std::uint64_t end =
+      index + 1 == pieces ? file.size() : file.lineStartFrom((index + 1) * kPiece);
+  std::string text;
+  if (begin > file.size() || end > file.size() ||
+      (end > begin && !file.read(begin, static_cast<std::size_t>(end - begin), &text)) ||
+      firstInvalidUtf8(text) != std::string_view::npos) {
+    parsed->failed = true;
+    return;
+  }
+  std::string_view rest(text);
+  if (begin == 0 && rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+  const bool last = index + 1 == pieces;
+  CodeLineReader reader;
+  GCodeArray record;
+  LineRecordWriter writer;
+  LineFacts facts;
+  WordValues values;
+  LineSplitter lines(rest);
+  std::string_view line;
+  while (lines.next(&line)) {
+    // A piece's own final text is empty, but the file's may be the closing line of an earlier
+    // run, which the rewriting drops.
+    if (lines.atFinalPiece() && (line.empty() || (last && line == messages::kClosingLine))) break;
+    CodeLine code = reader.read(line, &record);
+    if (code.kind != LineKind::kWords || record.count() == 0) continue;
+    facts = LineFacts{};
+    values.clear();
+    do {
+      facts.add(record);
+      values.add(record);
+    } while (CodeLineReader::readMoreWords(&code, &record));
+    const std::size_t filled = parsed->records.size();
+    parsed->records.resize(filled + LineRecordWriter::kLongest);
+    char* const written = writer.write(parsed->records.data() + filled, LineRole{}, facts, values);
+    parsed->records.resize(static_cast<std::size_t>(written - parsed->records.data()));
+  }
+}
+
+// Hands the pieces of a file to threads to parse, and back in order.
+class PieceParsers {
+ public:
+  PieceParsers(const FileRanges& file, std::uint64_t pieces)
+      : file_(file), pieces_(pieces), parsed_(pieces) {
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(cores - 1, 8));
+    ahead_ = 2 * wanted;
+    for (unsigned i = 0; i < wanted && i < pieces_; ++i) {
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        break;  // the caller parses what no thread takes
+      }
+    }
+  }
+  ~PieceParsers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  PieceParsers(const PieceParsers&) = delete;
+  PieceParsers& operator=(const PieceParsers&) = delete;
+
+  // The `index`th piece, parsed, once the ones before it have been taken.
+  ParsedPiece take(std::uint64_t index) {
+    if (threads_.empty()) {
+      ParsedPiece piece;
+      parsePiece(file_, index, pieces_, &piece);
+      return piece;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return parsed_[index].ready; });
+    ParsedPiece piece = std::move(parsed_[index]);
+    parsed_[index] = ParsedPiece{};
+    taken_ = index + 1;
+    lock.unlock();
+    changed_.notify_all();
+    return piece;
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::uint64_t index;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock,
+                      [&] { return stopping_ || next_ >= pieces_ || next_ < taken_ + ahead_; });
+        if (stopping_ || next_ >= pieces_) return;
+        index = next_++;
+      }
+      ParsedPiece piece;
+      parsePiece(file_, index, pieces_, &piece);
+      piece.ready = true;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        parsed_[index] = std::move(piece);
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const FileRanges& file_;
+  std::uint64_t pieces_;
+  std::uint64_t ahead_ = 2;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<ParsedPiece> parsed_;  // guarded by mutex_
+  std::uint64_t next_ = 0;           // guarded: the next piece for a thread to parse
+  std::uint64_t taken_ = 0;          // guarded: the pieces the caller has taken
+  bool stopping_ = false;            // guarded
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+const Box& ResultBoxes::workBox() const {
+  if (sawE && boxes.extruding.any) return boxes.extruding;
+  if (boxes.cutting.any) return boxes.cutting;
+  return boxes.all;
+}
+
+std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
+                                         const ScaleFactors& factors) {
+  FileRanges file;
+  if (!file.open(path)) return std::nullopt;
+  const std::uint64_t pieces = std::max<std::uint64_t>(1, (file.size() + kPiece - 1) / kPiece);
+  PieceParsers parsers(file, pieces);
+  ModalState state;
+  WordEdits edits(offsets, factors);
+  MoveTally tally;
+  for (std::uint64_t index = 0; index < pieces; ++index) {
+    ParsedPiece piece = parsers.take(index);
+    if (piece.failed) return std::nullopt;
+    LineRecordReader records;
+    const char* at = piece.records.data();
+    const char* const end = at + piece.records.size();
+    while (at < end) {
+      at = records.read(at);
+      const LineRole& role = state.enter(records.facts());
+      edits.apply(role, records.mutableValues());
+      tally.line(role, records.facts(), records.values());
+    }
+  }
+  ResultBoxes result;
+  result.boxes = tally.boxes();
+  result.sawE = tally.sawE();
+  result.inches = tally.simulator().usedInches() && !tally.simulator().usedMillimetres();
+  return result;
+}
+
+}  // namespace pathwrangle
