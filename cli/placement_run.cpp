@@ -18,3 +18,15 @@ Offsets offsetsForRun(const RunPlan& plan) {
 }
 
 }  // namespace pathwrangle
+
+namespace pathwrangle {
+
+std::string WithinRun::checkFirst(const RunPlan& plan, const Offsets& offsets) {
+  return checkResult(plan.inputPath, offsets, plan.factors, *plan.within).value_or("");
+}
+
+WithinRun::WithinRun(const RunPlan& plan, const LineTransformer& transformer,
+                     const Offsets& offsets, LineWatch* other)
+    : check_(*plan.within, transformer, offsets, plan.factors), both_(&check_, other) {}
+
+}  // namespace pathwrangle

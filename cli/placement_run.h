@@ -1,6 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "cli/plan.h"
+#include "report/within_check.h"
+#include "rewrite/line_transform.h"
 #include "rewrite/offsets.h"
 
 namespace pathwrangle {
@@ -10,5 +15,42 @@ namespace pathwrangle {
 /// factors, to the place asked. The file is read for this once on its own; when it cannot be
 /// read, nothing is added, and the rewriting reports why.
 Offsets offsetsForRun(const RunPlan& plan);
+
+/// The --within check of a transform run, made on the lines as they are rewritten.
+class WithinRun {
+ public:
+  /// Where the file rewritten with `offsets` first leaves the box, read on its own before
+  /// anything is written (for standard output, which cannot take back what it was given);
+  /// "" when it fits or cannot be read.
+  static std::string checkFirst(const RunPlan& plan, const Offsets& offsets);
+
+  /// Follows what `transformer` rewrites with `offsets`; `other`, if not null, is a watch
+  /// that must be shown the lines too. Both must outlive this.
+  WithinRun(const RunPlan& plan, const LineTransformer& transformer, const Offsets& offsets,
+            LineWatch* other);
+
+  /// The watch to set on the transformer.
+  LineWatch* watch() { return &both_; }
+
+  /// Checks every line rewritten: where the result first leaves the box, "" when it fits.
+  std::string finish() { return check_.finish().leaving(); }
+
+ private:
+  class Both : public LineWatch {
+   public:
+    Both(LineWatch* first, LineWatch* second) : first_(first), second_(second) {}
+    void line(const LineRole& role, const LineFacts& facts, const WordValues& values) override {
+      first_->line(role, facts, values);
+      if (second_ != nullptr) second_->line(role, facts, values);
+    }
+
+   private:
+    LineWatch* first_;
+    LineWatch* second_;
+  };
+
+  WithinWatch check_;
+  Both both_;
+};
 
 }  // namespace pathwrangle

@@ -23,6 +23,7 @@
 #include "preview/svg_preview.h"
 #include "report/bounds_report.h"
 #include "report/json_report.h"
+#include "report/within_check.h"
 #include "rewrite/line_transform.h"
 #include "texts/messages.h"
 
@@ -68,6 +69,14 @@ int writePreview(const std::string& program, const RunPlan& plan, const PreviewP
   return refuse(program, std::string(messages::kPreviewFailed) + error);
 }
 
+// Says whether the job measured in dump mode fits the box of --within; the status of the run.
+int sayWhetherItFits(const std::string& program, const RunPlan& plan, const WithinCheck& check) {
+  if (!check.fits()) return refuse(program, check.leaving());
+  // After the JSON report, standard output holds JSON only.
+  Console(false, plan.json).report(std::string(messages::kFits) + "\n");
+  return 0;
+}
+
 int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input) {
   BoundsMeter meter;
   // The JSON report's simulation serves the picture too.
@@ -85,8 +94,11 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
     metered = std::make_unique<BackgroundLines>(
         [&meter](std::string_view piece, bool) { meter.addLine(piece); });
   }
+  std::unique_ptr<WithinReader> within;
+  if (plan.within) within = std::make_unique<WithinReader>(*plan.within);
   std::string_view piece;
   while (input->next(&piece)) {
+    if (within) within->addLine(piece);
     if (metered) {
       metered->addPiece(piece, input->atFinalPiece());
     } else if (!plan.json) {
@@ -100,14 +112,15 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   if (writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
   if (plan.json) {
     Console(false, false).report(report->text(plan.inputPath));
-    return 0;
+  } else {
+    const Console console(plan.quiet, false);
+    console.notice(messages::kDumpHeading);
+    console.notice("");
+    std::string text;
+    appendBoundsReport(meter.bounds(), &text);
+    console.report(text);
   }
-  const Console console(plan.quiet, false);
-  console.notice(messages::kDumpHeading);
-  console.notice("");
-  std::string text;
-  appendBoundsReport(meter.bounds(), &text);
-  console.report(text);
+  if (within) return sayWhetherItFits(program, plan, within->check());
   return 0;
 }
 
@@ -171,6 +184,10 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     }
   }
   const Offsets offsets = offsetsForRun(plan);
+  if (plan.within && plan.output == RunPlan::Output::kStandardOutput) {
+    const std::string leaving = WithinRun::checkFirst(plan, offsets);
+    if (!leaving.empty()) return refuse(program, leaving);
+  }
   Destination output(plan, input->permissions());
   GCodeArray record;
   LineTransformer transformer(offsets, plan.factors, plan.keepComments, &record);
@@ -179,6 +196,11 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   if (!plan.previewPath.empty()) {
     preview = std::make_unique<PreviewFollower>(offsets, plan.factors, kPictureBudget / 2);
     transformer.setWatch(preview.get());
+  }
+  std::unique_ptr<WithinRun> within;
+  if (plan.within && plan.output != RunPlan::Output::kStandardOutput) {
+    within = std::make_unique<WithinRun>(plan, transformer, offsets, preview.get());
+    transformer.setWatch(within->watch());
   }
   // The JSON report reads the rewritten text as it is written, in chunks that may end within a
   // line, on a thread of its own.
@@ -206,6 +228,10 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   }
   transformer.finish(&block);
   write(block);
+  if (within) {
+    const std::string leaving = within->finish();
+    if (!leaving.empty()) return refuse(program, leaving);
+  }
 
   const Console console(plan.quiet, plan.messagesToStandardError);
   if (!plan.scaling) console.notice(messages::kDefaultScale);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "platform/line_splitter.h"
 #include "platform/utf8.h"
 #include "report/line_records.h"
+#include "report/within_check.h"
 #include "rewrite/word_edits.h"
 #include "texts/messages.h"
 
@@ -29,7 +31,8 @@ constexpr std::uint64_t kPiece = std::uint64_t{4} << 20;
 // A piece of the file, parsed: the records of its lines of words, with the modes each line
 // names but not those in force, which only the lines before it tell.
 struct ParsedPiece {
-  std::string records;
+  std::string records;      // each the line's number within the piece, then its LineRecordWriter's
+  std::uint64_t lines = 0;  // the pieces between line breaks it holds
   bool failed = false;
   bool ready = false;
 };
@@ -57,10 +60,12 @@ void parsePiece(const FileRanges& file, std::uint64_t index, std::uint64_t piece
   WordValues values;
   LineSplitter lines(rest);
   std::string_view line;
+  std::uint32_t number = 0;
   while (lines.next(&line)) {
     // A piece's own final text is empty, but the file's may be the closing line of an earlier
     // run, which the rewriting drops.
     if (lines.atFinalPiece() && (line.empty() || (last && line == messages::kClosingLine))) break;
+    ++number;
     CodeLine code = reader.read(line, &record);
     if (code.kind != LineKind::kWords || record.count() == 0) continue;
     facts = LineFacts{};
@@ -70,10 +75,13 @@ void parsePiece(const FileRanges& file, std::uint64_t index, std::uint64_t piece
       values.add(record);
     } while (CodeLineReader::readMoreWords(&code, &record));
     const std::size_t filled = parsed->records.size();
-    parsed->records.resize(filled + LineRecordWriter::kLongest);
-    char* const written = writer.write(parsed->records.data() + filled, LineRole{}, facts, values);
+    parsed->records.resize(filled + sizeof number + LineRecordWriter::kLongest);
+    std::memcpy(parsed->records.data() + filled, &number, sizeof number);
+    char* const written =
+        writer.write(parsed->records.data() + filled + sizeof number, LineRole{}, facts, values);
     parsed->records.resize(static_cast<std::size_t>(written - parsed->records.data()));
   }
+  parsed->lines = number;
 }
 
 // Hands the pieces of a file to threads to parse, and back in order.
@@ -162,33 +170,66 @@ const Box& ResultBoxes::workBox() const {
   return boxes.all;
 }
 
-std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
-                                         const ScaleFactors& factors) {
+namespace {
+
+// Follows the lines of words of the file at `path` rewritten with `offsets` and `factors`,
+// calling `follow` with each line's number, modes and edited values, in order; false when
+// the file cannot be read.
+template <typename Follow>
+bool followResult(const std::string& path, const Offsets& offsets, const ScaleFactors& factors,
+                  Follow&& follow) {
   FileRanges file;
-  if (!file.open(path)) return std::nullopt;
+  if (!file.open(path)) return false;
   const std::uint64_t pieces = std::max<std::uint64_t>(1, (file.size() + kPiece - 1) / kPiece);
   PieceParsers parsers(file, pieces);
   ModalState state;
   WordEdits edits(offsets, factors);
-  MoveTally tally;
+  std::uint64_t before = 0;  // the lines of the pieces before
   for (std::uint64_t index = 0; index < pieces; ++index) {
     ParsedPiece piece = parsers.take(index);
-    if (piece.failed) return std::nullopt;
+    if (piece.failed) return false;
     LineRecordReader records;
     const char* at = piece.records.data();
     const char* const end = at + piece.records.size();
     while (at < end) {
-      at = records.read(at);
+      std::uint32_t number;
+      std::memcpy(&number, at, sizeof number);
+      at = records.read(at + sizeof number);
       const LineRole& role = state.enter(records.facts());
       edits.apply(role, records.mutableValues());
-      tally.line(role, records.facts(), records.values());
+      follow(before + number, role, records.facts(), records.values());
     }
+    before += piece.lines;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
+                                         const ScaleFactors& factors) {
+  MoveTally tally;
+  const bool read =
+      followResult(path, offsets, factors,
+                   [&tally](std::uint64_t, const LineRole& role, const LineFacts& facts,
+                            const WordValues& values) { tally.line(role, facts, values); });
+  if (!read) return std::nullopt;
   ResultBoxes result;
   result.boxes = tally.boxes();
   result.sawE = tally.sawE();
   result.inches = tally.simulator().usedInches() && !tally.simulator().usedMillimetres();
   return result;
+}
+
+std::optional<std::string> checkResult(const std::string& path, const Offsets& offsets,
+                                       const ScaleFactors& factors, const WithinBox& box) {
+  WithinCheck check(box);
+  const bool read =
+      followResult(path, offsets, factors,
+                   [&check](std::uint64_t number, const LineRole& role, const LineFacts& facts,
+                            const WordValues& values) { check.line(number, role, facts, values); });
+  if (!read) return std::nullopt;
+  return check.leaving();
 }
 
 }  // namespace pathwrangle

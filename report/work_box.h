@@ -6,6 +6,7 @@
 #include "report/box.h"
 #include "report/move_tally.h"
 #include "rewrite/offsets.h"
+#include "rewrite/placement.h"
 #include "rewrite/scale_factors.h"
 
 namespace pathwrangle {
@@ -30,5 +31,11 @@ struct ResultBoxes {
 /// follows reads it again and says why.
 std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
                                          const ScaleFactors& factors);
+
+/// Checks the file at `path` rewritten with `offsets` and `factors` against the box of
+/// --within, read as measureResult reads it: where it first leaves the box (see
+/// WithinCheck::leaving), "" when it fits, and nothing when the file cannot be read.
+std::optional<std::string> checkResult(const std::string& path, const Offsets& offsets,
+                                       const ScaleFactors& factors, const WithinBox& box);
 
 }  // namespace pathwrangle

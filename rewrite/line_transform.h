@@ -73,6 +73,9 @@ class LineTransformer {
   /// The number (from 1, counting every piece) of the line refused, or 0 when none was.
   std::uint64_t refusedLine() const { return refusedLine_; }
 
+  /// The number (from 1, counting every piece) of the line last transformed.
+  std::uint64_t lineNumber() const { return lines_; }
+
   /// Has `watch` (which must outlive the transformer) shown every line of words rewritten.
   void setWatch(LineWatch* watch) { watch_ = watch; }
 

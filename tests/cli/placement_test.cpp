@@ -168,5 +168,83 @@ TEST(Placement, RefusesAStreamWhichCannotBeReadTwice) {
   }
 }
 
+// A 20 x 20 square from (10, 10), its right side a half circle that bulges to X 40, with a
+// rapid up to Z 25 and one back to the origin.
+TEST(Within, NamesTheFirstLineThatLeavesTheBox) {
+  const char* const kJob =
+      "G21 G90\n"            // line 1
+      "G0 X10 Y10 Z5\n"      // line 2
+      "G1 Z-1 F300\n"        // line 3
+      "G1 X30\n"             // line 4
+      "G3 X30 Y30 I0 J10\n"  // line 5: a half circle to the right, bulging to X 40
+      "G1 X10\n"             // line 6
+      "G1 Y10\n"             // line 7
+      "G0 Z25\n"             // line 8: the rapid up
+      "G0 X0 Y0\n";          // line 9
+  const struct {
+    std::vector<std::string> args;
+    std::string leaving;  // "" when it fits
+  } cases[] = {
+      {{"--within", "0:40,0:30"}, ""},
+      {{"--within", "0:40,0:30,-1:25"}, ""},
+      // The arc's ends are at X 30; only its bulge reaches X 40.
+      {{"--within", "0:35,0:30"}, messages::leavesBox(5, 'X', "40", "5", "35")},
+      // Only the rapid reaches Z 25.
+      {{"--within", "0:40,0:30,-1:20"}, messages::leavesBox(8, 'Z', "25", "5", "20")},
+      {{"--within", "5:40,0:30"}, messages::leavesBox(9, 'X', "0", "5", "5")},
+      // Limits with units: 1 inch is 25.4 mm.
+      {{"--within", "0:40,0:1in"}, messages::leavesBox(5, 'Y', "1.1811", "0.1811", "1")},
+      // After the transform: moved 5 to the right, the bulge reaches 45.
+      {{"-t", "x:5", "--within", "0:42,0:30"}, messages::leavesBox(5, 'X', "45", "3", "42")},
+      {{"-s", "50", "--within", "0:20,0:15"}, ""},
+      {{"--center", "110,110", "--within", "0:220,0:220"}, ""},
+      {{"--align", "200,0", "--within", "0:220,0:220"},
+       messages::leavesBox(5, 'X', "230", "10", "220")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + c.args.front());
+    const bool transform = c.args.size() > 2;
+    for (const char* output : {"out.nc", "-"}) {
+      if (!transform && std::string(output) == "-") continue;
+      ScratchDirectory dir;
+      dir.write("job.nc", kJob);
+      std::vector<std::string> args = c.args;
+      if (transform) args.insert(args.end(), {"-q", "-o", output});
+      args.push_back("job.nc");
+      const ToolResult result = runIn(dir, args);
+      if (c.leaving.empty()) {
+        EXPECT_EQ(result.status, 0) << result.err;
+        if (!transform) {
+          EXPECT_NE(result.out.find(messages::kFits), std::string::npos);
+        }
+      } else {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "pathwrangle: " + c.leaving + "\n");
+        // Nothing is written, and the report of a dump is printed before the verdict.
+        if (transform) {
+          EXPECT_EQ(result.out, "");
+        }
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"job.nc"});
+      }
+    }
+  }
+}
+
+TEST(Within, TakesLimitsWithoutAUnitInTheUnitsOfEachLine) {
+  ScratchDirectory dir;
+  dir.write("job.nc", "G20\nG0 X1 Y1\nG1 X3\nG21\nG1 X60\n");
+  // Line 5 is in millimetres: the start of its move, 3 inches, is 76.2 there.
+  EXPECT_EQ(runIn(dir, {"--within", "0:3,0:3", "job.nc"}).err,
+            "pathwrangle: " + messages::leavesBox(5, 'X', "76.2", "73.2", "3") + "\n");
+  EXPECT_EQ(runIn(dir, {"--within", "0:80mm,0:1in", "job.nc"}).status, 0);
+  EXPECT_EQ(runIn(dir, {"--within", "0:2in,0:3", "job.nc"}).err,
+            "pathwrangle: " + messages::leavesBox(3, 'X', "3", "1", "2") + "\n");
+  // With -j the verdict goes to standard error, after the report.
+  const ToolResult json = runIn(dir, {"-j", "--within", "0:80mm,0:1in", "job.nc"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, std::string(messages::kFits) + "\n");
+  EXPECT_TRUE(Json::accept(json.out));
+}
+
 }  // namespace
 }  // namespace pathwrangle
