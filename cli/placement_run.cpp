@@ -1,6 +1,7 @@
 #include "cli/placement_run.h"
 
 #include <optional>
+#include <system_error>
 
 #include "report/work_box.h"
 
@@ -26,7 +27,35 @@ std::string WithinRun::checkFirst(const RunPlan& plan, const Offsets& offsets) {
 }
 
 WithinRun::WithinRun(const RunPlan& plan, const LineTransformer& transformer,
-                     const Offsets& offsets, LineWatch* other)
-    : check_(*plan.within, transformer, offsets, plan.factors), both_(&check_, other) {}
+                     const Offsets& offsets, LineWatch* other, bool regularFile)
+    : plan_(plan),
+      offsets_(offsets),
+      other_(other),
+      watching_(!regularFile),
+      both_(nullptr, other) {
+  if (!watching_) {
+    try {
+      reading_ = std::thread([this] { leaving_ = checkFirst(plan_, offsets_); });
+    } catch (const std::system_error&) {
+      // No thread to spare: finish() reads the file itself.
+    }
+    return;
+  }
+  check_ = std::make_unique<WithinWatch>(*plan.within, transformer, offsets, plan.factors);
+  both_ = Both(check_.get(), other);
+}
+
+WithinRun::~WithinRun() {
+  if (reading_.joinable()) reading_.join();
+}
+
+std::string WithinRun::finish() {
+  if (watching_) return check_->finish().leaving();
+  if (reading_.joinable()) {
+    reading_.join();
+    return leaving_;
+  }
+  return checkFirst(plan_, offsets_);
+}
 
 }  // namespace pathwrangle

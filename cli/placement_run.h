@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "cli/plan.h"
 #include "report/within_check.h"
@@ -16,7 +17,9 @@ namespace pathwrangle {
 /// read, nothing is added, and the rewriting reports why.
 Offsets offsetsForRun(const RunPlan& plan);
 
-/// The --within check of a transform run, made on the lines as they are rewritten.
+/// The --within check of a transform run that writes a file. A regular file is read and
+/// checked again on threads of its own beside the rewriting, which it then costs nothing;
+/// standard input is checked on the lines as they are rewritten.
 class WithinRun {
  public:
   /// Where the file rewritten with `offsets` first leaves the box, read on its own before
@@ -24,16 +27,19 @@ class WithinRun {
   /// "" when it fits or cannot be read.
   static std::string checkFirst(const RunPlan& plan, const Offsets& offsets);
 
-  /// Follows what `transformer` rewrites with `offsets`; `other`, if not null, is a watch
-  /// that must be shown the lines too. Both must outlive this.
+  /// Follows what `transformer` rewrites with `offsets` from the input `input`; `other`, if
+  /// not null, is a watch that must be shown the lines too. Both must outlive this.
   WithinRun(const RunPlan& plan, const LineTransformer& transformer, const Offsets& offsets,
-            LineWatch* other);
+            LineWatch* other, bool regularFile);
+  ~WithinRun();
+  WithinRun(const WithinRun&) = delete;
+  WithinRun& operator=(const WithinRun&) = delete;
 
-  /// The watch to set on the transformer.
-  LineWatch* watch() { return &both_; }
+  /// The watch to set on the transformer: `other` when the file is checked on its own.
+  LineWatch* watch() { return watching_ ? static_cast<LineWatch*>(&both_) : other_; }
 
   /// Checks every line rewritten: where the result first leaves the box, "" when it fits.
-  std::string finish() { return check_.finish().leaving(); }
+  std::string finish();
 
  private:
   class Both : public LineWatch {
@@ -49,8 +55,14 @@ class WithinRun {
     LineWatch* second_;
   };
 
-  WithinWatch check_;
+  const RunPlan& plan_;
+  const Offsets& offsets_;
+  LineWatch* other_;
+  bool watching_;
+  std::unique_ptr<WithinWatch> check_;
   Both both_;
+  std::thread reading_;
+  std::string leaving_;  // the reading thread's result
 };
 
 }  // namespace pathwrangle

@@ -199,7 +199,9 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   }
   std::unique_ptr<WithinRun> within;
   if (plan.within && plan.output != RunPlan::Output::kStandardOutput) {
-    within = std::make_unique<WithinRun>(plan, transformer, offsets, preview.get());
+    within =
+        std::make_unique<WithinRun>(plan, transformer, offsets, preview.get(),
+                                    input->isRegularFile() && plan.inputPath != kStandardStream);
     transformer.setWatch(within->watch());
   }
   // The JSON report reads the rewritten text as it is written, in chunks that may end within a

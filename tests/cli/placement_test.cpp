@@ -230,6 +230,25 @@ TEST(Within, NamesTheFirstLineThatLeavesTheBox) {
   }
 }
 
+TEST(Within, ChecksStandardInputAsItIsRewritten) {
+  ScratchDirectory dir;
+  testing::ToolRun how = testing::inDirectory(dir);
+  how.standardInput = "G0 X1 Y1\nG1 X5\nG1 X9\n";
+  const ToolResult leaves =
+      runTool({"-t", "x:2", "--within", "0:10,0:10", "-o", "out.nc", "-"}, how);
+  EXPECT_EQ(leaves.status, 1);
+  EXPECT_EQ(leaves.err, "pathwrangle: " + messages::leavesBox(3, 'X', "11", "1", "10") + "\n");
+  EXPECT_TRUE(dir.entries().empty());
+  const ToolResult fits =
+      runTool({"-q", "-t", "x:1", "--within", "0:10,0:10", "-o", "out.nc", "-"}, how);
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  EXPECT_EQ(dir.read("out.nc"), "G0 X2 Y1 \nG1 X6 \nG1 X10 \nG1 X0 Y0");
+  // On standard output the whole file would be checked first, which a stream cannot be.
+  const ToolResult streamed = runTool({"-t", "x:1", "--within", "0:10,0:10", "-"}, how);
+  EXPECT_EQ(streamed.status, 1);
+  EXPECT_EQ(streamed.err, "pathwrangle: " + std::string(messages::kWithinNeedsAFile) + "\n");
+}
+
 TEST(Within, TakesLimitsWithoutAUnitInTheUnitsOfEachLine) {
   ScratchDirectory dir;
   dir.write("job.nc", "G20\nG0 X1 Y1\nG1 X3\nG21\nG1 X60\n");
