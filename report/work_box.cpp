@@ -23,11 +23,6 @@
 namespace pathwrangle {
 namespace {
 
-// The size of the pieces of the file parsed apart: large enough that a thread's start and
-// the hand-over are nothing beside the parsing, small enough that the records of the pieces
-// parsed ahead stay a small share of the file.
-constexpr std::uint64_t kPiece = std::uint64_t{4} << 20;
-
 // A piece of the file, parsed: the records of its lines of words, with the modes each line
 // names but not those in force, which only the lines before it tell.
 struct ParsedPiece {
@@ -37,12 +32,12 @@ struct ParsedPiece {
   bool ready = false;
 };
 
-// Parses the `index`th piece of `file`, of `pieces`.
-void parsePiece(const FileRanges& file, std::uint64_t index, std::uint64_t pieces,
-                ParsedPiece* parsed) {
-  const std::uint64_t begin = file.lineStartFrom(index * kPiece);
+// Parses the `index`th piece of `file`, of `pieces` of `pieceBytes` bytes each (about).
+void parsePiece(const FileRanges& file, std::uint64_t pieceBytes, std::uint64_t index,
+                std::uint64_t pieces, ParsedPiece* parsed) {
+  const std::uint64_t begin = file.lineStartFrom(index * pieceBytes);
   const std::uint64_t end =
-      index + 1 == pieces ? file.size() : file.lineStartFrom((index + 1) * kPiece);
+      index + 1 == pieces ? file.size() : file.lineStartFrom((index + 1) * pieceBytes);
   std::string text;
   if (begin > file.size() || end > file.size() ||
       (end > begin && !file.read(begin, static_cast<std::size_t>(end - begin), &text)) ||
@@ -52,7 +47,7 @@ void parsePiece(const FileRanges& file, std::uint64_t index, std::uint64_t piece
   }
   std::string_view rest(text);
   if (begin == 0 && rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
-  const bool last = index + 1 == pieces;
+  const bool last = end == file.size();  // its final piece is the file's
   CodeLineReader reader;
   GCodeArray record;
   LineRecordWriter writer;
@@ -87,8 +82,8 @@ void parsePiece(const FileRanges& file, std::uint64_t index, std::uint64_t piece
 // Hands the pieces of a file to threads to parse, and back in order.
 class PieceParsers {
  public:
-  PieceParsers(const FileRanges& file, std::uint64_t pieces)
-      : file_(file), pieces_(pieces), parsed_(pieces) {
+  PieceParsers(const FileRanges& file, std::uint64_t pieceBytes, std::uint64_t pieces)
+      : file_(file), pieceBytes_(pieceBytes), pieces_(pieces), parsed_(pieces) {
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(cores - 1, 8));
     ahead_ = 2 * wanted;
@@ -115,7 +110,7 @@ class PieceParsers {
   ParsedPiece take(std::uint64_t index) {
     if (threads_.empty()) {
       ParsedPiece piece;
-      parsePiece(file_, index, pieces_, &piece);
+      parsePiece(file_, pieceBytes_, index, pieces_, &piece);
       return piece;
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -140,7 +135,7 @@ class PieceParsers {
         index = next_++;
       }
       ParsedPiece piece;
-      parsePiece(file_, index, pieces_, &piece);
+      parsePiece(file_, pieceBytes_, index, pieces_, &piece);
       piece.ready = true;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -151,6 +146,7 @@ class PieceParsers {
   }
 
   const FileRanges& file_;
+  std::uint64_t pieceBytes_;
   std::uint64_t pieces_;
   std::uint64_t ahead_ = 2;
   std::mutex mutex_;
@@ -177,11 +173,13 @@ namespace {
 // the file cannot be read.
 template <typename Follow>
 bool followResult(const std::string& path, const Offsets& offsets, const ScaleFactors& factors,
-                  Follow&& follow) {
+                  std::uint64_t pieceBytes, Follow&& follow) {
   FileRanges file;
   if (!file.open(path)) return false;
-  const std::uint64_t pieces = std::max<std::uint64_t>(1, (file.size() + kPiece - 1) / kPiece);
-  PieceParsers parsers(file, pieces);
+  pieceBytes = std::max<std::uint64_t>(1, pieceBytes);
+  const std::uint64_t pieces =
+      std::max<std::uint64_t>(1, (file.size() + pieceBytes - 1) / pieceBytes);
+  PieceParsers parsers(file, pieceBytes, pieces);
   ModalState state;
   WordEdits edits(offsets, factors);
   std::uint64_t before = 0;  // the lines of the pieces before
@@ -207,10 +205,10 @@ bool followResult(const std::string& path, const Offsets& offsets, const ScaleFa
 }  // namespace
 
 std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
-                                         const ScaleFactors& factors) {
+                                         const ScaleFactors& factors, std::uint64_t pieceBytes) {
   MoveTally tally;
   const bool read =
-      followResult(path, offsets, factors,
+      followResult(path, offsets, factors, pieceBytes,
                    [&tally](std::uint64_t, const LineRole& role, const LineFacts& facts,
                             const WordValues& values) { tally.line(role, facts, values); });
   if (!read) return std::nullopt;
@@ -222,10 +220,11 @@ std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets&
 }
 
 std::optional<std::string> checkResult(const std::string& path, const Offsets& offsets,
-                                       const ScaleFactors& factors, const WithinBox& box) {
+                                       const ScaleFactors& factors, const WithinBox& box,
+                                       std::uint64_t pieceBytes) {
   WithinCheck check(box);
   const bool read =
-      followResult(path, offsets, factors,
+      followResult(path, offsets, factors, pieceBytes,
                    [&check](std::uint64_t number, const LineRole& role, const LineFacts& facts,
                             const WordValues& values) { check.line(number, role, facts, values); });
   if (!read) return std::nullopt;

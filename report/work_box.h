@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -28,14 +29,18 @@ struct ResultBoxes {
 /// rendering it: its lines' words are edited as the rewriting would edit them and simulated.
 /// Pieces of the file are parsed on threads of their own and simulated in order on the
 /// caller's. Nothing when the file cannot be read or is not valid UTF-8: the rewriting that
-/// follows reads it again and says why.
+/// follows reads it again and says why. `pieceBytes` is the size of the pieces, about: large
+/// enough that a thread's start and the hand-over are nothing beside the parsing, small
+/// enough that the records of the pieces parsed ahead stay a small share of the file.
 std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
-                                         const ScaleFactors& factors);
+                                         const ScaleFactors& factors,
+                                         std::uint64_t pieceBytes = std::uint64_t{4} << 20);
 
 /// Checks the file at `path` rewritten with `offsets` and `factors` against the box of
 /// --within, read as measureResult reads it: where it first leaves the box (see
 /// WithinCheck::leaving), "" when it fits, and nothing when the file cannot be read.
 std::optional<std::string> checkResult(const std::string& path, const Offsets& offsets,
-                                       const ScaleFactors& factors, const WithinBox& box);
+                                       const ScaleFactors& factors, const WithinBox& box,
+                                       std::uint64_t pieceBytes = std::uint64_t{4} << 20);
 
 }  // namespace pathwrangle
