@@ -112,7 +112,8 @@ inline constexpr std::string_view kPlaceHelp =
     "--align X,Y \tMove the job so that the lower-left corner of its work box is at X,Y\n"
     "--center X,Y \tMove the job so that the centre of its work box is at X,Y\n"
     "\tBoth come after -t and -s, read the file twice, and take no x or y amount of -t.\n"
-    "--within X0:X1,Y0:Y1[,Z0:Z1] \tRefuse the result if a move leaves this box\n";
+    "--within X0:X1,Y0:Y1[,Z0:Z1] \tRefuse the result if a move leaves this box\n"
+    "\tWith --align or --center a file is written too; --within alone checks the input.\n";
 inline std::string invalidPlace(std::string_view option, std::string_view text,
                                 std::string_view why) {
   return "invalid " + std::string(option) + " '" + std::string(text) + "': " + std::string(why);
