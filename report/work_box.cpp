@@ -12,6 +12,7 @@
 #include "model/GCodeArray.h"
 #include "model/code_line.h"
 #include "model/modal_state.h"
+#include "platform/background_blocks.h"
 #include "platform/file_range.h"
 #include "platform/line_splitter.h"
 #include "platform/utf8.h"
@@ -168,12 +169,10 @@ const Box& ResultBoxes::workBox() const {
 
 namespace {
 
-// Follows the lines of words of the file at `path` rewritten with `offsets` and `factors`,
-// calling `follow` with each line's number, modes and edited values, in order; false when
-// the file cannot be read.
+// Follows the lines of words of the file at `path`, calling `follow` with each line's number,
+// modes and values (as the input has them), in order; false when the file cannot be read.
 template <typename Follow>
-bool followResult(const std::string& path, const Offsets& offsets, const ScaleFactors& factors,
-                  std::uint64_t pieceBytes, Follow&& follow) {
+bool followLines(const std::string& path, std::uint64_t pieceBytes, Follow&& follow) {
   FileRanges file;
   if (!file.open(path)) return false;
   pieceBytes = std::max<std::uint64_t>(1, pieceBytes);
@@ -181,7 +180,6 @@ bool followResult(const std::string& path, const Offsets& offsets, const ScaleFa
       std::max<std::uint64_t>(1, (file.size() + pieceBytes - 1) / pieceBytes);
   PieceParsers parsers(file, pieceBytes, pieces);
   ModalState state;
-  WordEdits edits(offsets, factors);
   std::uint64_t before = 0;  // the lines of the pieces before
   for (std::uint64_t index = 0; index < pieces; ++index) {
     ParsedPiece piece = parsers.take(index);
@@ -193,9 +191,7 @@ bool followResult(const std::string& path, const Offsets& offsets, const ScaleFa
       std::uint32_t number;
       std::memcpy(&number, at, sizeof number);
       at = records.read(at + sizeof number);
-      const LineRole& role = state.enter(records.facts());
-      edits.apply(role, records.mutableValues());
-      follow(before + number, role, records.facts(), records.values());
+      follow(before + number, state.enter(records.facts()), records.facts(), records.values());
     }
     before += piece.lines;
   }
@@ -206,12 +202,30 @@ bool followResult(const std::string& path, const Offsets& offsets, const ScaleFa
 
 std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
                                          const ScaleFactors& factors, std::uint64_t pieceBytes) {
-  MoveTally tally;
-  const bool read =
-      followResult(path, offsets, factors, pieceBytes,
-                   [&tally](std::uint64_t, const LineRole& role, const LineFacts& facts,
-                            const WordValues& values) { tally.line(role, facts, values); });
+  // The lines are edited, simulated and tallied on a thread of their own, while the caller
+  // goes on following the modes of the pieces parsed.
+  struct alignas(64) Tally {
+    Tally(const Offsets& offsets, const ScaleFactors& factors) : edits(offsets, factors) {}
+    WordEdits edits;
+    MoveTally moves;
+    LineRecordReader records;
+  } tallied(offsets, factors);
+  BackgroundBlocks blocks({[&tallied](std::string_view block) {
+    for (const char* at = block.data(); at < block.data() + block.size();) {
+      at = tallied.records.read(at);
+      tallied.edits.apply(tallied.records.role(), tallied.records.mutableValues());
+      tallied.moves.line(tallied.records.role(), tallied.records.facts(), tallied.records.values());
+    }
+  }});
+  LineRecordWriter writer;
+  const bool read = followLines(
+      path, pieceBytes,
+      [&](std::uint64_t, const LineRole& role, const LineFacts& facts, const WordValues& values) {
+        blocks.advance(writer.write(blocks.claim(LineRecordWriter::kLongest), role, facts, values));
+      });
+  blocks.finish();
   if (!read) return std::nullopt;
+  const MoveTally& tally = tallied.moves;
   ResultBoxes result;
   result.boxes = tally.boxes();
   result.sawE = tally.sawE();
@@ -223,10 +237,15 @@ std::optional<std::string> checkResult(const std::string& path, const Offsets& o
                                        const ScaleFactors& factors, const WithinBox& box,
                                        std::uint64_t pieceBytes) {
   WithinCheck check(box);
-  const bool read =
-      followResult(path, offsets, factors, pieceBytes,
-                   [&check](std::uint64_t number, const LineRole& role, const LineFacts& facts,
-                            const WordValues& values) { check.line(number, role, facts, values); });
+  WordEdits edits(offsets, factors);
+  WordValues edited;
+  const bool read = followLines(path, pieceBytes,
+                                [&](std::uint64_t number, const LineRole& role,
+                                    const LineFacts& facts, const WordValues& values) {
+                                  edited = values;
+                                  edits.apply(role, &edited);
+                                  check.line(number, role, facts, edited);
+                                });
   if (!read) return std::nullopt;
   return check.leaving();
 }
