@@ -109,7 +109,9 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   if (input->failed()) return reportReadError(program, *input);
   if (metered) metered->finish();
   if (report) report->finish();
-  if (writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
+  // A job that leaves the box of --within gets no picture: nothing is written for it.
+  const bool fits = !within || within->check().fits();
+  if (fits && writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
   if (plan.json) {
     Console(false, false).report(report->text(plan.inputPath));
   } else {

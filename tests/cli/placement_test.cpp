@@ -210,6 +210,8 @@ TEST(Within, NamesTheFirstLineThatLeavesTheBox) {
       dir.write("job.nc", kJob);
       std::vector<std::string> args = c.args;
       if (transform) args.insert(args.end(), {"-q", "-o", output});
+      // The picture too is written only for a job that fits.
+      if (std::string(output) != "-") args.insert(args.end(), {"-g", "job.svg"});
       args.push_back("job.nc");
       const ToolResult result = runIn(dir, args);
       if (c.leaving.empty()) {
@@ -217,6 +219,7 @@ TEST(Within, NamesTheFirstLineThatLeavesTheBox) {
         if (!transform) {
           EXPECT_NE(result.out.find(messages::kFits), std::string::npos);
         }
+        EXPECT_EQ(dir.exists("job.svg"), std::string(output) != "-");
       } else {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "pathwrangle: " + c.leaving + "\n");
