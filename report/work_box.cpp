@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -24,29 +25,59 @@
 namespace pathwrangle {
 namespace {
 
+// Bytes that grow at their end without being cleared first: a record claims the room of the
+// longest one, and clearing that much for every line would cost more than writing it.
+class RecordBytes {
+ public:
+  // Room for `most` bytes at the end.
+  char* room(std::size_t most) {
+    if (size_ + most > capacity_) grow(size_ + most);
+    return data_.get() + size_;
+  }
+  // Ends the bytes written from room()'s pointer at `end`.
+  void advance(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+
+ private:
+  void grow(std::size_t least) {
+    const std::size_t capacity = std::max({least, 2 * capacity_, std::size_t{64} << 10});
+    std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 // A piece of the file, parsed: the records of its lines of words, with the modes each line
 // names but not those in force, which only the lines before it tell.
 struct ParsedPiece {
-  std::string records;      // each the line's number within the piece, then its LineRecordWriter's
+  RecordBytes records;      // each the line's number within the piece, then its LineRecordWriter's
   std::uint64_t lines = 0;  // the pieces between line breaks it holds
   bool failed = false;
   bool ready = false;
 };
 
 // Parses the `index`th piece of `file`, of `pieces` of `pieceBytes` bytes each (about).
+// `*text` is the room the piece is read into, kept from piece to piece.
 void parsePiece(const FileRanges& file, std::uint64_t pieceBytes, std::uint64_t index,
-                std::uint64_t pieces, ParsedPiece* parsed) {
+                std::uint64_t pieces, std::string* text, ParsedPiece* parsed) {
   const std::uint64_t begin = file.lineStartFrom(index * pieceBytes);
   const std::uint64_t end =
       index + 1 == pieces ? file.size() : file.lineStartFrom((index + 1) * pieceBytes);
-  std::string text;
+  text->clear();
   if (begin > file.size() || end > file.size() ||
-      (end > begin && !file.read(begin, static_cast<std::size_t>(end - begin), &text)) ||
-      firstInvalidUtf8(text) != std::string_view::npos) {
+      (end > begin && !file.read(begin, static_cast<std::size_t>(end - begin), text)) ||
+      firstInvalidUtf8(*text) != std::string_view::npos) {
     parsed->failed = true;
     return;
   }
-  std::string_view rest(text);
+  std::string_view rest(*text);
   if (begin == 0 && rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
   const bool last = end == file.size();  // its final piece is the file's
   CodeLineReader reader;
@@ -70,12 +101,9 @@ void parsePiece(const FileRanges& file, std::uint64_t pieceBytes, std::uint64_t 
       facts.add(record);
       values.add(record);
     } while (CodeLineReader::readMoreWords(&code, &record));
-    const std::size_t filled = parsed->records.size();
-    parsed->records.resize(filled + sizeof number + LineRecordWriter::kLongest);
-    std::memcpy(parsed->records.data() + filled, &number, sizeof number);
-    char* const written =
-        writer.write(parsed->records.data() + filled + sizeof number, LineRole{}, facts, values);
-    parsed->records.resize(static_cast<std::size_t>(written - parsed->records.data()));
+    char* const at = parsed->records.room(sizeof number + LineRecordWriter::kLongest);
+    std::memcpy(at, &number, sizeof number);
+    parsed->records.advance(writer.write(at + sizeof number, LineRole{}, facts, values));
   }
   parsed->lines = number;
 }
@@ -87,7 +115,8 @@ class PieceParsers {
       : file_(file), pieceBytes_(pieceBytes), pieces_(pieces), parsed_(pieces) {
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(cores - 1, 8));
-    ahead_ = 2 * wanted;
+    // The pieces parsed ahead are what the reading holds in memory.
+    ahead_ = wanted + 2;
     for (unsigned i = 0; i < wanted && i < pieces_; ++i) {
       try {
         threads_.emplace_back([this] { work(); });
@@ -107,11 +136,19 @@ class PieceParsers {
   PieceParsers(const PieceParsers&) = delete;
   PieceParsers& operator=(const PieceParsers&) = delete;
 
+  // Takes back the records of a piece followed, to hold the records of one parsed later: the
+  // memory of the reading stays that of the pieces in hand, each allocated once.
+  void giveBack(RecordBytes records) {
+    records.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    spare_.push_back(std::move(records));
+  }
+
   // The `index`th piece, parsed, once the ones before it have been taken.
   ParsedPiece take(std::uint64_t index) {
     if (threads_.empty()) {
       ParsedPiece piece;
-      parsePiece(file_, pieceBytes_, index, pieces_, &piece);
+      parsePiece(file_, pieceBytes_, index, pieces_, &text_, &piece);
       return piece;
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -126,17 +163,22 @@ class PieceParsers {
 
  private:
   void work() {
+    std::string text;
     for (;;) {
       std::uint64_t index;
+      ParsedPiece piece;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock,
                       [&] { return stopping_ || next_ >= pieces_ || next_ < taken_ + ahead_; });
         if (stopping_ || next_ >= pieces_) return;
         index = next_++;
+        if (!spare_.empty()) {
+          piece.records = std::move(spare_.back());
+          spare_.pop_back();
+        }
       }
-      ParsedPiece piece;
-      parsePiece(file_, pieceBytes_, index, pieces_, &piece);
+      parsePiece(file_, pieceBytes_, index, pieces_, &text, &piece);
       piece.ready = true;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -156,6 +198,8 @@ class PieceParsers {
   std::uint64_t next_ = 0;           // guarded: the next piece for a thread to parse
   std::uint64_t taken_ = 0;          // guarded: the pieces the caller has taken
   bool stopping_ = false;            // guarded
+  std::vector<RecordBytes> spare_;   // guarded: records given back, for reuse
+  std::string text_;                 // the room of the pieces the caller parses itself
   std::vector<std::thread> threads_;
 };
 
@@ -194,6 +238,7 @@ bool followLines(const std::string& path, std::uint64_t pieceBytes, Follow&& fol
       follow(before + number, state.enter(records.facts()), records.facts(), records.values());
     }
     before += piece.lines;
+    parsers.giveBack(std::move(piece.records));
   }
   return true;
 }

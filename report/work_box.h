@@ -34,13 +34,13 @@ struct ResultBoxes {
 /// enough that the records of the pieces parsed ahead stay a small share of the file.
 std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
                                          const ScaleFactors& factors,
-                                         std::uint64_t pieceBytes = std::uint64_t{4} << 20);
+                                         std::uint64_t pieceBytes = std::uint64_t{1} << 20);
 
 /// Checks the file at `path` rewritten with `offsets` and `factors` against the box of
 /// --within, read as measureResult reads it: where it first leaves the box (see
 /// WithinCheck::leaving), "" when it fits, and nothing when the file cannot be read.
 std::optional<std::string> checkResult(const std::string& path, const Offsets& offsets,
                                        const ScaleFactors& factors, const WithinBox& box,
-                                       std::uint64_t pieceBytes = std::uint64_t{4} << 20);
+                                       std::uint64_t pieceBytes = std::uint64_t{1} << 20);
 
 }  // namespace pathwrangle
