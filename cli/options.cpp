@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/place_options.h"
 #include "platform/leading_number.h"
 #include "platform/path.h"
 #include "texts/messages.h"
@@ -15,14 +16,28 @@ namespace pathwrangle {
 namespace {
 
 constexpr const char* kShortOptions = "+i:s:t:cho:wqpjg:Vk";
+// Long options with no short form: codes beyond every byte.
+constexpr int kAlignOption = 0x101;
+constexpr int kCenterOption = 0x102;
+constexpr int kWithinOption = 0x103;
+
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"keep", no_argument, nullptr, 'k'},
+    {"align", required_argument, nullptr, kAlignOption},
+    {"center", required_argument, nullptr, kCenterOption},
+    {"within", required_argument, nullptr, kWithinOption},
     {nullptr, 0, nullptr, 0},
 };
 
 void reportOptionError(int option, const char* argument) {
+  for (const ::option& known : kLongOptions) {
+    if (known.name != nullptr && known.val == option && option > 0xFF) {
+      std::fprintf(stderr, messages::kMissingLongArgumentFormat, known.name);
+      return;
+    }
+  }
   // glibc stores the option byte as a plain char, which is signed here: take its own code.
   const unsigned code = static_cast<unsigned char>(option);
   // An unknown long option leaves optopt 0; a known one given an argument leaves its letter.
@@ -55,7 +70,10 @@ OptionsResult usageError(const char* program, const std::string& message) {
 
 }  // namespace
 
-void printUsage() { std::fwrite(messages::kHelp.data(), 1, messages::kHelp.size(), stdout); }
+void printUsage() {
+  std::fwrite(messages::kHelp.data(), 1, messages::kHelp.size(), stdout);
+  std::fwrite(messages::kPlaceHelp.data(), 1, messages::kPlaceHelp.size(), stdout);
+}
 
 OptionsResult readOptions(int argc, char** argv, Options* options) {
   opterr = 1;
@@ -102,6 +120,13 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
       case 'g':
         options->previewPath = optarg;
         break;
+      case kAlignOption:
+      case kCenterOption:
+      case kWithinOption: {
+        const std::string error = readPlaceOption(option - kAlignOption, optarg, options);
+        if (!error.empty()) return usageError(program, error);
+        break;
+      }
       case 'h':
         printUsage();
         return OptionsResult::kHelp;
@@ -118,6 +143,13 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
   if (operands == 1) {
     if (options->inputPath) return usageError(program, std::string(messages::kInputTwice));
     options->inputPath = argv[optind];
+  }
+  if (options->place) {
+    for (const Offset& offset : options->offsets) {
+      if (offset.letter() == "X" || offset.letter() == "Y") {
+        return usageError(program, std::string(messages::kPlaceAndMove));
+      }
+    }
   }
   if (options->inPlace && options->outputPath) {
     return usageError(program, std::string(messages::kInPlaceAndOutput));

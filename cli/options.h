@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "rewrite/offsets.h"
+#include "rewrite/placement.h"
 
 namespace pathwrangle {
 
@@ -24,6 +25,10 @@ struct Options {
   bool json = false;     ///< -j: print the JSON report of where the job goes
   /// -g: where the SVG picture of the toolpath goes.
   std::optional<std::string> previewPath;
+  /// --align or --center: where the job's work box goes, after -t and -s.
+  std::optional<PlaceRequest> place;
+  /// --within: the box every move of the result must stay in.
+  std::optional<WithinBox> within;
 };
 
 enum class OptionsResult {
@@ -37,12 +42,15 @@ enum class OptionsResult {
 inline constexpr std::string_view kStandardStream = "-";
 
 /// Reads the options with getopt_long (short options "i:s:t:cho:wqpjg:Vk", and --help,
-/// --version and --keep), stopping at the first argument that is not an option; that argument, if
-/// any, is the input when -i is not given. Prints the help text for -h and the version for -V.
+/// --version, --keep, --align, --center and --within), stopping at the first argument that is
+/// not an option; that argument, if any, is the input when -i is not given. Prints the help
+/// text for -h and the version for -V.
 /// Reports on standard error, as one line each and before anything is read or written: the
 /// C library's diagnostic followed by the tool's own message for an option error; a -s or -t
 /// text that is not a number or not a finite one, or a -t key that no word can take; an input
-/// given twice, more than one operand, and -w with standard input or with -o.
+/// given twice, more than one operand, and -w with standard input or with -o; a text of
+/// --align, --center or --within that is none, both of --align and --center, and either of
+/// them with an x or y amount of -t.
 OptionsResult readOptions(int argc, char** argv, Options* options);
 
 /// Prints the help text on standard output.

@@ -22,4 +22,8 @@ std::string outputPathFor(const std::string& inputPath, bool scaled, float facto
   return appendingPathExtension(base, "gcode");
 }
 
+std::string placedOutputPathFor(const std::string& inputPath) {
+  return appendingPathExtension(deletingPathExtension(inputPath) + "_placed", "gcode");
+}
+
 }  // namespace pathwrangle

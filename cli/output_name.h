@@ -13,4 +13,8 @@ std::int32_t scalePercentage(float factor);
 /// when `scaled`, else '_translated', then the extension 'gcode'.
 std::string outputPathFor(const std::string& inputPath, bool scaled, float factor);
 
+/// The output path beside `inputPath` for a job only placed: its name without extension, then
+/// '_placed', then the extension 'gcode'.
+std::string placedOutputPathFor(const std::string& inputPath);
+
 }  // namespace pathwrangle

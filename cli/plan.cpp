@@ -18,7 +18,7 @@ float effectiveFactor(float requestedScale) {
 }
 
 bool rewrites(const Options& options) {
-  return options.requestedScale != 1.0f || !options.offsets.empty();
+  return options.requestedScale != 1.0f || !options.offsets.empty() || options.place.has_value();
 }
 
 RunPlan planRun(const Options& options, const InputFacts& input) {
@@ -32,6 +32,8 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   plan.json = options.json;
   if (options.previewPath) plan.previewPath = *options.previewPath;
   plan.planarUnused = options.planar && effectiveFactor(options.requestedScale) == 1.0f;
+  plan.place = options.place;
+  plan.within = options.within;
   if (!rewrites(options)) return plan;
 
   plan.mode = RunPlan::Mode::kTransform;
@@ -42,7 +44,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
       plan.planar ? ScaleFactors::planar(plan.factor) : ScaleFactors::uniform(plan.factor);
   // A scale that resolves to 100% with nothing to translate still names and reports the file
   // as scaled: that is what was asked for.
-  plan.scaledName = plan.scaling || !plan.translating;
+  plan.scaledName = plan.scaling || (!plan.translating && !plan.place);
 
   const bool stream = input.standardInput || !input.regularFile;
   if (options.inPlace) {
@@ -57,12 +59,18 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
     plan.output = RunPlan::Output::kStandardOutput;
   } else {
     plan.output = RunPlan::Output::kFile;
-    plan.outputPath = outputPathFor(plan.inputPath, plan.scaledName, plan.factor);
+    plan.outputPath = plan.place && !plan.scaledName
+                          ? placedOutputPathFor(plan.inputPath)
+                          : outputPathFor(plan.inputPath, plan.scaledName, plan.factor);
   }
   plan.messagesToStandardError = plan.output == RunPlan::Output::kStandardOutput ||
                                  plan.output == RunPlan::Output::kInPlace || plan.json;
   if (plan.json && plan.output == RunPlan::Output::kStandardOutput) {
     plan.refusal = messages::kJsonAndGCode;
+  }
+  if (plan.place && stream) plan.refusal = messages::kPlaceNeedsAFile;
+  if (plan.within && stream && plan.output == RunPlan::Output::kStandardOutput) {
+    plan.refusal = messages::kWithinNeedsAFile;
   }
   return plan;
 }

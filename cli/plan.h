@@ -4,6 +4,7 @@
 
 #include "cli/options.h"
 #include "rewrite/offsets.h"
+#include "rewrite/placement.h"
 #include "rewrite/scale_factors.h"
 
 namespace pathwrangle {
@@ -62,6 +63,11 @@ struct RunPlan {
   /// Every line for the user goes to standard error: standard output holds G-code, or with -w
   /// a slicer shows standard error alone.
   bool messagesToStandardError = false;
+  /// --align or --center: the job is placed after the other edits, the file read twice; the
+  /// output is named with '_placed' unless it is scaled.
+  std::optional<PlaceRequest> place;
+  /// --within: every move of the result must stay in this box.
+  std::optional<WithinBox> within;
   /// Why the run cannot go on, as a usage error; empty when it can.
   std::string refusal;
 };
@@ -71,12 +77,12 @@ struct RunPlan {
 /// range, is the factor itself (2.5 gives 2.5).
 float effectiveFactor(float requestedScale);
 
-/// True when `options` ask for the input to be rewritten: a -t, or a requested scale other
-/// than exactly 1.
+/// True when `options` ask for the input to be rewritten: a -t, --align or --center, or a
+/// requested scale other than exactly 1.
 bool rewrites(const Options& options);
 
 /// The plan for `options`, which must name an input. Dump mode when the requested scale is
-/// exactly 1 and no -t was given, -o and -w being of no use then; transform mode otherwise,
+/// exactly 1 and neither -t nor --align nor --center was given, -o and -w being of no use then; transform mode otherwise,
 /// writing to -o's path (standard output for "-"), over the input with -w, to standard output
 /// when the input is standard input or not a regular file, and else beside the input.
 RunPlan planRun(const Options& options, const InputFacts& input);

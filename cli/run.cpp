@@ -9,6 +9,7 @@
 
 #include "cli/console.h"
 #include "cli/options.h"
+#include "cli/placement_run.h"
 #include "cli/plan.h"
 #include "model/GCodeArray.h"
 #include "platform/atomic_file.h"
@@ -23,6 +24,7 @@
 #include "preview/svg_preview.h"
 #include "report/bounds_report.h"
 #include "report/json_report.h"
+#include "report/within_check.h"
 #include "rewrite/line_transform.h"
 #include "texts/messages.h"
 
@@ -68,6 +70,14 @@ int writePreview(const std::string& program, const RunPlan& plan, const PreviewP
   return refuse(program, std::string(messages::kPreviewFailed) + error);
 }
 
+// Says whether the job measured in dump mode fits the box of --within; the status of the run.
+int sayWhetherItFits(const std::string& program, const RunPlan& plan, const WithinCheck& check) {
+  if (!check.fits()) return refuse(program, check.leaving());
+  // After the JSON report, standard output holds JSON only.
+  Console(false, plan.json).report(std::string(messages::kFits) + "\n");
+  return 0;
+}
+
 int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input) {
   BoundsMeter meter;
   // The JSON report's simulation serves the picture too.
@@ -85,8 +95,11 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
     metered = std::make_unique<BackgroundLines>(
         [&meter](std::string_view piece, bool) { meter.addLine(piece); });
   }
+  std::unique_ptr<WithinReader> within;
+  if (plan.within) within = std::make_unique<WithinReader>(*plan.within);
   std::string_view piece;
   while (input->next(&piece)) {
+    if (within) within->addLine(piece);
     if (metered) {
       metered->addPiece(piece, input->atFinalPiece());
     } else if (!plan.json) {
@@ -97,17 +110,20 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   if (input->failed()) return reportReadError(program, *input);
   if (metered) metered->finish();
   if (report) report->finish();
-  if (writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
+  // A job that leaves the box of --within gets no picture: nothing is written for it.
+  const bool fits = !within || within->check().fits();
+  if (fits && writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
   if (plan.json) {
     Console(false, false).report(report->text(plan.inputPath));
-    return 0;
+  } else {
+    const Console console(plan.quiet, false);
+    console.notice(messages::kDumpHeading);
+    console.notice("");
+    std::string text;
+    appendBoundsReport(meter.bounds(), &text);
+    console.report(text);
   }
-  const Console console(plan.quiet, false);
-  console.notice(messages::kDumpHeading);
-  console.notice("");
-  std::string text;
-  appendBoundsReport(meter.bounds(), &text);
-  console.report(text);
+  if (within) return sayWhetherItFits(program, plan, within->check());
   return 0;
 }
 
@@ -176,15 +192,27 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
       if (line != 0) return refuse(program, messages::planarArc(line));
     }
   }
+  const Offsets offsets = offsetsForRun(plan);
+  if (plan.within && plan.output == RunPlan::Output::kStandardOutput) {
+    const std::string leaving = WithinRun::checkFirst(plan, offsets);
+    if (!leaving.empty()) return refuse(program, leaving);
+  }
   Destination output(plan);
   GCodeArray record;
-  LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
+  LineTransformer transformer(offsets, plan.factors, plan.keepComments, &record);
   if (plan.planar) transformer.refuseArcsOutsideXy();
   if (plan.keep) transformer.keepBytes();
   std::unique_ptr<PreviewFollower> preview;
   if (!plan.previewPath.empty()) {
-    preview = std::make_unique<PreviewFollower>(plan.offsets, plan.factors, kPictureBudget / 2);
+    preview = std::make_unique<PreviewFollower>(offsets, plan.factors, kPictureBudget / 2);
     transformer.setWatch(preview.get());
+  }
+  std::unique_ptr<WithinRun> within;
+  if (plan.within && plan.output != RunPlan::Output::kStandardOutput) {
+    within =
+        std::make_unique<WithinRun>(plan, transformer, offsets, preview.get(),
+                                    input->isRegularFile() && plan.inputPath != kStandardStream);
+    transformer.setWatch(within->watch());
   }
   // The JSON report reads the rewritten text as it is written, in chunks that may end within a
   // line, on a thread of its own.
@@ -216,6 +244,10 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   }
   transformer.finish(&block);
   write(block);
+  if (within) {
+    const std::string leaving = within->finish();
+    if (!leaving.empty()) return refuse(program, leaving);
+  }
 
   const Console console(plan.quiet, plan.messagesToStandardError);
   if (!plan.scaling) console.notice(messages::kDefaultScale);
@@ -259,6 +291,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   }
   if (plan.translating) console.notice(messages::kTranslated);
   if (plan.scaledName) console.notice(messages::kScaled);
+  if (plan.place) console.notice(messages::kPlaced);
   return 0;
 }
 

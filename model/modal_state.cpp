@@ -231,6 +231,7 @@ const LineRole& ModalState::enter(const LineFacts& facts) {
   if (facts.distance >= 0) state_.incremental = facts.distance == 1;
   if (facts.arcDistance >= 0) state_.absoluteCentres = facts.arcDistance == 0;
   if (facts.plane >= 0) state_.plane = facts.plane;
+  if (facts.units >= 0) state_.inches = facts.units == 1;
   if (facts.motion >= 0) {
     state_.motion = static_cast<Motion>(facts.motion);
     state_.peck = facts.peck == 1;

@@ -82,6 +82,8 @@ struct LineRole {
   /// The line is part of a NURBS block (G5.2 to G5.3, both included): its control points and
   /// weights keep their values.
   bool nurbs = false;
+  /// G20: the line's lengths are in inches (G21, as a controller starts: millimetres).
+  bool inches = false;
 
   bool operator==(const LineRole&) const = default;
 

@@ -25,7 +25,8 @@ void LineTransformer::applyEdits(const WordEdits::Table& table) {
     const WordEdits::LetterEdit& edit = table.edits[byte];
     const float value = table.moved(byte, word.value());
     stats_.negativeDirectionalValues += edit.warns && value < 0.0f;
-    const float edited = value * edit.factor;
+    // The placing amount is -0 unless the job is placed, which leaves every product as it is.
+    const float edited = value * edit.factor + edit.after;
     // A word that was infinite or NaN already stays as it was read.
     if (!std::isfinite(edited) && std::isfinite(word.value())) overflowed_ = true;
     word.setValue(edited);
@@ -74,8 +75,14 @@ const WordEdits::Table& LineTransformer::tableFor(const LineRole& role) {
   if (reader_.facts().units >= 0) inch_ = reader_.facts().units == 1;
   // M555 tells the printer the area the print covers, in words of its own.
   if (record_->count() > 0 && record_->letterAt(0) == "M" && record_->ValueAt(0) == 555.0f) {
-    return edits_.printAreaTable();
+    return edits_.printAreaTable(role.inches);
   }
+  return edits_.tableFor(role);
+}
+
+const WordEdits::Table& LineTransformer::positionsTable() {
+  LineRole role;
+  role.inches = inch_;
   return edits_.tableFor(role);
 }
 
@@ -121,7 +128,7 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       return;
     case LineKind::kVerbatim:
       if (isExcludeObjectDefine(piece)) {
-        appendMovedObjectDefine(piece, edits_.tableFor(LineRole{}), inch_, out);
+        appendMovedObjectDefine(piece, positionsTable(), inch_, out);
       } else if (!line.parameters || !moveAroundParameters(piece, out)) {
         if (line.parameters) ++stats_.unchangedParameterLines;
         appendKept(piece, lineBreak, out);
@@ -167,7 +174,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
     case LineKind::kDelimiter:
     case LineKind::kVerbatim:
       if (isExcludeObjectDefine(piece)) {
-        appendMovedObjectDefine(piece, edits_.tableFor(LineRole{}), inch_, out);
+        appendMovedObjectDefine(piece, positionsTable(), inch_, out);
         out->push_back('\n');
         flushIfFull(out);
         return;

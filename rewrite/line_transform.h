@@ -104,6 +104,9 @@ class LineTransformer {
   /// Why the line of refusedLine() was refused.
   Refusal refusal() const { return refusal_; }
 
+  /// The number (from 1, counting every piece) of the line last transformed.
+  std::uint64_t lineNumber() const { return lines_; }
+
   /// Has `watch` (which must outlive the transformer) shown every line of words rewritten.
   void setWatch(LineWatch* watch) { watch_ = watch; }
 
@@ -125,6 +128,9 @@ class LineTransformer {
   void flushIfFull(std::string* out);
   // The table for the line of words in the record, of role `role`.
   const WordEdits::Table& tableFor(const LineRole& role);
+  // The table of absolute work positions in the units in force, for the positions that
+  // printer lines name in words of their own.
+  const WordEdits::Table& positionsTable();
   void keepLine(std::string_view piece, std::string_view lineBreak, std::string* out);
   // Moves the words of the parameter line `piece` into `*out` when its parameters stand only in
   // words that do not move; false, with nothing appended, otherwise.

@@ -31,7 +31,8 @@ Offsets parseOffsets(std::string_view text) {
     const std::size_t lastSeparator = piece.find_last_of(":=");
     const std::string_view amount =
         lastSeparator == std::string_view::npos ? piece : piece.substr(lastSeparator + 1);
-    offsets.emplace_back(upperCase(trimBlanks(key), &upper), leadingNumber(amount));
+    const UnitAmount value = readUnitAmount(amount);
+    offsets.emplace_back(upperCase(trimBlanks(key), &upper), value.value, value.unit, false);
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
@@ -56,7 +57,7 @@ std::string offsetsError(std::string_view text) {
       const bool letter = key.size() == 1 && (letterTraits(static_cast<char>(key[0] & ~0x20)) &
                                               letter_traits::kTranslatable) != 0;
       if (!letter) return messages::invalidOffsetKey(piece, key);
-      const std::string_view problem = amountProblem(amount);
+      const std::string_view problem = unitAmountProblem(amount);
       if (!problem.empty()) return messages::invalidOffset(piece, problem);
     }
     if (comma == std::string_view::npos) return "";

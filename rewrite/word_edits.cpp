@@ -75,7 +75,9 @@ void setExact(WordEdits::Table* table, std::size_t letter) {
   }
   table->exactAmount[letter] = amount;
   table->exactFactor[letter] = exactOf(edit.factor);
-  table->changes[letter] = !(edit.factor == 1.0f) || edit.several || edit.single != 0.0f;
+  table->exactAfter[letter] = exactOf(edit.after);
+  table->changes[letter] =
+      !(edit.factor == 1.0f) || edit.several || edit.single != 0.0f || edit.after != 0.0f;
 
   WordEdits::Table::DecimalEdit decimal;
   decimal.exact = decimalOf(edit.factor, &decimal.factor, &decimal.factorPlaces);
@@ -92,21 +94,32 @@ void setExact(WordEdits::Table* table, std::size_t letter) {
     decimal.exact = decimal.exact && decimalOf(edit.single, &mantissa, &places) &&
                     addAmount(&decimal, mantissa, places);
   }
+  // A placing amount is measured, not typed: the edit in double precision is exact enough.
+  if (edit.after != 0.0f) decimal.exact = false;
   table->decimal[letter] = decimal;
 }
 
 }  // namespace
 
 WordEdits::WordEdits(const Offsets& offsets, const ScaleFactors& factors) : factors_(factors) {
-  for (const GCode& offset : offsets) {
-    if (offset.isTranslatable()) {
-      amountsByLetter_[static_cast<unsigned char>(offset.letter()[0])].push_back(offset.value());
+  for (auto& placing : placingByLetter_) placing.fill(-0.0f);
+  for (const Offset& offset : offsets) {
+    if (!offset.isTranslatable()) continue;
+    const auto byte = static_cast<unsigned char>(offset.letter()[0]);
+    for (int inches = 0; inches < 2; ++inches) {
+      const float amount = amountIn(UnitAmount{offset.value(), offset.unit}, inches == 1);
+      if (offset.placing) {
+        placingByLetter_[inches][byte] += amount;
+      } else {
+        amountsByLetter_[inches][byte].push_back(amount);
+      }
     }
   }
 }
 
 const WordEdits::Table& WordEdits::tableFor(const LineRole& role) {
-  const std::uint16_t key = role.key();
+  const int inches = role.inches ? 1 : 0;
+  const auto key = static_cast<std::uint16_t>(role.key() + inches * LineRole::kKeys);
   if (key == lastKey_) return *lastTable_;
   std::unique_ptr<Table>& slot = tables_[key];
   lastKey_ = key;
@@ -119,13 +132,17 @@ const WordEdits::Table& WordEdits::tableFor(const LineRole& role) {
     const char letter = static_cast<char>(byte);
     const WordRule rule = wordRule(role, letter);
     std::vector<float>& amounts = slot->amounts[byte];
-    if (rule.ownKey) amounts = amountsByLetter_[byte];
-    if (rule.axis >= 0) {
-      const std::vector<float>& axis =
-          amountsByLetter_[static_cast<unsigned char>("XYZ"[rule.axis])];
-      amounts.insert(amounts.end(), axis.begin(), axis.end());
-    }
     LetterEdit& edit = slot->edits[byte];
+    if (rule.ownKey) {
+      amounts = amountsByLetter_[inches][byte];
+      edit.after = placingByLetter_[inches][byte];
+    }
+    if (rule.axis >= 0) {
+      const auto axisLetter = static_cast<unsigned char>("XYZ"[rule.axis]);
+      const std::vector<float>& axis = amountsByLetter_[inches][axisLetter];
+      amounts.insert(amounts.end(), axis.begin(), axis.end());
+      edit.after += placingByLetter_[inches][axisLetter];
+    }
     edit.single = amounts.size() == 1 ? amounts[0] : -0.0f;
     edit.several = amounts.size() > 1;
     edit.factor = factors_.of(rule.scale);
@@ -137,9 +154,12 @@ const WordEdits::Table& WordEdits::tableFor(const LineRole& role) {
   return *slot;
 }
 
-const WordEdits::Table& WordEdits::printAreaTable() {
-  if (printArea_) return *printArea_;
-  const Table& positions = tableFor(LineRole{});
+const WordEdits::Table& WordEdits::printAreaTable(bool inches) {
+  std::unique_ptr<Table>& slot = printArea_[inches ? 1 : 0];
+  if (slot) return *slot;
+  LineRole role;
+  role.inches = inches;
+  const Table& positions = tableFor(role);
   auto table = std::make_unique<Table>();
   for (const char letter : {'X', 'Y'}) {
     const auto byte = static_cast<unsigned char>(letter);
@@ -149,8 +169,8 @@ const WordEdits::Table& WordEdits::printAreaTable() {
   table->edits['W'].factor = std::fabs(factors_.x);
   table->edits['H'].factor = std::fabs(factors_.y);
   for (std::size_t byte = 0; byte < 256; ++byte) setExact(table.get(), byte);
-  printArea_ = std::move(table);
-  return *printArea_;
+  slot = std::move(table);
+  return *slot;
 }
 
 void WordEdits::apply(const LineRole& role, WordValues* values) {

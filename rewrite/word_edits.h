@@ -14,7 +14,9 @@ namespace pathwrangle {
 
 /// What a run's offsets and factors do to each word on lines of each role (see wordRule): a
 /// word of a one-character letter has the amounts of its meaning on the line added, in list
-/// order, and is then scaled by its factor. A role's table is made the first time it is met.
+/// order, is then scaled by its factor, and has the placing amounts of that meaning added.
+/// Amounts with a unit are taken in the line's units (G20 or G21), so each role has a table
+/// for each; a table is made the first time it is met.
 class WordEdits {
  public:
   // What happens to a word of one letter. The amounts are added in list order: one directly,
@@ -23,6 +25,7 @@ class WordEdits {
   struct LetterEdit {
     float single = -0.0f;
     float factor = 1.0f;
+    float after = -0.0f;  ///< the placing amounts, added after the scale
     bool several = false;
     bool warns = false;  ///< a directional word that is scaled: warn when it is negative
   };
@@ -34,6 +37,7 @@ class WordEdits {
     /// which is what the command line said. `changes` tells the letters any edit applies to.
     std::array<double, 256> exactAmount{};
     std::array<double, 256> exactFactor{};
+    std::array<double, 256> exactAfter{};  ///< the placing amounts, added after the scale
     std::array<bool, 256> changes{};
     /// The same once more as decimals, mantissa times 10^-places, where they have at most 15
     /// digits and no exponent: numbers of up to 15 digits are then edited exactly.
@@ -48,7 +52,7 @@ class WordEdits {
 
     /// `value`, read in double from a word of `letter`, moved and scaled.
     double editedExactly(unsigned char letter, double value) const {
-      return (value + exactAmount[letter]) * exactFactor[letter];
+      return (value + exactAmount[letter]) * exactFactor[letter] + exactAfter[letter];
     }
 
     /// `value` with the amounts of a word of `letter` added, not yet scaled.
@@ -63,7 +67,7 @@ class WordEdits {
     }
     /// `value` edited as a word of `letter` on a line of the table's role.
     float edited(unsigned char letter, float value) const {
-      return moved(letter, value) * edits[letter].factor;
+      return moved(letter, value) * edits[letter].factor + edits[letter].after;
     }
   };
 
@@ -74,18 +78,23 @@ class WordEdits {
 
   /// The table of the print area a printer is told of (M555 X Y W H): X and Y move as absolute
   /// work positions, W and H are scaled by the magnitude of the X and Y factors, and every other
-  /// word keeps its value.
-  const Table& printAreaTable();
+  /// word keeps its value; amounts in the units of `inches` lines.
+  const Table& printAreaTable(bool inches);
 
   /// Edits `*values`, the values of a line of role `role`, as its words are edited.
   void apply(const LineRole& role, WordValues* values);
 
  private:
-  std::array<std::vector<float>, 256> amountsByLetter_;  // the -t amounts of each letter
+  // The -t amounts and the placing amounts of each letter, in millimetre lines [0] and in inch
+  // lines [1].
+  std::array<std::array<std::vector<float>, 256>, 2> amountsByLetter_;
+  std::array<std::array<float, 256>, 2> placingByLetter_;
   ScaleFactors factors_;
-  std::array<std::unique_ptr<Table>, LineRole::kKeys> tables_;
-  std::unique_ptr<Table> printArea_;
-  std::uint16_t lastKey_ = LineRole::kKeys;  // the key of lastTable_
+  // A role's table for millimetre lines at its key, for inch lines kKeys above; the print
+  // area's table likewise, one per unit.
+  std::array<std::unique_ptr<Table>, 2 * LineRole::kKeys> tables_;
+  std::array<std::unique_ptr<Table>, 2> printArea_;
+  std::uint16_t lastKey_ = 2 * LineRole::kKeys;  // the key of lastTable_
   const Table* lastTable_ = nullptr;
 };
 

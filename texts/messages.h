@@ -113,6 +113,47 @@ inline std::string notFiniteResult(unsigned long long line) {
          "controller can run";
 }
 
+/// Placing the job: units on amounts, --align, --center and --within.
+/// Why an amount is refused when text other than a unit follows its number.
+inline constexpr std::string_view kNotAUnit = "only mm or in may follow the number";
+inline constexpr std::string_view kPlaceHelp =
+    "\tAmounts of -t, --align, --center and --within may end in mm or in (x:10mm,y:0.5in);\n"
+    "\twithout a unit they are in the file's units (G20 or G21).\n"
+    "--align X,Y \tMove the job so that the lower-left corner of its work box is at X,Y\n"
+    "--center X,Y \tMove the job so that the centre of its work box is at X,Y\n"
+    "\tBoth come after -t and -s, read the file twice, and take no x or y amount of -t.\n"
+    "--within X0:X1,Y0:Y1[,Z0:Z1] \tRefuse the result if a move leaves this box\n"
+    "\tWith --align or --center a file is written too; --within alone checks the input.\n";
+inline std::string invalidPlace(std::string_view option, std::string_view text,
+                                std::string_view why) {
+  return "invalid " + std::string(option) + " '" + std::string(text) + "': " + std::string(why);
+}
+/// printf format for a long option given no argument; %s is its name.
+inline constexpr const char* kMissingLongArgumentFormat = "Option --%s requires an argument.\n";
+inline constexpr std::string_view kPlaceNeedsTwoAmounts = "give two amounts, X,Y";
+inline constexpr std::string_view kWithinNeedsRanges =
+    "give X0:X1,Y0:Y1 or X0:X1,Y0:Y1,Z0:Z1, each low below high";
+inline constexpr std::string_view kAlignAndCenter =
+    "--align and --center each say where the job goes: give one of them";
+inline constexpr std::string_view kPlaceAndMove =
+    "--align and --center say where the job goes: -t may only move z with them";
+inline constexpr std::string_view kPlaceNeedsAFile =
+    "--align and --center read the input twice: they cannot take standard input or a pipe";
+inline constexpr std::string_view kWithinNeedsAFile =
+    "--within with the G-code on standard output checks the whole file first: it cannot take "
+    "standard input or a pipe there";
+/// The success line of a run that placed the job.
+inline constexpr std::string_view kPlaced = "Gcode placed where asked.";
+/// The line of a dump-mode --within run whose job fits.
+inline constexpr std::string_view kFits = "The job fits within the box.";
+/// Where the result first leaves the box of --within: "line 1234: X reaches 231.4, 11.4
+/// beyond 220".
+inline std::string leavesBox(unsigned long long line, char axis, std::string_view value,
+                             std::string_view beyond, std::string_view limit) {
+  return "line " + std::to_string(line) + ": " + std::string(1, axis) + " reaches " +
+         std::string(value) + ", " + std::string(beyond) + " beyond " + std::string(limit);
+}
+
 /// printf formats of the six lines of the bounds report.
 inline constexpr const char* kMinX = "Min X-offset value: %f\n";
 inline constexpr const char* kMaxX = "Max X-offset value: %f\n";

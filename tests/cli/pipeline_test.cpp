@@ -71,7 +71,7 @@ TEST(Pipeline, AcceptsEmptyPiecesAndLeadingNumbers) {
       {"", "G1 X1 \nG1 X0 Y0"},
       {"x:1,", "G1 X2 \nG1 X0 Y0"},
       {"x:1.5mm", "G1 X2.5000 \nG1 X0 Y0"},
-      {"x:0x10", "G1 X1 \nG1 X0 Y0"},
+      {"x:1.5 MM ", "G1 X2.5000 \nG1 X0 Y0"},
       {" x : 2 ,  ,e=1", "G1 X3 \nG1 X0 Y0"},
   };
   for (const auto& [offsets, written] : cases) {

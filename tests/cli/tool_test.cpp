@@ -28,7 +28,7 @@ using testing::ScratchDirectory;
 using testing::ToolResult;
 using testing::ToolRun;
 
-const std::string kHelp(messages::kHelp);
+const std::string kHelp = std::string(messages::kHelp) + std::string(messages::kPlaceHelp);
 const char kUsage[] = "Usage: pathwrangle -i <gcode file> (-h for help)\n";
 const std::string kDefaultScale = std::string(messages::kDefaultScale) + "\n";
 const std::string kTranslated = std::string(messages::kTranslated) + "\n";

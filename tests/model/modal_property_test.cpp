@@ -60,6 +60,7 @@ struct Controller {
   bool incremental = false;
   bool absoluteCentres = false;
   bool canned = false;
+  bool inches = false;
   std::array<bool, 3> placed{false, false, false};
 
   Point work() const {
@@ -71,6 +72,12 @@ struct Controller {
   // coordinates.
   bool run(const Words& w, std::vector<std::pair<int, double>>* named) {
     static const char kAxes[] = "XYZ";
+    // G20 and G21 take effect on their own line; lengths are compared in millimetres.
+    for (const double g : w.g) {
+      if (g == 20) inches = true;
+      if (g == 21) inches = false;
+    }
+    const auto length = [&](char letter) { return w.other.at(letter) * (inches ? 25.4 : 1.0); };
     for (const double g : w.g) {
       if (g == 90) incremental = false;
       if (g == 91) incremental = true;
@@ -95,7 +102,7 @@ struct Controller {
     if (hasCode(w.g, 53)) {
       for (int a = 0; a < 3; ++a) {
         if (w.has(kAxes[a])) {
-          machine[a] = w.other.at(kAxes[a]);
+          machine[a] = length(kAxes[a]);
           placed[a] = false;
         }
       }
@@ -103,7 +110,7 @@ struct Controller {
     }
     if (hasCode(w.g, 92)) {
       for (int a = 0; a < 3; ++a) {
-        if (w.has(kAxes[a])) origin[a] = machine[a] - w.other.at(kAxes[a]);
+        if (w.has(kAxes[a])) origin[a] = machine[a] - length(kAxes[a]);
       }
       return false;
     }
@@ -112,7 +119,7 @@ struct Controller {
     Point target = start;
     for (int a = 0; a < 3; ++a) {
       if (!w.has(kAxes[a])) continue;
-      target[a] = incremental ? start[a] + w.other.at(kAxes[a]) : w.other.at(kAxes[a]);
+      target[a] = incremental ? start[a] + length(kAxes[a]) : length(kAxes[a]);
       if (!incremental) placed[a] = true;
     }
     if (hasCode(w.g, 2) || hasCode(w.g, 3)) {
@@ -120,12 +127,12 @@ struct Controller {
         const char letter = "IJ"[a];
         // An offset from a start that is not known names no known position.
         if (!w.has(letter) || (!absoluteCentres && !placedBefore[a])) continue;
-        const double centre = absoluteCentres ? w.other.at(letter) : start[a] + w.other.at(letter);
+        const double centre = absoluteCentres ? length(letter) : start[a] + length(letter);
         named->emplace_back(a, centre + origin[a]);
       }
     }
     if (canned && w.has('R')) {
-      const double plane = incremental ? start[2] + w.other.at('R') : w.other.at('R');
+      const double plane = incremental ? start[2] + length('R') : length('R');
       if (!incremental || placedBefore[2]) named->emplace_back(2, plane + origin[2]);
       target[2] = plane;  // G99: back to the retract plane after each hole
     }
@@ -134,10 +141,14 @@ struct Controller {
   }
 };
 
-// A random line from the constructs that the rules are about.
-std::string randomLine(std::mt19937* random) {
+// A random line from the constructs that the rules are about; with `units`, G20 and G21 come
+// too.
+std::string randomLine(std::mt19937* random, bool units = false) {
   std::uniform_int_distribution<int> value(-50, 50);
   std::uniform_int_distribution<int> coin(0, 1);
+  if (units && std::uniform_int_distribution<int>(0, 7)(*random) == 0) {
+    return coin(*random) ? "G20" : "G21 G1 X" + std::to_string(value(*random));
+  }
   const auto number = [&] { return std::to_string(value(*random)); };
   const auto axes = [&](const char* letters) {
     std::string text;
@@ -181,79 +192,128 @@ std::string randomLine(std::mt19937* random) {
   }
 }
 
+// Checks that a controller running `output`, which the tool made of `input` with offsets of
+// `d` millimetres, the factor `factor` and placing amounts of `place` millimetres, reaches
+// (d + the input's position) x factor + place wherever the input's position is known.
+void expectTransformedPositions(const std::string& input, const std::string& output,
+                                const std::array<double, 3>& d, float factor,
+                                const std::array<double, 3>& place, double tolerance,
+                                const std::string& offsets) {
+  // Positions compare in machine coordinates, from the origin the operator set: where the
+  // job started, or where a G92 renamed an axis that the program had not placed. An axis
+  // moved by increments while not placed stands at a different machine position in each
+  // file until it is homed or moved in machine coordinates; it is not compared meanwhile,
+  // and a G92 then gives the two files different origins for good.
+  std::array<double, 3> reference{0, 0, 0};
+  std::array<bool, 3> lost{false, false, false};
+  std::array<bool, 3> apart{false, false, false};
+  std::istringstream inLines(input);
+  std::istringstream outLines(output);
+  Controller before;
+  Controller after;
+  std::string inLine;
+  std::string outLine;
+  int number = 0;
+  while (std::getline(inLines, inLine)) {
+    ASSERT_TRUE(std::getline(outLines, outLine));
+    ++number;
+    const Words words = parseWords(inLine);
+    const std::array<bool, 3> placed = before.placed;
+    std::vector<std::pair<int, double>> namedIn;
+    std::vector<std::pair<int, double>> namedOut;
+    const bool moved = before.run(words, &namedIn);
+    after.run(parseWords(outLine), &namedOut);
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!words.has("XYZ"[axis])) continue;
+      if (hasCode(words.g, 28) || hasCode(words.g, 53)) lost[axis] = apart[axis];
+      if (hasCode(words.g, 92) && !placed[axis]) {
+        reference[axis] = before.origin[axis];
+        apart[axis] = apart[axis] || lost[axis];
+      }
+      if (moved && before.incremental && !before.placed[axis]) lost[axis] = true;
+    }
+    if (hasCode(words.g, 28) && !words.has('X') && !words.has('Y') && !words.has('Z')) {
+      lost = apart;
+    }
+    const auto expect = [&](int axis, double in, double out, const char* what) {
+      const double wanted =
+          reference[axis] + (in - reference[axis] + d[axis]) * factor + place[axis];
+      ASSERT_NEAR(out, wanted, tolerance)
+          << what << " on axis "
+          << "XYZ"[axis] << " after line " << number << " '" << inLine << "' -> '" << outLine
+          << "', -t " << offsets << " factor " << factor << " placed by " << place[0] << ", "
+          << place[1] << "\n"
+          << input;
+    };
+    ASSERT_EQ(namedIn.size(), namedOut.size());
+    for (std::size_t i = 0; i < namedIn.size(); ++i) {
+      const int axis = namedIn[i].first;
+      if (!lost[axis]) expect(axis, namedIn[i].second, namedOut[i].second, "named position");
+    }
+    if (!moved) continue;
+    for (int axis = 0; axis < 3; ++axis) {
+      if (before.placed[axis] && !lost[axis]) {
+        expect(axis, before.machine[axis], after.machine[axis], "position");
+      }
+    }
+  }
+}
+
+const float kFactors[] = {1.0f, 2.0f, 0.5f, -1.0f, 1.5f};
+
 TEST(ModalProperty, RewrittenProgramsReachTheTransformedPositions) {
   std::mt19937 random(20261222);
-  const float factors[] = {1.0f, 2.0f, 0.5f, -1.0f, 1.5f};
   std::uniform_int_distribution<int> offset(-20, 20);
   for (int program = 0; program < 400; ++program) {
     std::string input;
     for (int line = 0; line < 30; ++line) input += randomLine(&random) + "\n";
-    const double d[3] = {static_cast<double>(offset(random)), static_cast<double>(offset(random)),
-                         static_cast<double>(offset(random))};
-    const float factor = factors[program % 5];
+    const std::array<double, 3> d = {static_cast<double>(offset(random)),
+                                     static_cast<double>(offset(random)),
+                                     static_cast<double>(offset(random))};
+    const float factor = kFactors[program % 5];
     const std::string offsets = "x:" + std::to_string(static_cast<int>(d[0])) +
                                 ",y:" + std::to_string(static_cast<int>(d[1])) +
                                 ",z:" + std::to_string(static_cast<int>(d[2]));
     GCodeArray record;
     std::string output;
     transformLines(input, parseOffsets(offsets), factor, false, &record, &output);
+    expectTransformedPositions(input, output, d, factor, {0, 0, 0}, 1e-3, offsets);
+    if (HasFatalFailure()) return;
+  }
+}
 
-    // Positions compare in machine coordinates, from the origin the operator set: where the
-    // job started, or where a G92 renamed an axis that the program had not placed. An axis
-    // moved by increments while not placed stands at a different machine position in each
-    // file until it is homed or moved in machine coordinates; it is not compared meanwhile,
-    // and a G92 then gives the two files different origins for good.
-    std::array<double, 3> reference{0, 0, 0};
-    std::array<bool, 3> lost{false, false, false};
-    std::array<bool, 3> apart{false, false, false};
-    std::istringstream inLines(input);
-    std::istringstream outLines(output);
-    Controller before;
-    Controller after;
-    std::string inLine;
-    std::string outLine;
-    int number = 0;
-    while (std::getline(inLines, inLine)) {
-      ASSERT_TRUE(std::getline(outLines, outLine));
-      ++number;
-      const Words words = parseWords(inLine);
-      const std::array<bool, 3> placed = before.placed;
-      std::vector<std::pair<int, double>> namedIn;
-      std::vector<std::pair<int, double>> namedOut;
-      const bool moved = before.run(words, &namedIn);
-      after.run(parseWords(outLine), &namedOut);
-      for (int axis = 0; axis < 3; ++axis) {
-        if (!words.has("XYZ"[axis])) continue;
-        if (hasCode(words.g, 28) || hasCode(words.g, 53)) lost[axis] = apart[axis];
-        if (hasCode(words.g, 92) && !placed[axis]) {
-          reference[axis] = before.origin[axis];
-          apart[axis] = apart[axis] || lost[axis];
-        }
-        if (moved && before.incremental && !before.placed[axis]) lost[axis] = true;
-      }
-      if (hasCode(words.g, 28) && !words.has('X') && !words.has('Y') && !words.has('Z')) {
-        lost = apart;
-      }
-      const auto expect = [&](int axis, double in, double out, const char* what) {
-        const double wanted = reference[axis] + (in - reference[axis] + d[axis]) * factor;
-        ASSERT_NEAR(out, wanted, 1e-3)
-            << what << " on axis "
-            << "XYZ"[axis] << " after line " << number << " '" << inLine << "' -> '" << outLine
-            << "', -t " << offsets << " factor " << factor << "\n"
-            << input;
-      };
-      ASSERT_EQ(namedIn.size(), namedOut.size());
-      for (std::size_t i = 0; i < namedIn.size(); ++i) {
-        const int axis = namedIn[i].first;
-        if (!lost[axis]) expect(axis, namedIn[i].second, namedOut[i].second, "named position");
-      }
-      if (!moved) continue;
-      for (int axis = 0; axis < 3; ++axis) {
-        if (before.placed[axis] && !lost[axis]) {
-          expect(axis, before.machine[axis], after.machine[axis], "position");
-        }
-      }
+// Amounts in mm and in are the same length on every line, whatever units the file switches
+// to; and a placed job is moved by its placing amounts after the scale, on the same words.
+TEST(ModalProperty, AmountsWithUnitsAndPlacingMoveEveryLineAlike) {
+  std::mt19937 random(20261224);
+  std::uniform_int_distribution<int> offset(-20, 20);
+  std::uniform_int_distribution<int> coin(0, 1);
+  for (int program = 0; program < 400; ++program) {
+    std::string input;
+    for (int line = 0; line < 30; ++line) input += randomLine(&random, true) + "\n";
+    std::array<double, 3> d{};
+    std::string offsets;
+    for (int axis = 0; axis < 3; ++axis) {
+      const int amount = offset(random);
+      const bool inches = coin(random) == 1;
+      d[axis] = inches ? amount * 25.4 : amount;
+      offsets += std::string(axis ? "," : "") + "xyz"[axis] + ":" + std::to_string(amount) +
+                 (inches ? "in" : "mm");
     }
+    const float factor = kFactors[program % 5];
+    Offsets list = parseOffsets(offsets);
+    std::array<double, 3> place{0, 0, 0};
+    if (program % 2 == 1) {
+      place = {static_cast<double>(offset(random)) * 3.5, static_cast<double>(offset(random)), 0};
+      list.emplace_back("X", static_cast<float>(place[0]), AmountUnit::kMillimetre, true);
+      list.emplace_back("Y", static_cast<float>(place[1]), AmountUnit::kMillimetre, true);
+    }
+    GCodeArray record;
+    std::string output;
+    transformLines(input, list, factor, false, &record, &output);
+    // Inch lines are written to four decimals of an inch, 0.00127 mm at worst.
+    expectTransformedPositions(input, output, d, factor, place, 2e-3, offsets);
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -1,0 +1,61 @@
+#include "cli/placement_run.h"
+
+#include <optional>
+#include <system_error>
+
+#include "report/work_box.h"
+
+namespace pathwrangle {
+
+Offsets offsetsForRun(const RunPlan& plan) {
+  Offsets offsets = plan.offsets;
+  if (!plan.place) return offsets;
+  const std::optional<ResultBoxes> result = measureResult(plan.inputPath, offsets, plan.factors);
+  if (!result) return offsets;
+  const Box& box = result->workBox();
+  const Offsets placing = placingOffsets(*plan.place, box.min, box.max, box.axes, result->inches);
+  offsets.insert(offsets.end(), placing.begin(), placing.end());
+  return offsets;
+}
+
+}  // namespace pathwrangle
+
+namespace pathwrangle {
+
+std::string WithinRun::checkFirst(const RunPlan& plan, const Offsets& offsets) {
+  return checkResult(plan.inputPath, offsets, plan.factors, *plan.within).value_or("");
+}
+
+WithinRun::WithinRun(const RunPlan& plan, const LineTransformer& transformer,
+                     const Offsets& offsets, LineWatch* other, bool regularFile)
+    : plan_(plan),
+      offsets_(offsets),
+      other_(other),
+      watching_(!regularFile),
+      both_(nullptr, other) {
+  if (!watching_) {
+    try {
+      reading_ = std::thread([this] { leaving_ = checkFirst(plan_, offsets_); });
+    } catch (const std::system_error&) {
+      // No thread to spare: finish() reads the file itself.
+    }
+    return;
+  }
+  check_ = std::make_unique<WithinWatch>(*plan.within, transformer, offsets, plan.factors);
+  both_ = Both(check_.get(), other);
+}
+
+WithinRun::~WithinRun() {
+  if (reading_.joinable()) reading_.join();
+}
+
+std::string WithinRun::finish() {
+  if (watching_) return check_->finish().leaving();
+  if (reading_.joinable()) {
+    reading_.join();
+    return leaving_;
+  }
+  return checkFirst(plan_, offsets_);
+}
+
+}  // namespace pathwrangle

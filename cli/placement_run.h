@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "cli/plan.h"
+#include "report/within_check.h"
+#include "rewrite/line_transform.h"
+#include "rewrite/offsets.h"
+
+namespace pathwrangle {
+
+/// The offsets a transform run applies: those of -t and, with --align or --center, the
+/// placing amounts that move the work box of the file, rewritten by those offsets and the
+/// factors, to the place asked. The file is read for this once on its own; when it cannot be
+/// read, nothing is added, and the rewriting reports why.
+Offsets offsetsForRun(const RunPlan& plan);
+
+/// The --within check of a transform run that writes a file. A regular file is read and
+/// checked again on threads of its own beside the rewriting, which it then costs nothing;
+/// standard input is checked on the lines as they are rewritten.
+class WithinRun {
+ public:
+  /// Where the file rewritten with `offsets` first leaves the box, read on its own before
+  /// anything is written (for standard output, which cannot take back what it was given);
+  /// "" when it fits or cannot be read.
+  static std::string checkFirst(const RunPlan& plan, const Offsets& offsets);
+
+  /// Follows what `transformer` rewrites with `offsets` from the input `input`; `other`, if
+  /// not null, is a watch that must be shown the lines too. Both must outlive this.
+  WithinRun(const RunPlan& plan, const LineTransformer& transformer, const Offsets& offsets,
+            LineWatch* other, bool regularFile);
+  ~WithinRun();
+  WithinRun(const WithinRun&) = delete;
+  WithinRun& operator=(const WithinRun&) = delete;
+
+  /// The watch to set on the transformer: `other` when the file is checked on its own.
+  LineWatch* watch() { return watching_ ? static_cast<LineWatch*>(&both_) : other_; }
+
+  /// Checks every line rewritten: where the result first leaves the box, "" when it fits.
+  std::string finish();
+
+ private:
+  class Both : public LineWatch {
+   public:
+    Both(LineWatch* first, LineWatch* second) : first_(first), second_(second) {}
+    void line(const LineRole& role, const LineFacts& facts, const WordValues& values) override {
+      first_->line(role, facts, values);
+      if (second_ != nullptr) second_->line(role, facts, values);
+    }
+
+   private:
+    LineWatch* first_;
+    LineWatch* second_;
+  };
+
+  const RunPlan& plan_;
+  const Offsets& offsets_;
+  LineWatch* other_;
+  bool watching_;
+  std::unique_ptr<WithinWatch> check_;
+  Both both_;
+  std::thread reading_;
+  std::string leaving_;  // the reading thread's result
+};
+
+}  // namespace pathwrangle
