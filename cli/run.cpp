@@ -76,6 +76,7 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
     report = std::make_unique<JsonReport>();
     if (!plan.previewPath.empty()) {
       report->setMoveObserver([&](const Move& move, bool printing) { shown.draw(move, printing); });
+      report->setUnevaluatedObserver([&] { shown.unevaluated(); });
     }
   }
   // With the picture, the text report's lines are read on a thread of their own too.
@@ -95,7 +96,10 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   }
   if (input->failed()) return reportReadError(program, *input);
   if (metered) metered->finish();
-  if (report) report->finish();
+  if (report) {
+    report->finish();
+    shown.setUnits(report->simulator().usedInches(), report->simulator().usedMillimetres());
+  }
   if (writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
   if (plan.json) {
     Console(false, false).report(report->text(plan.inputPath));

@@ -24,6 +24,7 @@ class PreviewFollower : public LineWatch {
   ~PreviewFollower() override;
 
   void line(const LineRole& role, const LineFacts& facts, const WordValues& values) override;
+  void unevaluated() override;
 
   /// Draws every line shown, and returns once they are drawn.
   void finish();

@@ -56,7 +56,10 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       [[fallthrough]];
     case LineKind::kDelimiter:
     case LineKind::kVerbatim:
-      if (line.parameters) ++stats_.unchangedParameterLines;
+      if (line.parameters) {
+        ++stats_.unchangedParameterLines;
+        if (watch_ != nullptr) watch_->unevaluated();
+      }
       appendUnchanged(piece, out);
       return;
     case LineKind::kWords: {

@@ -111,4 +111,18 @@ inline constexpr const char* kMaxY = "Max Y-offset value: %f\n";
 inline constexpr const char* kWidth = "Max width: %fmm\n";
 inline constexpr const char* kHeight = "Max height: %fmm\n";
 
+/// The words of the preview picture's legend and labels.
+inline constexpr std::string_view kLegendCut = "cut";
+inline constexpr std::string_view kLegendExtrusion = "extrusion";
+inline constexpr std::string_view kLegendRapid = "rapid";
+inline constexpr std::string_view kLegendTravel = "travel";
+inline constexpr std::string_view kLegendTool = "tool ";
+inline constexpr std::string_view kLegendBefore = "before";
+inline constexpr std::string_view kLegendAfter = "after: ";
+inline constexpr std::string_view kLegendBox = "box of the cuts";
+inline constexpr std::string_view kLegendUnevaluated = "not evaluated (parameters, expressions)";
+inline constexpr std::string_view kLegendGrid = "grid ";
+/// printf format of the note of a picture whose budget made it coarser than a pixel.
+inline constexpr const char* kLegendLoosenedFormat = "drawn to within %.0f pixels";
+
 }  // namespace pathwrangle::messages
