@@ -180,9 +180,12 @@ void PreviewPaths::arc(Style* s, const Move& move, double pixel) {
     const double a = ra * turnCos - rb * turnSin;
     rb = ra * turnSin + rb * turnCos;
     ra = a;
-    Point p = move.from;
+    Point p;
     p[arc.axes[0]] = arc.centreA + ra;
     p[arc.axes[1]] = arc.centreB + rb;
+    // A helix climbs along the normal, which is X or Y outside the XY plane.
+    const int n = arc.axes[2];
+    p[n] = move.from[n] + (move.to[n] - move.from[n]) * i / chords;
     chordEnds_.push_back({p[0], p[1]});
   }
   const bool offCircle = end != move.to;
