@@ -52,7 +52,7 @@ int refuse(const std::string& program, const std::string& message) {
   return 1;
 }
 
-// The path data a picture holds before its grid first coarsens, shared by its paths.
+// The path data a picture holds before it is drawn coarser than a pixel, shared by its paths.
 constexpr std::size_t kPictureBudget = std::size_t{3} << 20;
 
 // Writes the picture of -g, if asked for; 0, or 1 after saying why it could not be written.
@@ -179,7 +179,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   if (plan.planar) transformer.refuseArcsOutsideXy();
   std::unique_ptr<PreviewFollower> preview;
   if (!plan.previewPath.empty()) {
-    preview = std::make_unique<PreviewFollower>(plan.offsets, plan.factors, kPictureBudget / 2);
+    preview = std::make_unique<PreviewFollower>(plan.offsets, plan.factors, kPictureBudget);
     transformer.setWatch(preview.get());
   }
   // The JSON report reads the rewritten text as it is written, in chunks that may end within a

@@ -20,6 +20,12 @@ constexpr double kHalfDiagonal = 0.70710678118654757;
 // a segment comes this near, and set only when it lies this much inside the reach.
 constexpr double kEpsilon = 1e-7;
 
+// The floor of `v`, a number of cells, without a call.
+std::int64_t floorOf(double v) {
+  const auto truncated = static_cast<std::int64_t>(v);
+  return static_cast<double>(truncated) > v ? truncated - 1 : truncated;
+}
+
 std::uint64_t bitsFrom(std::int64_t a, std::int64_t b) {  // columns a..b of one word, 0-63
   const std::uint64_t high = b == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (b + 1)) - 1;
   return high & ~((std::uint64_t{1} << a) - 1);
@@ -31,12 +37,12 @@ void InkCoverage::reach(double distance) {
   if (!(distance > reach_) || !std::isfinite(distance)) return;
   reach_ = distance;
   if (cell_ == 0.0) {
-    cell_ = distance / 3.0;
+    cell_ = distance / 2.0;
     inverse_ = 1.0 / cell_;
     return;
   }
   int doublings = 0;
-  while (cell_ * static_cast<double>(1 << doublings) < distance / 6.0 && doublings < 30) {
+  while (cell_ * static_cast<double>(1 << doublings) < distance / 4.0 && doublings < 30) {
     ++doublings;
   }
   if (doublings == 0) return;
@@ -173,10 +179,15 @@ void InkCoverage::ink(double x0, double y0, double x1, double y1, double slack) 
   const double dx = c1 - c0, dy = r1 - r0, lengthSquared = dx * dx + dy * dy;
   const double length = std::sqrt(lengthSquared);
   constexpr double kNone = std::numeric_limits<double>::infinity();
-  const auto first =
-      std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(std::min(r0, r1) - r - 0.5)));
-  const auto last = std::min<std::int64_t>(
-      height_ - 1, static_cast<std::int64_t>(std::floor(std::max(r0, r1) + r - 0.5)));
+  const auto first = std::max<std::int64_t>(0, floorOf(std::min(r0, r1) - r - 0.5) + 1);
+  const auto last = std::min<std::int64_t>(height_ - 1, floorOf(std::max(r0, r1) + r - 0.5));
+  // The band within r of the segment's line, and between the perpendiculars at its ends, as
+  // intervals of a row that move along with it.
+  const bool slanted = dy != 0.0, across = dx != 0.0;
+  const double lineSlope = slanted ? dx / dy : 0.0;
+  const double lineHalf = slanted ? r * length / std::fabs(dy) : 0.0;
+  const double endSlope = across ? dy / dx : 0.0;
+  const double endLength = across ? lengthSquared / dx : 0.0;
   std::int64_t blockRow = -1, blockFrom = 0, blockTo = 0;
   for (std::int64_t j = first; j <= last; ++j) {
     // The centres of the row within r of the segment: the row's line through the capsule
@@ -194,18 +205,14 @@ void InkCoverage::ink(double x0, double y0, double x1, double y1, double slack) 
     if (lengthSquared > 0.0) {
       double sl = -kNone, sh = kNone;
       bool empty = false;
-      // Within r of the segment's line.
-      if (dy != 0.0) {
-        double a = (yc * dx - r * length) / dy, b = (yc * dx + r * length) / dy;
-        if (a > b) std::swap(a, b);
-        sl = std::max(sl, a);
-        sh = std::min(sh, b);
+      if (slanted) {
+        sl = yc * lineSlope - lineHalf;
+        sh = yc * lineSlope + lineHalf;
       } else if (std::fabs(yc * dx) > r * length) {
         empty = true;
       }
-      // Between the perpendiculars at its ends.
-      if (dx != 0.0) {
-        double a = -yc * dy / dx, b = (lengthSquared - yc * dy) / dx;
+      if (across) {
+        double a = -yc * endSlope, b = endLength - yc * endSlope;
         if (a > b) std::swap(a, b);
         sl = std::max(sl, a);
         sh = std::min(sh, b);
@@ -218,9 +225,8 @@ void InkCoverage::ink(double x0, double y0, double x1, double y1, double slack) 
       }
     }
     if (!(lo <= hi)) continue;
-    const auto a = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(lo - 0.5)));
-    const auto b =
-        std::min<std::int64_t>(width_ - 1, static_cast<std::int64_t>(std::floor(hi - 0.5)));
+    const auto a = std::max<std::int64_t>(0, -floorOf(0.5 - lo));  // the ceiling of lo - 0.5
+    const auto b = std::min<std::int64_t>(width_ - 1, floorOf(hi - 0.5));
     if (a > b) continue;
     setRow(j, a, b);
     // The blocks of a row of blocks are looked at again once its last row is set.

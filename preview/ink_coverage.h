@@ -8,7 +8,7 @@ namespace pathwrangle {
 /// Where one style of a picture has ink near enough to stand for more: a grid of cells, each
 /// set only once the whole of it lies within a set distance of a segment drawn, so that a
 /// segment whose every cell is set lies within that distance of drawn ink, wherever in its
-/// cells it runs. The cells are a sixth to a third of the distance across, which grows with the
+/// cells it runs. The cells are a quarter to a half of the distance across, which grows with the
 /// job: they double then, a large cell set only where its four small ones were.
 class InkCoverage {
  public:

@@ -9,7 +9,7 @@ set -euo pipefail
 
 build=(g++ cmake ninja-build libicu-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
   libpng-dev python3)
-test=("${build[@]}" librsvg2-bin)
+test=("${build[@]}" librsvg2-bin libxml2-utils)
 ci=("${test[@]}" clang libclang-rt-14-dev dpkg-dev man-db groff-base hyperfine time jq)
 
 case "${1:-}" in

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -138,9 +139,9 @@ std::vector<bool> inkOf(const std::string& png, int* width, int* height) {
 }
 
 // Draws the cutting moves of `gcode` and checks every pixel of them against the picture
-// `svg` in `dir`; returns the number of pixels with no ink within 2 pixels.
+// `svg` in `dir`; returns the number of pixels with no ink within `reach` pixels.
 int missingPixels(const ScratchDirectory& dir, const std::string& svg, const std::string& gcode,
-                  std::string* where) {
+                  int reach, std::string* where) {
   const std::string text = dir.read(svg);
   std::smatch found;
   const std::regex size(
@@ -178,11 +179,11 @@ int missingPixels(const ScratchDirectory& dir, const std::string& svg, const std
     for (int x = 0; x < width; ++x) {
       if (!raster.set[static_cast<std::size_t>(y * width + x)]) continue;
       bool near = false;
-      for (int dy = -2; dy <= 2 && !near; ++dy) {
-        for (int dx = -2; dx <= 2 && !near; ++dx) {
+      for (int dy = -reach; dy <= reach && !near; ++dy) {
+        for (int dx = -reach; dx <= reach && !near; ++dx) {
           const int nx = x + dx, ny = y + dy;
-          near = dx * dx + dy * dy <= 4 && nx >= 0 && ny >= 0 && nx < width && ny < height &&
-                 ink[static_cast<std::size_t>(ny * width + nx)];
+          near = dx * dx + dy * dy <= reach * reach && nx >= 0 && ny >= 0 && nx < width &&
+                 ny < height && ink[static_cast<std::size_t>(ny * width + nx)];
         }
       }
       if (near) continue;
@@ -206,13 +207,13 @@ void expectEveryMoveDrawn(const std::string& name, const std::string& content) {
   const ToolResult shown = runTool({"-q", "-g", "view.svg", name}, inDirectory(dir));
   ASSERT_EQ(shown.status, 0) << shown.err;
   std::string where;
-  EXPECT_EQ(missingPixels(dir, "view.svg", content, &where), 0) << name << ": " << where;
+  EXPECT_EQ(missingPixels(dir, "view.svg", content, 2, &where), 0) << name << ": " << where;
   const ToolResult moved =
       runTool({"-q", "-t", "x:-10,y:10", "-s", "150", "-o", "moved.nc", "-g", "moved.svg", name},
               inDirectory(dir));
   ASSERT_EQ(moved.status, 0) << moved.err;
   where.clear();
-  EXPECT_EQ(missingPixels(dir, "moved.svg", dir.read("moved.nc"), &where), 0)
+  EXPECT_EQ(missingPixels(dir, "moved.svg", dir.read("moved.nc"), 2, &where), 0)
       << name << " moved: " << where;
 }
 
@@ -246,6 +247,41 @@ TEST(EveryMove, IsDrawnInTheCasesThatDroppedMoves) {
       {"spiral.nc", "G0 X10 Y0\nG3 X-12 Y0 I-10 J0 F100\nG3 X14 Y0 I13 J0\nG19 G2 Y20 Z0 J10\n"},
   };
   for (const auto& [name, content] : cases) expectEveryMoveDrawn(name, content);
+}
+
+// The benchmark generator's files at 20 MB, in a test of their own (ctest -C large -L large,
+// which names the generator in PATHWRANGLE_GENERATOR): a picture past its budget says how many
+// pixels it is drawn to, and is held to that, twice over as to a pixel.
+TEST(EveryMoveOfLargeFiles, IsDrawnToWhatThePictureSays) {
+  const char* generator = std::getenv("PATHWRANGLE_GENERATOR");
+  if (generator == nullptr) GTEST_SKIP() << "no PATHWRANGLE_GENERATOR";
+  for (const char* style : {"printer", "cnc"}) {
+    ScratchDirectory dir;
+    ToolRun how = inDirectory(dir);
+    how.executable = generator;
+    const ToolResult generated = runTool({style, "20"}, how);
+    ASSERT_EQ(generated.status, 0) << generated.err;
+    const std::string name = std::string(style) + ".gcode";
+    dir.write(name, generated.out);
+    for (const bool moved : {false, true}) {
+      std::vector<std::string> args = {"-q", "-g", "view.svg", name};
+      if (moved)
+        args = {"-q", "-t", "x:-10,y:10", "-s", "150", "-o", "moved.nc", "-g", "view.svg", name};
+      const ToolResult run = runTool(args, inDirectory(dir));
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::string svg = dir.read("view.svg");
+      int pixels = 1;
+      const std::size_t said = svg.find("drawn to within ");
+      if (said != std::string::npos) pixels = std::stoi(svg.substr(said + 16));
+      std::string where;
+      EXPECT_EQ(missingPixels(dir, "view.svg", moved ? dir.read("moved.nc") : generated.out,
+                              2 * pixels, &where),
+                0)
+          << style << (moved ? " moved" : "") << ", drawn to within " << pixels << ": " << where;
+      std::printf("%s%s: %zu bytes, drawn to within %d pixels\n", style, moved ? " moved" : "",
+                  svg.size(), pixels);
+    }
+  }
 }
 
 }  // namespace
