@@ -70,23 +70,23 @@ void PreviewPaths::draw(const Move& move, bool printing) {
   printing_ = printing_ || printing;
   // Everything but travel is drawn solid, probes included.
   const bool travel = move.kind == Move::Kind::kRapid || (printing && !move.extruding);
+  ArcExtremes extremes;
+  if (drawableArc(move)) extremes = arcExtremes(move);
   if (travel) {
-    add(kTravel, move);
+    add(kTravel, move, extremes);
     return;
   }
   if (layer_ == Layer::kUnderneath) {
-    add(kFirstCut, move);
+    add(kFirstCut, move, extremes);
     return;
   }
   if ((move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3 && drawable(move.from) &&
       drawable(move.to)) {
     cutting_.add(move.from, 3);
     cutting_.add(move.to, 3);
-    if (drawableArc(move)) {
-      for (const Point& p : arcExtremes(move)) cutting_.add(p, 3);
-    }
+    for (const Point& p : extremes) cutting_.add(p, 3);
   }
-  add(kFirstCut + (move.tool % kColours + kColours) % kColours, move);
+  add(kFirstCut + (move.tool % kColours + kColours) % kColours, move, extremes);
 }
 
 void PreviewPaths::unevaluated() {
@@ -117,7 +117,18 @@ std::vector<PreviewPaths::Path> PreviewPaths::paths() const {
   return paths;
 }
 
-void PreviewPaths::add(int style, const Move& move) {
+double PreviewPaths::pixel() {
+  // The extent mostly stays as it was: its view is found again only when it grew.
+  const Box& e = extent_;
+  if (e.min[0] != seen_.min[0] || e.max[0] != seen_.max[0] || e.min[1] != seen_.min[1] ||
+      e.max[1] != seen_.max[1]) {
+    seen_ = e;
+    pixel_ = viewOf(e).pixel;
+  }
+  return pixel_;
+}
+
+void PreviewPaths::add(int style, const Move& move, const ArcExtremes& extremes) {
   Style& s = styles_[static_cast<std::size_t>(style)];
   if (s.tool < 0 && style != kTravel) s.tool = move.tool;
   if ((move.toAxes & 3) != 3) return;
@@ -130,35 +141,20 @@ void PreviewPaths::add(int style, const Move& move) {
   extent_.add(move.to, 3);
   lastTo_ = move.to;
   if (!drawableArc(move)) {
-    const double pixel = viewOf(extent_).pixel;
-    s.coverage.reach(reach(style) * pixel * loosening_);
-    segment(&s, move.from[0], move.from[1], move.to[0], move.to[1], pixel * loosening_);
+    const double drawn = pixel() * loosening_;
+    s.coverage.reach(reach(style) * drawn);
+    segment(&s, move.from[0], move.from[1], move.to[0], move.to[1], drawn);
     return;
   }
-  for (const Point& p : arcExtremes(move)) extent_.add(p, 3);
-  const double pixel = viewOf(extent_).pixel;
-  s.coverage.reach(reach(style) * pixel * loosening_);
-  arc(&s, move, pixel * loosening_);
+  for (const Point& p : extremes) extent_.add(p, 3);
+  const double drawn = pixel() * loosening_;
+  s.coverage.reach(reach(style) * drawn);
+  arc(&s, move, extremes, drawn);
 }
 
-void PreviewPaths::arc(Style* s, const Move& move, double pixel) {
+void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes& extremes, double pixel) {
   const ArcPath& arc = move.arc;
-  // The arc's points one chord apart, by turning the radius a fixed angle at a time: chords
-  // that stray from the circle by kChord of a pixel at most.
-  const double sweep = arc.sweepRadians();
   const double stray = kChord * pixel;
-  const double most = arc.radius > stray ? 2.0 * std::acos(1.0 - stray / arc.radius) : 4.0;
-  constexpr double kMostChords = 65536.0;
-  const int chords =
-      static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / most), 1.0, kMostChords));
-  // Only an arc far beyond the view has more: its chords stray further.
-  const double strays = arc.radius * (1.0 - std::cos(std::fabs(sweep) / chords / 2.0));
-  const double step = sweep / chords;
-  const double turnCos = std::cos(step), turnSin = std::sin(step);
-  // The radius to the start, as the plane's axes have it.
-  const double startA = move.from[arc.axes[0]] - arc.centreA;
-  const double startB = move.from[arc.axes[1]] - arc.centreB;
-  double ra = startA, rb = startB;
   // The circle goes as far as the end's direction; an end off it, further than the chords
   // stray, is reached by a straight line from there, as the arc's extremes have it.
   Point end = move.to;
@@ -171,6 +167,38 @@ void PreviewPaths::arc(Style* s, const Move& move, double pixel) {
       end[arc.axes[1]] = arc.centreB + endB * arc.radius / endRadius;
     }
   }
+  const bool offCircle = end != move.to;
+  const bool flat = arc.axes[0] == 0 && arc.radius >= pixel;
+  if (flat) {
+    // All of the circle's box within reach of ink is the quick answer in a dense job.
+    double minX = std::min(move.from[0], end[0]), maxX = std::max(move.from[0], end[0]);
+    double minY = std::min(move.from[1], end[1]), maxY = std::max(move.from[1], end[1]);
+    for (int i = 0; i + 1 < extremes.count; ++i) {  // the quadrant points; the last is the end
+      minX = std::min(minX, extremes.points[i][0]);
+      maxX = std::max(maxX, extremes.points[i][0]);
+      minY = std::min(minY, extremes.points[i][1]);
+      maxY = std::max(maxY, extremes.points[i][1]);
+    }
+    if (s->coverage.coversBox(minX, minY, maxX, maxY)) {
+      s->penValid = false;
+      if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
+      return;
+    }
+  }
+  // The arc's points one chord apart, by turning the radius a fixed angle at a time: chords
+  // that stray from the circle by kChord of a pixel at most.
+  const double sweep = arc.sweepRadians();
+  const double most = arc.radius > stray ? 2.0 * std::acos(1.0 - stray / arc.radius) : 4.0;
+  constexpr double kMostChords = 65536.0;
+  const int chords =
+      static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / most), 1.0, kMostChords));
+  // Only an arc far beyond the view has more: its chords stray further.
+  const double strays = arc.radius * (1.0 - std::cos(std::fabs(sweep) / chords / 2.0));
+  const double step = sweep / chords;
+  const double turnCos = std::cos(step), turnSin = std::sin(step);
+  // The radius to the start, as the plane's axes have it.
+  double ra = move.from[arc.axes[0]] - arc.centreA;
+  double rb = move.from[arc.axes[1]] - arc.centreB;
   chordEnds_.clear();
   for (int i = 1; i <= chords; ++i) {
     if (i == chords) {
@@ -188,8 +216,7 @@ void PreviewPaths::arc(Style* s, const Move& move, double pixel) {
     p[n] = move.from[n] + (move.to[n] - move.from[n]) * i / chords;
     chordEnds_.push_back({p[0], p[1]});
   }
-  const bool offCircle = end != move.to;
-  if (arc.axes[0] != 0 || arc.radius < pixel) {
+  if (!flat) {
     // Another plane seen from above, or an arc smaller than a pixel: its XY shape in chords.
     double x = move.from[0], y = move.from[1];
     for (const auto& [px, py] : chordEnds_) {
@@ -213,20 +240,6 @@ void PreviewPaths::circle(Style* s, const Move& move, const Point& end, double s
   // at most a quarter turn each, where rounded ends barely move the circle the radius makes.
   bool covered = strays <= stray;
   double x = move.from[0], y = move.from[1];
-  if (covered) {
-    // All of the arc's box within reach of ink is the quick answer in a dense job.
-    double minX = x, maxX = x, minY = y, maxY = y;
-    for (const Point& p : arcExtremes(move)) {
-      minX = std::min(minX, p[0]);
-      maxX = std::max(maxX, p[0]);
-      minY = std::min(minY, p[1]);
-      maxY = std::max(maxY, p[1]);
-    }
-    if (s->coverage.coversBox(minX, minY, maxX, maxY)) {
-      s->penValid = false;
-      return;
-    }
-  }
   for (std::size_t i = 0; covered && i < chordEnds_.size(); ++i) {
     covered = s->coverage.covers(x, y, chordEnds_[i][0], chordEnds_[i][1]);
     x = chordEnds_[i][0];

@@ -92,8 +92,10 @@ class alignas(64) PreviewPaths {
     std::size_t dotEnd = 0;  // where the path data ends after a dot's "h0"
     InkCoverage coverage;
   };
-  void add(int style, const Move& move);
-  void arc(Style* s, const Move& move, double pixel);
+  // The pixel of the default view of the extent drawn so far.
+  double pixel();
+  void add(int style, const Move& move, const ArcExtremes& extremes);
+  void arc(Style* s, const Move& move, const ArcExtremes& extremes, double pixel);
   // Draws a G17 arc's circle from the move's start to `end`, or leaves it out where covered.
   void circle(Style* s, const Move& move, const Point& end, double sweep, double strays,
               double pixel);
@@ -106,6 +108,8 @@ class alignas(64) PreviewPaths {
   std::array<Style, kMaxStyles> styles_;
   std::size_t styleCount_;
   Box extent_;
+  Box seen_;  // the extent when pixel_ was found
+  double pixel_ = 0.0;
   Box cutting_;
   Point lastTo_{};                                // the end of the move last drawn, in extent_
   std::vector<std::array<double, 2>> chordEnds_;  // an arc's, reused
