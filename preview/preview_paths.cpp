@@ -170,16 +170,37 @@ void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes& extremes, 
   const bool offCircle = end != move.to;
   const bool flat = arc.axes[0] == 0 && arc.radius >= pixel;
   if (flat) {
-    // All of the circle's box within reach of ink is the quick answer in a dense job.
-    double minX = std::min(move.from[0], end[0]), maxX = std::max(move.from[0], end[0]);
-    double minY = std::min(move.from[1], end[1]), maxY = std::max(move.from[1], end[1]);
-    for (int i = 0; i + 1 < extremes.count; ++i) {  // the quadrant points; the last is the end
-      minX = std::min(minX, extremes.points[i][0]);
-      maxX = std::max(maxX, extremes.points[i][0]);
-      minY = std::min(minY, extremes.points[i][1]);
-      maxY = std::max(maxY, extremes.points[i][1]);
+    // Between its quadrant points a circle goes one way in X and in Y, so it lies in the box
+    // of each piece's ends: all of them within reach of ink is the quick answer in a dense job.
+    // The quadrant points come in the plane's order: along the arc, they are as far from its
+    // start as their quarter turns are.
+    std::array<std::pair<double, int>, 4> along{};
+    const int quadrants = extremes.count - 1;
+    for (int i = 0; i < quadrants; ++i) {
+      const Point& p = extremes.points[static_cast<std::size_t>(i)];
+      const double turns = p[0] > arc.centreA + arc.radius / 2   ? 0.0
+                           : p[1] > arc.centreB + arc.radius / 2 ? 1.0
+                           : p[0] < arc.centreA - arc.radius / 2 ? 2.0
+                                                                 : 3.0;
+      const double gone = arc.sweep > 0.0 ? turns - arc.start : arc.start - turns;
+      along[static_cast<std::size_t>(i)] = {gone < 0.0 ? gone + 4.0 : gone, i};
     }
-    if (s->coverage.coversBox(minX, minY, maxX, maxY)) {
+    std::sort(along.begin(), along.begin() + quadrants);
+    bool boxed = true;
+    double x = move.from[0], y = move.from[1];
+    for (int i = 0; i <= quadrants && boxed; ++i) {  // the quadrant points, then the end
+      const Point* p =
+          i < quadrants
+              ? &extremes
+                     .points[static_cast<std::size_t>(along[static_cast<std::size_t>(i)].second)]
+              : &end;
+      const double px = (*p)[0], py = (*p)[1];
+      boxed =
+          s->coverage.coversBox(std::min(x, px), std::min(y, py), std::max(x, px), std::max(y, py));
+      x = px;
+      y = py;
+    }
+    if (boxed) {
       s->penValid = false;
       if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
       return;
