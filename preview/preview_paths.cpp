@@ -290,6 +290,7 @@ void PreviewPaths::circle(Style* s, const Move& move, const Point& end, double s
     appendSvgPoint(&s->d, 'M', move.from[0], move.from[1], decimals);
   } else if (s->dotEnd == s->d.size()) {
     s->d.resize(s->d.size() - 2);
+    s->dotEnd = 0;
   }
   const int pieces =
       std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (std::numbers::pi / 2) - 1e-9)));
@@ -337,7 +338,8 @@ void PreviewPaths::segment(Style* s, double x0, double y0, double x1, double y1,
   const std::size_t before = s->d.size();
   if (!joined && squared(x1 - x0, y1 - y0) <= merge) {
     // A point, such as a plunge or a hole: a dot, which a segment that follows on from it
-    // makes needless.
+    // makes needless. Travel that goes nowhere seen from above shows nothing.
+    if (s == &styles_[kTravel]) return;
     s->coverage.ink(x0, y0, x0, y0, 0.0);
     appendSvgPoint(&s->d, 'M', x0, y0, decimals);
     s->d += "h0";
@@ -350,6 +352,7 @@ void PreviewPaths::segment(Style* s, double x0, double y0, double x1, double y1,
   }
   if (joined) {
     if (s->dotEnd == s->d.size()) s->d.resize(s->d.size() - 2);
+    s->dotEnd = 0;
     s->coverage.ink(s->penX, s->penY, x1, y1, 0.0);
   } else {
     s->coverage.ink(x0, y0, x1, y1, 0.0);
