@@ -287,10 +287,9 @@ void PreviewPaths::circle(Style* s, const Move& move, const Point& end, double s
   const int decimals = decimalsFor(pixel);
   const std::size_t before = s->d.size();
   if (!s->penValid || s->penX != move.from[0] || s->penY != move.from[1]) {
-    appendSvgPoint(&s->d, 'M', move.from[0], move.from[1], decimals);
+    moveTo(s, move.from[0], move.from[1], decimals);
   } else if (s->dotEnd == s->d.size()) {
-    s->d.resize(s->d.size() - 2);
-    s->dotEnd = 0;
+    undoDot(s);
   }
   const int pieces =
       std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (std::numbers::pi / 2) - 1e-9)));
@@ -301,19 +300,66 @@ void PreviewPaths::circle(Style* s, const Move& move, const Point& end, double s
       ex = arc.centreA + startA * std::cos(turn) - startB * std::sin(turn);
       ey = arc.centreB + startA * std::sin(turn) + startB * std::cos(turn);
     }
-    s->d += 'A';
+    command(s, 'a');
+    if (s->pendingSeparator) s->d += ' ';
     // The radius with a decimal more than the points: it is what bends the whole arc.
     appendSvgNumber(&s->d, arc.radius, decimals + 1);
     s->d += ' ';
     appendSvgNumber(&s->d, arc.radius, decimals + 1);
     // Y is drawn downwards in SVG: a counter-clockwise arc is a negative sweep there.
     s->d += arc.sweep > 0.0 ? " 0 0 0" : " 0 0 1";
-    appendSvgPoint(&s->d, ' ', ex, ey, decimals);
+    to(s, ex, ey, decimals, false);
   }
   s->penValid = true;
   s->penX = end[0];
   s->penY = end[1];
   grew(s->d.size() - before);
+}
+
+// The path data: absolute moves, and lines and arcs to places relative to the last place
+// written, found from the rounded numbers of both, so that rounding never adds up. The
+// numbers are held in units of 10^-4 mm, the finest a point is written to, Y downwards.
+namespace {
+constexpr double kUnitsPerMillimetre = 1e4;
+std::int64_t written(double v, int decimals) {
+  constexpr std::int64_t kScale[] = {10000, 1000, 100, 10, 1};
+  constexpr double kPowers[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+  return static_cast<std::int64_t>(std::llround(v * kPowers[decimals])) * kScale[decimals];
+}
+void appendUnits(std::string* out, std::int64_t units, bool separate) {
+  if (separate && units >= 0) out->push_back(' ');
+  appendSvgNumber(out, static_cast<double>(units) / kUnitsPerMillimetre, 4);
+}
+}  // namespace
+
+void PreviewPaths::moveTo(Style* s, double x, double y, int decimals) {
+  s->d += 'M';
+  s->writtenX = written(x, decimals);
+  s->writtenY = written(-y, decimals);
+  appendUnits(&s->d, s->writtenX, false);
+  appendUnits(&s->d, s->writtenY, true);
+  s->last = 'M';
+}
+
+void PreviewPaths::command(Style* s, char letter) {
+  // A command that follows one of its own letter needs no letter again.
+  if (s->last != letter) s->d += letter;
+  s->pendingSeparator = s->last == letter;
+  s->last = letter;
+}
+
+void PreviewPaths::to(Style* s, double x, double y, int decimals, bool first) {
+  const std::int64_t wx = written(x, decimals), wy = written(-y, decimals);
+  appendUnits(&s->d, wx - s->writtenX, first ? s->pendingSeparator : true);
+  appendUnits(&s->d, wy - s->writtenY, true);
+  s->writtenX = wx;
+  s->writtenY = wy;
+}
+
+void PreviewPaths::undoDot(Style* s) {
+  s->d.resize(s->d.size() - 2);
+  s->dotEnd = 0;
+  s->last = 'M';
 }
 
 void PreviewPaths::grew(std::size_t bytes) {
@@ -341,8 +387,9 @@ void PreviewPaths::segment(Style* s, double x0, double y0, double x1, double y1,
     // makes needless. Travel that goes nowhere seen from above shows nothing.
     if (s == &styles_[kTravel]) return;
     s->coverage.ink(x0, y0, x0, y0, 0.0);
-    appendSvgPoint(&s->d, 'M', x0, y0, decimals);
+    moveTo(s, x0, y0, decimals);
     s->d += "h0";
+    s->last = 'h';
     s->dotEnd = s->d.size();
     s->penValid = true;
     s->penX = x0;
@@ -351,14 +398,14 @@ void PreviewPaths::segment(Style* s, double x0, double y0, double x1, double y1,
     return;
   }
   if (joined) {
-    if (s->dotEnd == s->d.size()) s->d.resize(s->d.size() - 2);
-    s->dotEnd = 0;
+    if (s->dotEnd == s->d.size()) undoDot(s);
     s->coverage.ink(s->penX, s->penY, x1, y1, 0.0);
   } else {
     s->coverage.ink(x0, y0, x1, y1, 0.0);
-    appendSvgPoint(&s->d, 'M', x0, y0, decimals);
+    moveTo(s, x0, y0, decimals);
   }
-  appendSvgPoint(&s->d, 'L', x1, y1, decimals);
+  command(s, 'l');
+  to(s, x1, y1, decimals, true);
   s->penValid = true;
   s->penX = x1;
   s->penY = y1;

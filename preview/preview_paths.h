@@ -89,7 +89,11 @@ class alignas(64) PreviewPaths {
     double penX = 0.0;
     double penY = 0.0;
     int tool = -1;
-    std::size_t dotEnd = 0;  // where the path data ends after a dot's "h0"
+    std::size_t dotEnd = 0;     // where the path data ends after a dot's "h0"
+    std::int64_t writtenX = 0;  // the last place written, in units of 10^-4 mm, Y downwards
+    std::int64_t writtenY = 0;
+    char last = 0;  // the last command's letter
+    bool pendingSeparator = false;
     InkCoverage coverage;
   };
   // The pixel of the default view of the extent drawn so far.
@@ -100,6 +104,13 @@ class alignas(64) PreviewPaths {
   void circle(Style* s, const Move& move, const Point& end, double sweep, double strays,
               double pixel);
   void segment(Style* s, double x0, double y0, double x1, double y1, double pixel);
+  // Writes an absolute move to (x, y); the letter of a command, if not the last one's; the
+  // place a relative command goes to, the first of its numbers after its letter when `first`;
+  // and takes back a dot's "h0" for a line or arc that follows on from it.
+  static void moveTo(Style* s, double x, double y, int decimals);
+  static void command(Style* s, char letter);
+  static void to(Style* s, double x, double y, int decimals, bool first);
+  static void undoDot(Style* s);
   // Counts `bytes` more of path data, and loosens the pixel drawn to past each budget step.
   void grew(std::size_t bytes);
 

@@ -295,15 +295,16 @@ TEST(SvgPreview, APrintersMovesWithoutExtrusionAreTravel) {
     ASSERT_EQ(runTool(args, inDirectory(dir)).status, 0);
     const std::string svg = dir.read("view.svg");
     const auto pathOf = [&](const std::string& colour) { return pathIn(svg, colour); };
-    EXPECT_NE(pathOf("#909090").find("L10 -10"), std::string::npos) << svg;
-    EXPECT_EQ(pathOf("#1f77b4").find("L10 -10"), std::string::npos) << svg;
-    EXPECT_NE(pathOf("#1f77b4").find("L10 0"), std::string::npos) << svg;
+    // Lines go to places relative to the last one written, Y downwards.
+    EXPECT_NE(pathOf("#909090").find("M10 0l0-10"), std::string::npos) << svg;
+    EXPECT_EQ(pathOf("#1f77b4").find("l0-10"), std::string::npos) << svg;
+    EXPECT_NE(pathOf("#1f77b4").find("M0 0l10 0"), std::string::npos) << svg;
   }
   // Underneath a rewritten path, the input's travel is the lighter dashed grey too.
   const std::string svg = dir.read("view.svg");
-  EXPECT_NE(pathIn(svg, "#dddddd").find("L10 -10"), std::string::npos) << svg;
-  EXPECT_EQ(pathIn(svg, "#c0c0c0").find("L10 -10"), std::string::npos) << svg;
-  EXPECT_NE(pathIn(svg, "#c0c0c0").find("L10 0"), std::string::npos) << svg;
+  EXPECT_NE(pathIn(svg, "#dddddd").find("M10 0l0-10"), std::string::npos) << svg;
+  EXPECT_EQ(pathIn(svg, "#c0c0c0").find("l0-10"), std::string::npos) << svg;
+  EXPECT_NE(pathIn(svg, "#c0c0c0").find("M0 0l10 0"), std::string::npos) << svg;
 }
 
 TEST(SvgPreview, AFailedWriteLeavesNothingAndSaysWhy) {
