@@ -53,7 +53,7 @@ int refuse(const std::string& program, const std::string& message) {
 }
 
 // The path data a picture holds before it is drawn coarser than a pixel, shared by its paths.
-constexpr std::size_t kPictureBudget = std::size_t{3} << 20;
+constexpr std::size_t kPictureBudget = std::size_t{7} << 19;
 
 // Writes the picture of -g, if asked for; 0, or 1 after saying why it could not be written.
 int writePreview(const std::string& program, const RunPlan& plan, const PreviewPaths& shown,

@@ -51,8 +51,8 @@ class alignas(64) PreviewFollower::Path {
 
 PreviewFollower::PreviewFollower(const Offsets& offsets, const ScaleFactors& factors,
                                  std::size_t budget)
-    : input_(std::make_unique<Path>(PreviewPaths::Layer::kUnderneath, budget / 3, nullptr)),
-      output_(std::make_unique<Path>(PreviewPaths::Layer::kShown, budget - budget / 3,
+    : input_(std::make_unique<Path>(PreviewPaths::Layer::kUnderneath, budget / 4, nullptr)),
+      output_(std::make_unique<Path>(PreviewPaths::Layer::kShown, budget - budget / 4,
                                      std::make_unique<WordEdits>(offsets, factors))),
       blocks_({[this](std::string_view block) { input_->follow(block); },
                [this](std::string_view block) { output_->follow(block); }}) {}

@@ -19,7 +19,7 @@ namespace pathwrangle {
 class PreviewFollower : public LineWatch {
  public:
   /// `offsets` and `factors` are the transformer's; `budget` is the picture's (see
-  /// PreviewPaths): two thirds of it for the rewritten path, the one the picture is for.
+  /// PreviewPaths): three quarters of it for the rewritten path, the one the picture is for.
   PreviewFollower(const Offsets& offsets, const ScaleFactors& factors, std::size_t budget);
   ~PreviewFollower() override;
 

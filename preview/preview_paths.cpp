@@ -59,7 +59,7 @@ double squared(double x, double y) { return x * x + y * y; }
 }  // namespace
 
 PreviewPaths::PreviewPaths(Layer layer, std::size_t budget)
-    : layer_(layer), budgetStep_(budget / 12), nextLoosening_(budget) {
+    : layer_(layer), budgetStep_(budget / 16), nextLoosening_(budget) {
   const int styles = layer == Layer::kShown ? kFirstCut + kColours : kFirstCut + 1;
   styleCount_ = static_cast<std::size_t>(styles);
 }

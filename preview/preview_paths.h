@@ -25,7 +25,7 @@ namespace pathwrangle {
 /// that lies within three quarters of a pixel of ink its style has drawn already is left out,
 /// which is what keeps millions of overlapping moves small; numbers are written to a quarter
 /// of a pixel. Should the path data still grow past its budget, the pixel it is drawn to
-/// doubles, and again after each twelfth of it more.
+/// doubles, and again after each sixteenth of it more.
 ///
 /// It lies on cache lines of its own: paths are drawn on threads of their own, and a line that
 /// two threads write by turns crosses between their cores at every write.
@@ -38,7 +38,7 @@ class alignas(64) PreviewPaths {
   static constexpr std::size_t kMaxMarks = 1000;
 
   /// `budget`: the size of path data past which the pixel drawn to doubles, and again after
-  /// each twelfth of it more.
+  /// each sixteenth of it more.
   PreviewPaths(Layer layer, std::size_t budget);
   ~PreviewPaths();
   PreviewPaths(const PreviewPaths&) = delete;
