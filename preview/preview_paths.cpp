@@ -82,9 +82,12 @@ void PreviewPaths::draw(const Move& move, bool printing) {
   }
   if ((move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3 && drawable(move.from) &&
       drawable(move.to)) {
-    cutting_.add(move.from, 3);
-    cutting_.add(move.to, 3);
+    // The start is mostly the end of the cut before, in the box already; an arc's extremes
+    // end with its end.
+    if (move.from != lastCut_ || !cutting_.any) cutting_.add(move.from, 3);
+    if (extremes.count == 0) cutting_.add(move.to, 3);
     for (const Point& p : extremes) cutting_.add(p, 3);
+    lastCut_ = move.to;
   }
   add(kFirstCut + (move.tool % kColours + kColours) % kColours, move, extremes);
 }
@@ -154,6 +157,7 @@ void PreviewPaths::add(int style, const Move& move, const ArcExtremes& extremes)
 
 void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes& extremes, double pixel) {
   const ArcPath& arc = move.arc;
+  const bool flat = arc.axes[0] == 0 && arc.radius >= pixel;
   const double stray = kChord * pixel;
   // The circle goes as far as the end's direction; an end off it, further than the chords
   // stray, is reached by a straight line from there, as the arc's extremes have it.
@@ -168,7 +172,6 @@ void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes& extremes, 
     }
   }
   const bool offCircle = end != move.to;
-  const bool flat = arc.axes[0] == 0 && arc.radius >= pixel;
   if (flat) {
     // Between its quadrant points a circle goes one way in X and in Y, so it lies in the box
     // of each piece's ends: all of them within reach of ink is the quick answer in a dense job.
