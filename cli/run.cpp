@@ -55,8 +55,8 @@ int refuse(const std::string& program, const std::string& message) {
   return 1;
 }
 
-// The path data a picture holds before its grid first coarsens, shared by its paths.
-constexpr std::size_t kPictureBudget = std::size_t{3} << 20;
+// The path data a picture holds before it is drawn coarser than a pixel, shared by its paths.
+constexpr std::size_t kPictureBudget = std::size_t{7} << 19;
 
 // Writes the picture of -g, if asked for; 0, or 1 after saying why it could not be written.
 int writePreview(const std::string& program, const RunPlan& plan, const PreviewPaths& shown,
@@ -87,6 +87,7 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
     report = std::make_unique<JsonReport>();
     if (!plan.previewPath.empty()) {
       report->setMoveObserver([&](const Move& move, bool printing) { shown.draw(move, printing); });
+      report->setUnevaluatedObserver([&] { shown.unevaluated(); });
     }
   }
   // With the picture, the text report's lines are read on a thread of their own too.
@@ -109,7 +110,10 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   }
   if (input->failed()) return reportReadError(program, *input);
   if (metered) metered->finish();
-  if (report) report->finish();
+  if (report) {
+    report->finish();
+    shown.setUnits(report->simulator().usedInches(), report->simulator().usedMillimetres());
+  }
   // A job that leaves the box of --within gets no picture: nothing is written for it.
   const bool fits = !within || within->check().fits();
   if (fits && writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
@@ -204,7 +208,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   if (plan.keep) transformer.keepBytes();
   std::unique_ptr<PreviewFollower> preview;
   if (!plan.previewPath.empty()) {
-    preview = std::make_unique<PreviewFollower>(offsets, plan.factors, kPictureBudget / 2);
+    preview = std::make_unique<PreviewFollower>(offsets, plan.factors, kPictureBudget);
     transformer.setWatch(preview.get());
   }
   std::unique_ptr<WithinRun> within;

@@ -26,6 +26,10 @@ class alignas(64) PreviewFollower::Path {
     const char* const end = at + block.size();
     while (at < end) {
       at = records_.read(at);
+      if (records_.unevaluated()) {
+        paths_.unevaluated();
+        continue;
+      }
       if (edits_) edits_->apply(records_.role(), records_.mutableValues());
       const WordValues& values = records_.values();
       printing_ = printing_ || values.has('E');
@@ -33,6 +37,7 @@ class alignas(64) PreviewFollower::Path {
       simulator_.run(records_.role(), records_.facts(), values, &moves_);
       for (const Move& move : moves_) paths_.draw(move, printing_);
     }
+    paths_.setUnits(simulator_.usedInches(), simulator_.usedMillimetres());
   }
 
  private:
@@ -46,8 +51,8 @@ class alignas(64) PreviewFollower::Path {
 
 PreviewFollower::PreviewFollower(const Offsets& offsets, const ScaleFactors& factors,
                                  std::size_t budget)
-    : input_(std::make_unique<Path>(PreviewPaths::Layer::kUnderneath, budget, nullptr)),
-      output_(std::make_unique<Path>(PreviewPaths::Layer::kShown, budget,
+    : input_(std::make_unique<Path>(PreviewPaths::Layer::kUnderneath, budget / 4, nullptr)),
+      output_(std::make_unique<Path>(PreviewPaths::Layer::kShown, budget - budget / 4,
                                      std::make_unique<WordEdits>(offsets, factors))),
       blocks_({[this](std::string_view block) { input_->follow(block); },
                [this](std::string_view block) { output_->follow(block); }}) {}
@@ -56,6 +61,10 @@ PreviewFollower::~PreviewFollower() = default;
 
 void PreviewFollower::line(const LineRole& role, const LineFacts& facts, const WordValues& values) {
   blocks_.advance(records_.write(blocks_.claim(LineRecordWriter::kLongest), role, facts, values));
+}
+
+void PreviewFollower::unevaluated() {
+  blocks_.advance(records_.writeUnevaluated(blocks_.claim(LineRecordWriter::kLongest)));
 }
 
 void PreviewFollower::finish() { blocks_.finish(); }

@@ -18,12 +18,13 @@ namespace pathwrangle {
 /// path is simulated and drawn on a thread of its own while the rewriting goes on.
 class PreviewFollower : public LineWatch {
  public:
-  /// `offsets` and `factors` are the transformer's; `budget` is each path's (see
-  /// PreviewPaths).
+  /// `offsets` and `factors` are the transformer's; `budget` is the picture's (see
+  /// PreviewPaths): three quarters of it for the rewritten path, the one the picture is for.
   PreviewFollower(const Offsets& offsets, const ScaleFactors& factors, std::size_t budget);
   ~PreviewFollower() override;
 
   void line(const LineRole& role, const LineFacts& facts, const WordValues& values) override;
+  void unevaluated() override;
 
   /// Draws every line shown, and returns once they are drawn.
   void finish();

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "preview/svg_numbers.h"
+#include "preview/view_scale.h"
 
 namespace pathwrangle {
 namespace {
@@ -33,246 +34,74 @@ bool drawableArc(const Move& move) {
   return move.kind == Move::Kind::kArc && arc.radius <= kFarthest &&
          std::fabs(arc.centreA) <= kFarthest && std::fabs(arc.centreB) <= kFarthest;
 }
-// Cells across the coverage grid at most: a cell is then at least 1/1024 of the window, which
-// holds the path with room to grow, and the pixel for merging points, half a cell, at least
-// 1/2048 of it: about a pixel of a 2,000-pixel view of a path that fills the window.
-constexpr std::int64_t kMaxCells = 1024;
+// What each part of the drawing may move a point by, in pixels of the default view: numbers
+// are rounded to a quarter at most, and merged points and chords stand within these of the
+// true path. A segment is left out when it lies within a pixel of the ink drawn, the stroke
+// around the path: within reach() of the path drawn before rounding.
+constexpr double kMerge = 0.45;
+constexpr double kChord = 0.15;  // an arc's chords from its circle
+constexpr double kRounding = 0.25;
+
+// Travel's strokes are a pixel wide, the cuts' three.
+constexpr double kTravelStroke = 1.0;
+constexpr double kCutStroke = 3.0;
+constexpr double reach(int style) {
+  return 1.0 + (style == kTravel ? kTravelStroke : kCutStroke) / 2.0 - kRounding - kChord;
+}
+
+// Decimals enough that rounding moves a number by a quarter of `pixel` at most.
+int decimalsFor(double pixel) {
+  return std::clamp(static_cast<int>(std::ceil(std::log10(2.0 / pixel))), 0, 4);
+}
+
+double squared(double x, double y) { return x * x + y * y; }
 
 }  // namespace
 
-// Which grid cells each style has drawn through, over a window that grows with the job and
-// whose cells double in size when it would grow past kMaxCells, or when asked to. The bits go
-// by blocks of 8 x 8 cells, one 64-bit word each, so that a dense job's moves through blocks
-// drawn full are told apart by a word or two, without a walk along them.
-class alignas(64) PreviewPaths::Coverage {
- public:
-  double cell() const { return cell_; }
-
-  // Decimals enough to tell cells apart, for the path data.
-  int decimals() const { return decimals_; }
-
-  // True when every block that the box from (x0, y0) to (x1, y1) touches is drawn full for
-  // `style`: nothing within it can be new.
-  bool covered(int style, double x0, double y0, double x1, double y1) const {
-    const std::vector<std::uint64_t>& bits = bits_[static_cast<std::size_t>(style)];
-    if (bits.empty()) return false;
-    const std::int64_t ax = cellOf(std::min(x0, x1)), bx = cellOf(std::max(x0, x1));
-    const std::int64_t ay = cellOf(std::min(y0, y1)), by = cellOf(std::max(y0, y1));
-    if (!inside(ax, ay) || !inside(bx, by)) return false;
-    const std::int64_t left = (ax - left_) >> 3, right = (bx - left_) >> 3;
-    const std::int64_t bottom = (ay - bottom_) >> 3, top = (by - bottom_) >> 3;
-    if ((right - left + 1) * (top - bottom + 1) > 16) return false;  // long: walked instead
-    for (std::int64_t y = bottom; y <= top; ++y) {
-      for (std::int64_t x = left; x <= right; ++x) {
-        if (bits[static_cast<std::size_t>(y * blocksAcross_ + x)] != ~std::uint64_t{0}) {
-          return false;
-        }
-      }
-    }
-    return true;
-  }
-
-  // Marks the cells of a short walk from cell (x0, y0) to (x1, y1) of the window, by
-  // Bresenham's steps; true when any was new.
-  bool walk(std::uint64_t* bits, std::int64_t x0, std::int64_t y0, std::int64_t x1,
-            std::int64_t y1) const {
-    const std::int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1, sx = x1 > x0 ? 1 : -1;
-    const std::int64_t dy = y1 > y0 ? y0 - y1 : y1 - y0, sy = y1 > y0 ? 1 : -1;
-    std::int64_t error = dx + dy;
-    std::uint64_t fresh = 0;
-    for (;;) {
-      std::uint64_t flag;
-      std::uint64_t& word = bits[wordOf(x0, y0, &flag)];
-      fresh |= ~word & flag;
-      word |= flag;
-      if (x0 == x1 && y0 == y1) break;
-      const std::int64_t twice = 2 * error;
-      if (twice >= dy) {
-        error += dy;
-        x0 += sx;
-      }
-      if (twice <= dx) {
-        error += dx;
-        y0 += sy;
-      }
-    }
-    return fresh != 0;
-  }
-
-  // True when the block of the point (x, y) is drawn full for `style`.
-  bool full(int style, double x, double y) const {
-    const std::vector<std::uint64_t>& bits = bits_[static_cast<std::size_t>(style)];
-    const std::int64_t cx = cellOf(x), cy = cellOf(y);
-    if (bits.empty() || !inside(cx, cy)) return false;
-    std::uint64_t flag;
-    return bits[wordOf(cx - left_, cy - bottom_, &flag)] == ~std::uint64_t{0};
-  }
-
-  // Marks the cells from (x0, y0) to (x1, y1) for `style`; true when any was new.
-  bool mark(int style, double x0, double y0, double x1, double y1) {
-    std::int64_t ax = cellOf(x0), ay = cellOf(y0), bx = cellOf(x1), by = cellOf(y1);
-    if (!inside(ax, ay) || !inside(bx, by)) {
-      include(ax, ay);
-      include(bx, by);
-      ax = cellOf(x0), ay = cellOf(y0), bx = cellOf(x1), by = cellOf(y1);
-    }
-    std::vector<std::uint64_t>& styleBits = bits_[static_cast<std::size_t>(style)];
-    // A style's bits are made when it first draws: most jobs use few of the styles.
-    if (styleBits.empty()) styleBits.assign(words(), 0);
-    std::uint64_t* bits = styleBits.data();
-    const std::int64_t dx = bx - ax, dy = by - ay;
-    const std::int64_t steps = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
-    if (steps <= 16) return walk(bits, ax - left_, ay - bottom_, bx - left_, by - bottom_);
-    // Cell by cell along the longer axis, the other in 32.32 fixed point.
-    std::int64_t stepX = 0, stepY = 0;
-    if (steps > 0) {
-      const double perStep =
-          static_cast<double>(std::int64_t{1} << 32) / static_cast<double>(steps);
-      stepX = static_cast<std::int64_t>(static_cast<double>(dx) * perStep);
-      stepY = static_cast<std::int64_t>(static_cast<double>(dy) * perStep);
-    }
-    std::int64_t fx = ((ax - left_) << 32) + (std::int64_t{1} << 31);
-    std::int64_t fy = ((ay - bottom_) << 32) + (std::int64_t{1} << 31);
-    {
-      // A long segment through blocks drawn full, looked at every four cells, is nothing new.
-      bool covered = true;
-      for (std::int64_t i = 0; i <= steps && covered; i += 4) {
-        std::uint64_t flag;
-        covered = bits[wordOf((fx + i * stepX) >> 32, (fy + i * stepY) >> 32, &flag)] ==
-                  ~std::uint64_t{0};
-      }
-      std::uint64_t flag;
-      if (covered && bits[wordOf((fx + steps * stepX) >> 32, (fy + steps * stepY) >> 32, &flag)] ==
-                         ~std::uint64_t{0}) {
-        return false;
-      }
-    }
-    std::uint64_t fresh = 0;
-    for (std::int64_t i = 0; i <= steps; ++i, fx += stepX, fy += stepY) {
-      std::uint64_t flag;
-      std::uint64_t& word = bits[wordOf(fx >> 32, fy >> 32, &flag)];
-      fresh |= ~word & flag;
-      word |= flag;
-    }
-    return fresh != 0;
-  }
-
-  void coarsen() { rebuild(left_, bottom_, left_ + width_, bottom_ + height_, 1); }
-
- private:
-  std::int64_t cellOf(double v) const {
-    const double scaled = v * inverse_;
-    auto cell = static_cast<std::int64_t>(scaled);
-    return static_cast<double>(cell) > scaled ? cell - 1 : cell;  // floor, without a call
-  }
-
-  bool inside(std::int64_t cx, std::int64_t cy) const {
-    return cx >= left_ && cx < left_ + width_ && cy >= bottom_ && cy < bottom_ + height_;
-  }
-
-  // The word of the cell (x, y) of the window, with the cell's bit in `*flag`.
-  std::size_t wordOf(std::int64_t x, std::int64_t y, std::uint64_t* flag) const {
-    *flag = std::uint64_t{1} << ((y & 7) << 3 | (x & 7));
-    return static_cast<std::size_t>((y >> 3) * blocksAcross_ + (x >> 3));
-  }
-
-  void include(std::int64_t cx, std::int64_t cy) {
-    if (width_ > 0 && inside(cx, cy)) return;
-    if (width_ == 0) {
-      rebuild(cx, cy, cx + 1, cy + 1, 0);
-      return;
-    }
-    // Grow by half again beyond the point, so that a job drawn outwards grows the grid rarely.
-    const std::int64_t left = std::min(left_, cx), right = std::max(left_ + width_, cx + 1);
-    const std::int64_t bottom = std::min(bottom_, cy), top = std::max(bottom_ + height_, cy + 1);
-    const std::int64_t padX = (right - left) / 2 + 1, padY = (top - bottom) / 2 + 1;
-    rebuild(cx < left_ ? left - padX : left, cy < bottom_ ? bottom - padY : bottom,
-            cx >= left_ + width_ ? right + padX : right, cy >= bottom_ + height_ ? top + padY : top,
-            0);
-  }
-
-  // Moves the bits to the window [left, right) x [bottom, top) of the present cells, with the
-  // cells doubled `doublings` times and then as often as the window needs to fit kMaxCells.
-  void rebuild(std::int64_t left, std::int64_t bottom, std::int64_t right, std::int64_t top,
-               int doublings) {
-    int shift = doublings;
-    while (((right - 1) >> shift) - (left >> shift) + 1 > kMaxCells ||
-           ((top - 1) >> shift) - (bottom >> shift) + 1 > kMaxCells) {
-      ++shift;
-    }
-    const std::int64_t newLeft = left >> shift, newBottom = bottom >> shift;
-    const std::int64_t newWidth = ((right - 1) >> shift) - newLeft + 1;
-    const std::int64_t newHeight = ((top - 1) >> shift) - newBottom + 1;
-    const std::int64_t newAcross = (newWidth + 7) / 8;
-    const auto newWords = static_cast<std::size_t>(newAcross * ((newHeight + 7) / 8));
-    for (std::vector<std::uint64_t>& bits : bits_) {
-      if (bits.empty()) continue;
-      std::vector<std::uint64_t> moved(newWords, 0);
-      for (std::size_t w = 0; w < bits.size(); ++w) {
-        const auto blockX = static_cast<std::int64_t>(w) % blocksAcross_ * 8;
-        const auto blockY = static_cast<std::int64_t>(w) / blocksAcross_ * 8;
-        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
-          const int bit = __builtin_ctzll(word);
-          const std::int64_t cx = ((left_ + blockX + (bit & 7)) >> shift) - newLeft;
-          const std::int64_t cy = ((bottom_ + blockY + (bit >> 3)) >> shift) - newBottom;
-          const std::size_t to = static_cast<std::size_t>((cy >> 3) * newAcross + (cx >> 3));
-          moved[to] |= std::uint64_t{1} << ((cy & 7) << 3 | (cx & 7));
-        }
-      }
-      bits = std::move(moved);
-    }
-    cell_ *= static_cast<double>(std::int64_t{1} << shift);
-    inverse_ = 1.0 / cell_;
-    decimals_ = std::clamp(static_cast<int>(std::ceil(-std::log10(cell_ / 2.0))), 0, 4);
-    left_ = newLeft;
-    bottom_ = newBottom;
-    width_ = newWidth;
-    height_ = newHeight;
-    blocksAcross_ = newAcross;
-  }
-
-  std::size_t words() const {
-    return static_cast<std::size_t>(blocksAcross_ * ((height_ + 7) / 8));
-  }
-
-  double cell_ = 0.01;  // millimetres
-  double inverse_ = 100.0;
-  int decimals_ = 3;
-  std::int64_t left_ = 0, bottom_ = 0, width_ = 0, height_ = 0;
-  std::int64_t blocksAcross_ = 0;
-  // In the object, not on the heap beside what other threads write.
-  std::array<std::vector<std::uint64_t>, kMaxStyles> bits_;
-};
-
 PreviewPaths::PreviewPaths(Layer layer, std::size_t budget)
-    : layer_(layer), budgetStep_(budget / 6), nextCoarsening_(budget) {
+    : layer_(layer), budgetStep_(budget / 16), nextLoosening_(budget) {
   const int styles = layer == Layer::kShown ? kFirstCut + kColours : kFirstCut + 1;
   styleCount_ = static_cast<std::size_t>(styles);
-  coverage_ = std::make_unique<Coverage>();
 }
 
 PreviewPaths::~PreviewPaths() = default;
 
 void PreviewPaths::draw(const Move& move, bool printing) {
+  printing_ = printing_ || printing;
   // Everything but travel is drawn solid, probes included.
   const bool travel = move.kind == Move::Kind::kRapid || (printing && !move.extruding);
+  ArcExtremes extremes;
+  if (drawableArc(move)) extremes = arcExtremes(move);
   if (travel) {
-    add(kTravel, move);
+    add(kTravel, move, extremes);
     return;
   }
   if (layer_ == Layer::kUnderneath) {
-    add(kFirstCut, move);
+    add(kFirstCut, move, extremes);
     return;
   }
   if ((move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3 && drawable(move.from) &&
       drawable(move.to)) {
-    cutting_.add(move.from, 3);
-    cutting_.add(move.to, 3);
-    if (drawableArc(move)) {
-      for (const Point& p : arcExtremes(move)) cutting_.add(p, 3);
-    }
+    // The start is mostly the end of the cut before, in the box already; an arc's extremes
+    // end with its end.
+    if (move.from != lastCut_ || !cutting_.any) cutting_.add(move.from, 3);
+    if (extremes.count == 0) cutting_.add(move.to, 3);
+    for (const Point& p : extremes) cutting_.add(p, 3);
+    lastCut_ = move.to;
   }
-  add(kFirstCut + (move.tool % kColours + kColours) % kColours, move);
+  add(kFirstCut + (move.tool % kColours + kColours) % kColours, move, extremes);
+}
+
+void PreviewPaths::unevaluated() {
+  ++unevaluated_;
+  const double x = extent_.any ? lastTo_[0] : 0.0, y = extent_.any ? lastTo_[1] : 0.0;
+  // One mark for a run of such lines at one place.
+  const double pixel = viewOf(extent_).pixel;
+  if (!marks_.empty() &&
+      squared(marks_.back()[0] - x, marks_.back()[1] - y) <= pixel * pixel * 16.0) {
+    return;
+  }
+  if (marks_.size() < kMaxMarks) marks_.push_back({x, y});
 }
 
 std::vector<PreviewPaths::Path> PreviewPaths::paths() const {
@@ -282,151 +111,308 @@ std::vector<PreviewPaths::Path> PreviewPaths::paths() const {
     const std::string& d = styles_[i].d;
     if (d.empty()) continue;
     if (i == kTravel) {
-      paths.push_back(Path{&d, shown ? "#909090" : "#dddddd", 1.0, true});
+      paths.push_back(Path{&d, shown ? "#909090" : "#dddddd", kTravelStroke, true, -1});
     } else {
-      paths.push_back(Path{&d, shown ? kToolColours[i - kFirstCut] : "#c0c0c0", 3.0, false});
+      paths.push_back(Path{&d, shown ? kToolColours[i - kFirstCut] : "#c0c0c0", kCutStroke, false,
+                           styles_[i].tool});
     }
   }
   return paths;
 }
 
-void PreviewPaths::add(int style, const Move& move) {
+double PreviewPaths::pixel() {
+  // The extent mostly stays as it was: its view is found again only when it grew.
+  const Box& e = extent_;
+  if (e.min[0] != seen_.min[0] || e.max[0] != seen_.max[0] || e.min[1] != seen_.min[1] ||
+      e.max[1] != seen_.max[1]) {
+    seen_ = e;
+    pixel_ = viewOf(e).pixel;
+  }
+  return pixel_;
+}
+
+void PreviewPaths::add(int style, const Move& move, const ArcExtremes& extremes) {
   Style& s = styles_[static_cast<std::size_t>(style)];
+  if (s.tool < 0 && style != kTravel) s.tool = move.tool;
   if ((move.toAxes & 3) != 3) return;
   if ((move.fromAxes & 3) != 3 || !drawable(move.from) || !drawable(move.to)) {
     s.penValid = false;  // the move starts nowhere known: the next one starts afresh
     return;
   }
   // The start is mostly the end of the move before, in the extent already.
-  if (move.from != lastTo_) extent_.add(move.from, 3);
+  if (move.from != lastTo_ || !extent_.any) extent_.add(move.from, 3);
   extent_.add(move.to, 3);
   lastTo_ = move.to;
-  const ArcPath& arc = move.arc;
   if (!drawableArc(move)) {
-    segment(style, move.from[0], move.from[1], move.to[0], move.to[1]);
+    const double drawn = pixel() * loosening_;
+    s.coverage.reach(reach(style) * drawn);
+    segment(&s, move.from[0], move.from[1], move.to[0], move.to[1], drawn);
     return;
   }
-  // The arc's box, from its start and its extremes: where its blocks are drawn full already,
-  // nothing on it is new, and it costs no more.
-  double minX = move.from[0], maxX = minX, minY = move.from[1], maxY = minY;
-  for (const Point& p : arcExtremes(move)) {
-    extent_.add(p, 3);
-    minX = std::min(minX, p[0]);
-    maxX = std::max(maxX, p[0]);
-    minY = std::min(minY, p[1]);
-    maxY = std::max(maxY, p[1]);
+  for (const Point& p : extremes) extent_.add(p, 3);
+  const double drawn = pixel() * loosening_;
+  s.coverage.reach(reach(style) * drawn);
+  arc(&s, move, extremes, drawn);
+}
+
+void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes& extremes, double pixel) {
+  const ArcPath& arc = move.arc;
+  const bool flat = arc.axes[0] == 0 && arc.radius >= pixel;
+  const double stray = kChord * pixel;
+  // The circle goes as far as the end's direction; an end off it, further than the chords
+  // stray, is reached by a straight line from there, as the arc's extremes have it.
+  Point end = move.to;
+  {
+    const double endA = move.to[arc.axes[0]] - arc.centreA;
+    const double endB = move.to[arc.axes[1]] - arc.centreB;
+    const double endRadius = std::sqrt(endA * endA + endB * endB);
+    if (endRadius > 0.0 && std::fabs(endRadius - arc.radius) > stray) {
+      end[arc.axes[0]] = arc.centreA + endA * arc.radius / endRadius;
+      end[arc.axes[1]] = arc.centreB + endB * arc.radius / endRadius;
+    }
   }
-  if (coverage_->covered(style, minX, minY, maxX, maxY)) {
-    s.penValid = false;
-    return;
+  const bool offCircle = end != move.to;
+  if (flat) {
+    // Between its quadrant points a circle goes one way in X and in Y, so it lies in the box
+    // of each piece's ends: all of them within reach of ink is the quick answer in a dense job.
+    // The quadrant points come in the plane's order: along the arc, they are as far from its
+    // start as their quarter turns are.
+    std::array<std::pair<double, int>, 4> along{};
+    const int quadrants = extremes.count - 1;
+    for (int i = 0; i < quadrants; ++i) {
+      const Point& p = extremes.points[static_cast<std::size_t>(i)];
+      const double turns = p[0] > arc.centreA + arc.radius / 2   ? 0.0
+                           : p[1] > arc.centreB + arc.radius / 2 ? 1.0
+                           : p[0] < arc.centreA - arc.radius / 2 ? 2.0
+                                                                 : 3.0;
+      const double gone = arc.sweep > 0.0 ? turns - arc.start : arc.start - turns;
+      along[static_cast<std::size_t>(i)] = {gone < 0.0 ? gone + 4.0 : gone, i};
+    }
+    std::sort(along.begin(), along.begin() + quadrants);
+    bool boxed = true;
+    double x = move.from[0], y = move.from[1];
+    for (int i = 0; i <= quadrants && boxed; ++i) {  // the quadrant points, then the end
+      const Point* p =
+          i < quadrants
+              ? &extremes
+                     .points[static_cast<std::size_t>(along[static_cast<std::size_t>(i)].second)]
+              : &end;
+      const double px = (*p)[0], py = (*p)[1];
+      boxed =
+          s->coverage.coversBox(std::min(x, px), std::min(y, py), std::max(x, px), std::max(y, py));
+      x = px;
+      y = py;
+    }
+    if (boxed) {
+      s->penValid = false;
+      if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
+      return;
+    }
   }
-  const double cell = coverage_->cell() / 2.0;  // the pixel
   // The arc's points one chord apart, by turning the radius a fixed angle at a time: chords
-  // of about four pixels, at most 64 of them.
+  // that stray from the circle by kChord of a pixel at most.
   const double sweep = arc.sweepRadians();
-  const double length = std::fabs(sweep) * arc.radius;
-  const int chords = static_cast<int>(std::clamp(std::ceil(length / (4.0 * cell)), 1.0, 64.0));
+  const double most = arc.radius > stray ? 2.0 * std::acos(1.0 - stray / arc.radius) : 4.0;
+  constexpr double kMostChords = 65536.0;
+  const int chords =
+      static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / most), 1.0, kMostChords));
+  // Only an arc far beyond the view has more: its chords stray further.
+  const double strays = arc.radius * (1.0 - std::cos(std::fabs(sweep) / chords / 2.0));
   const double step = sweep / chords;
   const double turnCos = std::cos(step), turnSin = std::sin(step);
   // The radius to the start, as the plane's axes have it.
-  const double startA = move.from[arc.axes[0]] - arc.centreA;
-  const double startB = move.from[arc.axes[1]] - arc.centreB;
-  double ra = startA, rb = startB;
-  const auto nextPoint = [&](int i) {
+  double ra = move.from[arc.axes[0]] - arc.centreA;
+  double rb = move.from[arc.axes[1]] - arc.centreB;
+  chordEnds_.clear();
+  for (int i = 1; i <= chords; ++i) {
+    if (i == chords) {
+      chordEnds_.push_back({end[0], end[1]});
+      break;
+    }
     const double a = ra * turnCos - rb * turnSin;
     rb = ra * turnSin + rb * turnCos;
     ra = a;
-    Point p{};
+    Point p;
     p[arc.axes[0]] = arc.centreA + ra;
     p[arc.axes[1]] = arc.centreB + rb;
+    // A helix climbs along the normal, which is X or Y outside the XY plane.
     const int n = arc.axes[2];
     p[n] = move.from[n] + (move.to[n] - move.from[n]) * i / chords;
-    return p;
-  };
-  if (arc.axes[0] != 0 || arc.radius < cell) {
+    chordEnds_.push_back({p[0], p[1]});
+  }
+  if (!flat) {
     // Another plane seen from above, or an arc smaller than a pixel: its XY shape in chords.
     double x = move.from[0], y = move.from[1];
-    for (int i = 1; i <= chords; ++i) {
-      const Point p = i == chords ? move.to : nextPoint(i);
-      segment(style, x, y, p[0], p[1]);
-      x = p[0];
-      y = p[1];
+    for (const auto& [px, py] : chordEnds_) {
+      segment(s, x, y, px, py, pixel);
+      x = px;
+      y = py;
     }
+    if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
     return;
   }
-  // A G17 arc: checked against the coverage by its chords, drawn as SVG arcs of at most half
-  // a turn each, since an SVG arc cannot end where it starts.
-  // The chords' ends, four pixels apart or closer, stand for the whole arc in the coverage.
-  std::array<std::array<double, 2>, 64> ends;
-  bool full = true;
-  for (int i = 1; i <= chords; ++i) {
-    const Point p = i == chords ? move.to : nextPoint(i);
-    ends[static_cast<std::size_t>(i - 1)] = {p[0], p[1]};
-    full = full && coverage_->full(style, p[0], p[1]);
+  circle(s, move, end, sweep, strays, pixel);
+  if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
+}
+
+void PreviewPaths::circle(Style* s, const Move& move, const Point& end, double sweep, double strays,
+                          double pixel) {
+  const ArcPath& arc = move.arc;
+  const double stray = kChord * pixel;
+  const double startA = move.from[0] - arc.centreA, startB = move.from[1] - arc.centreB;
+  // A G17 arc: left out when its chords lie within reach of ink, else drawn as SVG arcs of
+  // at most a quarter turn each, where rounded ends barely move the circle the radius makes.
+  bool covered = strays <= stray;
+  double x = move.from[0], y = move.from[1];
+  for (std::size_t i = 0; covered && i < chordEnds_.size(); ++i) {
+    covered = s->coverage.covers(x, y, chordEnds_[i][0], chordEnds_[i][1]);
+    x = chordEnds_[i][0];
+    y = chordEnds_[i][1];
   }
-  bool fresh = false;
-  for (int i = 0; i < chords && !full; ++i) {
-    const auto [x, y] = ends[static_cast<std::size_t>(i)];
-    fresh = coverage_->mark(style, x, y, x, y) || fresh;
-  }
-  if (!fresh) {
-    s.penValid = false;
+  if (covered) {
+    s->penValid = false;
     return;
   }
-  const int decimals = coverage_->decimals();
-  const std::size_t before = s.d.size();
-  if (!s.penValid || std::hypot(s.penX - move.from[0], s.penY - move.from[1]) >= cell) {
-    appendSvgPoint(&s.d, 'M', move.from[0], move.from[1], decimals);
+  // Ink is set along longer chords, which stray up to half a pixel: fewer rows to set.
+  const auto every = static_cast<std::size_t>(
+      std::max(1.0, std::floor(std::sqrt(0.5 * pixel / std::max(strays, 1e-300)))));
+  const double chordTurn = std::fabs(sweep) / static_cast<double>(chordEnds_.size());
+  const double longer =
+      arc.radius * (1.0 - std::cos(std::min(static_cast<double>(every) * chordTurn, 3.0) / 2.0));
+  x = move.from[0];
+  y = move.from[1];
+  for (std::size_t i = every - 1; i < chordEnds_.size() + every - 1; i += every) {
+    const auto& [px, py] = chordEnds_[std::min(i, chordEnds_.size() - 1)];
+    s->coverage.ink(x, y, px, py, longer);
+    x = px;
+    y = py;
   }
-  const int halves = std::fabs(sweep) > std::numbers::pi + 1e-9 ? 2 : 1;
-  for (int h = 1; h <= halves; ++h) {
-    // The half-way point, if any: the start turned by half the sweep.
-    const double halfCos = h == halves ? 1.0 : std::cos(sweep / 2),
-                 halfSin = h == halves ? 0.0 : std::sin(sweep / 2);
-    const double ex = h == halves ? move.to[0] : arc.centreA + startA * halfCos - startB * halfSin;
-    const double ey = h == halves ? move.to[1] : arc.centreB + startA * halfSin + startB * halfCos;
-    s.d += 'A';
-    appendSvgNumber(&s.d, arc.radius, decimals);
-    s.d += ' ';
-    appendSvgNumber(&s.d, arc.radius, decimals);
+  const int decimals = decimalsFor(pixel);
+  const std::size_t before = s->d.size();
+  if (!s->penValid || s->penX != move.from[0] || s->penY != move.from[1]) {
+    moveTo(s, move.from[0], move.from[1], decimals);
+  } else if (s->dotEnd == s->d.size()) {
+    undoDot(s);
+  }
+  const int pieces =
+      std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (std::numbers::pi / 2) - 1e-9)));
+  for (int k = 1; k <= pieces; ++k) {
+    double ex = end[0], ey = end[1];
+    if (k < pieces) {
+      const double turn = sweep * k / pieces;
+      ex = arc.centreA + startA * std::cos(turn) - startB * std::sin(turn);
+      ey = arc.centreB + startA * std::sin(turn) + startB * std::cos(turn);
+    }
+    command(s, 'a');
+    if (s->pendingSeparator) s->d += ' ';
+    // The radius with a decimal more than the points: it is what bends the whole arc.
+    appendSvgNumber(&s->d, arc.radius, decimals + 1);
+    s->d += ' ';
+    appendSvgNumber(&s->d, arc.radius, decimals + 1);
     // Y is drawn downwards in SVG: a counter-clockwise arc is a negative sweep there.
-    s.d += arc.sweep > 0.0 ? " 0 0 0" : " 0 0 1";
-    appendSvgPoint(&s.d, ' ', ex, ey, decimals);
+    s->d += arc.sweep > 0.0 ? " 0 0 0" : " 0 0 1";
+    to(s, ex, ey, decimals, false);
   }
-  s.penValid = true;
-  s.penX = move.to[0];
-  s.penY = move.to[1];
-  grew(s.d.size() - before);
+  s->penValid = true;
+  s->penX = end[0];
+  s->penY = end[1];
+  grew(s->d.size() - before);
+}
+
+// The path data: absolute moves, and lines and arcs to places relative to the last place
+// written, found from the rounded numbers of both, so that rounding never adds up. The
+// numbers are held in units of 10^-4 mm, the finest a point is written to, Y downwards.
+namespace {
+constexpr double kUnitsPerMillimetre = 1e4;
+std::int64_t written(double v, int decimals) {
+  constexpr std::int64_t kScale[] = {10000, 1000, 100, 10, 1};
+  constexpr double kPowers[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+  return static_cast<std::int64_t>(std::llround(v * kPowers[decimals])) * kScale[decimals];
+}
+void appendUnits(std::string* out, std::int64_t units, bool separate) {
+  if (separate && units >= 0) out->push_back(' ');
+  appendSvgNumber(out, static_cast<double>(units) / kUnitsPerMillimetre, 4);
+}
+}  // namespace
+
+void PreviewPaths::moveTo(Style* s, double x, double y, int decimals) {
+  s->d += 'M';
+  s->writtenX = written(x, decimals);
+  s->writtenY = written(-y, decimals);
+  appendUnits(&s->d, s->writtenX, false);
+  appendUnits(&s->d, s->writtenY, true);
+  s->last = 'M';
+}
+
+void PreviewPaths::command(Style* s, char letter) {
+  // A command that follows one of its own letter needs no letter again.
+  if (s->last != letter) s->d += letter;
+  s->pendingSeparator = s->last == letter;
+  s->last = letter;
+}
+
+void PreviewPaths::to(Style* s, double x, double y, int decimals, bool first) {
+  const std::int64_t wx = written(x, decimals), wy = written(-y, decimals);
+  appendUnits(&s->d, wx - s->writtenX, first ? s->pendingSeparator : true);
+  appendUnits(&s->d, wy - s->writtenY, true);
+  s->writtenX = wx;
+  s->writtenY = wy;
+}
+
+void PreviewPaths::undoDot(Style* s) {
+  s->d.resize(s->d.size() - 2);
+  s->dotEnd = 0;
+  s->last = 'M';
 }
 
 void PreviewPaths::grew(std::size_t bytes) {
   bytes_ += bytes;
-  if (bytes_ > nextCoarsening_) {
-    coverage_->coarsen();
-    nextCoarsening_ += budgetStep_;
+  if (bytes_ > nextLoosening_) {
+    loosening_ *= 2.0;
+    nextLoosening_ += budgetStep_;
   }
 }
 
-void PreviewPaths::segment(int style, double x0, double y0, double x1, double y1) {
-  Style& s = styles_[static_cast<std::size_t>(style)];
-  const double cell = coverage_->cell() / 2.0;  // the pixel
-  const bool joined = s.penValid && std::fabs(s.penX - x0) < cell && std::fabs(s.penY - y0) < cell;
-  // A point within a pixel of the last one drawn is merged into it; a segment shorter than a
-  // pixel that starts afresh draws nothing.
-  if (joined && std::fabs(s.penX - x1) < cell && std::fabs(s.penY - y1) < cell) return;
-  if (!joined && std::fabs(x0 - x1) < cell && std::fabs(y0 - y1) < cell) return;
-  if (!coverage_->mark(style, x0, y0, x1, y1)) {
-    s.penValid = false;
+void PreviewPaths::segment(Style* s, double x0, double y0, double x1, double y1, double pixel) {
+  const double merge = kMerge * pixel * kMerge * pixel;
+  const bool joined = s->penValid && squared(s->penX - x0, s->penY - y0) <= merge;
+  // A segment whose ends both lie within half a pixel of the last point drawn lies there
+  // whole: it is merged into that point.
+  if (joined && squared(s->penX - x1, s->penY - y1) <= merge) return;
+  if (s->coverage.covers(x0, y0, x1, y1)) {
+    s->penValid = false;
     return;
   }
-  const int decimals = coverage_->decimals();
-  const std::size_t before = s.d.size();
-  if (!joined) appendSvgPoint(&s.d, 'M', x0, y0, decimals);
-  appendSvgPoint(&s.d, 'L', x1, y1, decimals);
-  s.penValid = true;
-  s.penX = x1;
-  s.penY = y1;
-  grew(s.d.size() - before);
+  const int decimals = decimalsFor(pixel);
+  const std::size_t before = s->d.size();
+  if (!joined && squared(x1 - x0, y1 - y0) <= merge) {
+    // A point, such as a plunge or a hole: a dot, which a segment that follows on from it
+    // makes needless. Travel that goes nowhere seen from above shows nothing.
+    if (s == &styles_[kTravel]) return;
+    s->coverage.ink(x0, y0, x0, y0, 0.0);
+    moveTo(s, x0, y0, decimals);
+    s->d += "h0";
+    s->last = 'h';
+    s->dotEnd = s->d.size();
+    s->penValid = true;
+    s->penX = x0;
+    s->penY = y0;
+    grew(s->d.size() - before);
+    return;
+  }
+  if (joined) {
+    if (s->dotEnd == s->d.size()) undoDot(s);
+    s->coverage.ink(s->penX, s->penY, x1, y1, 0.0);
+  } else {
+    s->coverage.ink(x0, y0, x1, y1, 0.0);
+    moveTo(s, x0, y0, decimals);
+  }
+  command(s, 'l');
+  to(s, x1, y1, decimals, true);
+  s->penValid = true;
+  s->penX = x1;
+  s->penY = y1;
+  grew(s->d.size() - before);
 }
 
 }  // namespace pathwrangle

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/motion.h"
+#include "preview/ink_coverage.h"
 #include "report/box.h"
 
 namespace pathwrangle {
@@ -14,13 +16,16 @@ namespace pathwrangle {
 /// One toolpath of a top view as SVG path data, a path per style. The path shown has its
 /// cutting and extruding moves solid, one colour per tool, and its rapids (and a printer's
 /// moves that do not extrude) thin, dashed and grey; a path underneath another has both in
-/// lighter greys. G17 arcs become SVG arcs, arcs of other planes their XY shape in chords.
+/// lighter greys. G17 arcs become SVG arcs of their true radius, arcs of other planes their XY
+/// shape in chords.
 ///
-/// What it holds stays bounded whatever the number of moves: moves of one style follow on in
-/// one path, a point closer than a pixel of a 2,000-pixel-wide view to the last one drawn is
-/// merged into it, and a segment that covers only pixels its style has drawn already is left
-/// out, at the resolution of a grid of up to 1,024 cells across. Both grow with the job's
-/// extent, and again each time the path data grows past its budget.
+/// Every move is drawn to within a pixel of the default view (see view_scale.h) of the
+/// extent drawn so far, which is never larger than the picture's: moves of one style follow on
+/// in one path; a point within half a pixel of the last one drawn is merged into it; a segment
+/// that lies within three quarters of a pixel of ink its style has drawn already is left out,
+/// which is what keeps millions of overlapping moves small; numbers are written to a quarter
+/// of a pixel. Should the path data still grow past its budget, the pixel it is drawn to
+/// doubles, and again after each sixteenth of it more.
 ///
 /// It lies on cache lines of its own: paths are drawn on threads of their own, and a line that
 /// two threads write by turns crosses between their cores at every write.
@@ -29,9 +34,11 @@ class alignas(64) PreviewPaths {
   enum class Layer { kShown, kUnderneath };
   /// Travel and a cut style for each of eight tool colours.
   static constexpr std::size_t kMaxStyles = 9;
+  /// The places of lines not evaluated that are marked, at most.
+  static constexpr std::size_t kMaxMarks = 1000;
 
-  /// `budget`: the size of path data at which the grid is first made coarser, and again after
-  /// each sixth of it more.
+  /// `budget`: the size of path data past which the pixel drawn to doubles, and again after
+  /// each sixteenth of it more.
   PreviewPaths(Layer layer, std::size_t budget);
   ~PreviewPaths();
   PreviewPaths(const PreviewPaths&) = delete;
@@ -41,12 +48,25 @@ class alignas(64) PreviewPaths {
   /// moves that do not extrude travel.
   void draw(const Move& move, bool printing);
 
+  /// Counts a line that could not be evaluated (parameters, expressions) and marks where the
+  /// machine stood when it came: the end of the last move drawn, or the origin.
+  void unevaluated();
+
+  /// Tells the units the file's lines used, for the size of the box.
+  void setUnits(bool inches, bool millimetres) {
+    inches_ = inches;
+    millimetres_ = millimetres;
+  }
+  bool inches() const { return inches_; }
+  bool millimetres() const { return millimetres_; }
+
   /// A style's path as the picture draws it.
   struct Path {
     const std::string* data;  ///< the path data, Y downwards
     const char* colour;
     double strokePixels;  ///< the stroke's width in pixels of the view
     bool dashed;
+    int tool;  ///< the number of the first tool that cut in it, or -1 for travel
   };
   /// The paths that hold anything, in the order they are drawn: travel under the cuts.
   std::vector<Path> paths() const;
@@ -54,6 +74,13 @@ class alignas(64) PreviewPaths {
   const Box& extent() const { return extent_; }
   /// The extent of the cutting moves drawn (those of the path shown).
   const Box& cutting() const { return cutting_; }
+  /// The places marked for lines not evaluated, X and Y, and the number of such lines.
+  const std::vector<std::array<double, 2>>& marks() const { return marks_; }
+  std::uint64_t unevaluatedLines() const { return unevaluated_; }
+  /// True when the file has had E words: its solid moves extrude, the dashed ones travel.
+  bool printing() const { return printing_; }
+  /// The pixels of the default view that moves are drawn to: 1 unless the budget loosened it.
+  double loosening() const { return loosening_; }
 
  private:
   struct Style {
@@ -61,24 +88,52 @@ class alignas(64) PreviewPaths {
     bool penValid = false;
     double penX = 0.0;
     double penY = 0.0;
+    int tool = -1;
+    std::size_t dotEnd = 0;     // where the path data ends after a dot's "h0"
+    std::int64_t writtenX = 0;  // the last place written, in units of 10^-4 mm, Y downwards
+    std::int64_t writtenY = 0;
+    char last = 0;  // the last command's letter
+    bool pendingSeparator = false;
+    InkCoverage coverage;
   };
-  class Coverage;
-  void add(int style, const Move& move);
-  void segment(int style, double x0, double y0, double x1, double y1);
-  // Counts `bytes` more of path data, and makes the coverage coarser past each budget step.
+  // The pixel of the default view of the extent drawn so far.
+  double pixel();
+  void add(int style, const Move& move, const ArcExtremes& extremes);
+  void arc(Style* s, const Move& move, const ArcExtremes& extremes, double pixel);
+  // Draws a G17 arc's circle from the move's start to `end`, or leaves it out where covered.
+  void circle(Style* s, const Move& move, const Point& end, double sweep, double strays,
+              double pixel);
+  void segment(Style* s, double x0, double y0, double x1, double y1, double pixel);
+  // Writes an absolute move to (x, y); the letter of a command, if not the last one's; the
+  // place a relative command goes to, the first of its numbers after its letter when `first`;
+  // and takes back a dot's "h0" for a line or arc that follows on from it.
+  static void moveTo(Style* s, double x, double y, int decimals);
+  static void command(Style* s, char letter);
+  static void to(Style* s, double x, double y, int decimals, bool first);
+  static void undoDot(Style* s);
+  // Counts `bytes` more of path data, and loosens the pixel drawn to past each budget step.
   void grew(std::size_t bytes);
 
   Layer layer_;
   // In the object, not on the heap beside what other threads write: travel, then the cuts.
   std::array<Style, kMaxStyles> styles_;
   std::size_t styleCount_;
-  std::unique_ptr<Coverage> coverage_;
   Box extent_;
+  Box seen_;  // the extent when pixel_ was found
+  double pixel_ = 0.0;
   Box cutting_;
-  Point lastTo_{};              // the end of the move last drawn, in extent_
-  std::size_t bytes_ = 0;       // of path data
-  std::size_t budgetStep_;      // the size of path data between coarsenings after the first
-  std::size_t nextCoarsening_;  // the size of path data that next coarsens the coverage
+  Point lastTo_{};                                // the end of the move last drawn, in extent_
+  Point lastCut_{};  // the end of the cut last drawn, in cutting_
+  std::vector<std::array<double, 2>> chordEnds_;  // an arc's, reused
+  std::vector<std::array<double, 2>> marks_;
+  std::uint64_t unevaluated_ = 0;
+  bool printing_ = false;
+  bool inches_ = false;
+  bool millimetres_ = false;
+  double loosening_ = 1.0;
+  std::size_t bytes_ = 0;      // of path data
+  std::size_t budgetStep_;     // the size of path data between loosenings after the first
+  std::size_t nextLoosening_;  // the size of path data that next loosens the pixel
 };
 
 }  // namespace pathwrangle

@@ -4,7 +4,7 @@
 
 namespace pathwrangle {
 
-/// Appends `value` in fixed notation with at most `decimals` (0 to 4) decimals, trailing zeros
+/// Appends `value` in fixed notation with at most `decimals` (0 to 6) decimals, trailing zeros
 /// dropped, as SVG takes numbers; written from a rounded integer, since the path data is most
 /// of a picture.
 void appendSvgNumber(std::string* out, double value, int decimals);

@@ -4,90 +4,189 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/utf8.h"
 #include "preview/svg_numbers.h"
+#include "preview/view_scale.h"
+#include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
 
-constexpr double kViewPixels = 2000.0;
+// Sizes in pixels of the default view: labels a little over 1% of its width.
+constexpr double kTitleFont = 28.0;
+constexpr double kFont = 22.0;
+constexpr double kHeader = 150.0;      // the band above the job for the title and legend
+constexpr double kGridSpacing = 80.0;  // grid lines at least this far apart
+constexpr const char* kMarkColour = "#d000d0";
 
-std::string escaped(const std::string& text) {
+// Appends `c`, escaped as XML text wants it.
+void appendEscaped(std::string* out, char c) {
+  switch (c) {
+    case '&':
+      *out += "&amp;";
+      break;
+    case '<':
+      *out += "&lt;";
+      break;
+    case '>':
+      *out += "&gt;";
+      break;
+    case '"':
+      *out += "&quot;";
+      break;
+    case '\'':
+      *out += "&apos;";
+      break;
+    default:
+      out->push_back(c);
+  }
+}
+
+// `text` as XML character data that every parser takes: control characters, bytes that are
+// not UTF-8 and the two noncharacters XML excludes each become U+FFFD.
+std::string xmlText(std::string_view text) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
+  while (!text.empty()) {
+    const std::size_t bad = firstInvalidUtf8(text);
+    const std::string_view good = text.substr(0, bad);
+    for (std::size_t i = 0; i < good.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(good[i]);
+      if (byte < 0x20 || byte == 0x7f) {
+        out += kReplacement;
+      } else if (byte == 0xC2 && i + 1 < good.size() &&
+                 static_cast<unsigned char>(good[i + 1]) < 0xA0) {
+        out += kReplacement;  // U+0080 to U+009F, the C1 controls
+        ++i;
+      } else if (byte == 0xEF && i + 2 < good.size() && good[i + 1] == '\xBF' &&
+                 (good[i + 2] == '\xBE' || good[i + 2] == '\xBF')) {
+        out += kReplacement;  // U+FFFE, U+FFFF
+        i += 2;
+      } else {
+        appendEscaped(&out, good[i]);
+      }
     }
+    if (bad == std::string_view::npos) break;
+    out += kReplacement;
+    text.remove_prefix(bad + 1);
   }
   return out;
+}
+
+// The round step (1, 2 or 5 times a power of ten, in millimetres) at least `least` long.
+double roundStep(double least) {
+  for (double power = std::pow(10.0, std::floor(std::log10(least)));; power *= 10.0) {
+    for (const double digit : {1.0, 2.0, 5.0}) {
+      if (digit * power >= least) return digit * power;
+    }
+  }
+}
+
+std::string twoDecimals(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
 }
 
 }  // namespace
 
 std::string svgPicture(const std::string& name, const PreviewPaths& shown,
                        const PreviewPaths* underneath) {
-  Box view = shown.extent();
-  if (underneath != nullptr) view.merge(underneath->extent());
-  view.add(Point{0.0, 0.0, 0.0}, 3);  // the origin is always in the picture
-  const double width = view.max[0] - view.min[0];
-  const double height = view.max[1] - view.min[1];
-  const double size = std::max({width, height, 10.0});
-  const double margin = size * 0.06;
-  const double left = view.min[0] - margin;
-  const double top = -(view.max[1] + margin);
-  const double viewWidth = std::max(width, 10.0) + 2 * margin;
-  const double viewHeight = std::max(height, 10.0) + 2 * margin;
-  const double px = viewWidth / kViewPixels;  // millimetres per pixel of the intended view
-  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(px))) + 1, 0, 4);
+  Box extent = shown.extent();
+  if (underneath != nullptr) extent.merge(underneath->extent());
+  const View view = viewOf(extent);
+  const double px = view.pixel;  // millimetres per pixel of the default view
+  const double left = view.left;
+  const double jobTop = -(view.bottom + view.height);  // Y downwards from here
+  const double top = jobTop - kHeader * px;
+  const double viewWidth = view.width;
+  const double viewHeight = view.height + kHeader * px;
+  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(px))) + 1, 0, 6);
   const auto number = [&](double value) {
     std::string text;
     appendSvgNumber(&text, value, decimals);
     return text;
   };
+  const auto text = [&](double x, double y, double font, const std::string& body,
+                        const char* extra = "") {
+    return "<text x=\"" + number(x) + "\" y=\"" + number(y) +
+           "\" font-family=\"sans-serif\" font-size=\"" + number(font * px) + "\"" + extra + ">" +
+           body + "</text>\n";
+  };
 
   const Box& cutting = shown.cutting();
-  char sizeText[96];
-  std::snprintf(sizeText, sizeof sizeText, "%.2f x %.2f mm",
-                cutting.any ? cutting.max[0] - cutting.min[0] : 0.0,
-                cutting.any ? cutting.max[1] - cutting.min[1] : 0.0);
+  const double boxWidth = cutting.any ? cutting.max[0] - cutting.min[0] : 0.0;
+  const double boxHeight = cutting.any ? cutting.max[1] - cutting.min[1] : 0.0;
+  const std::string sizeText = twoDecimals(boxWidth) + " x " + twoDecimals(boxHeight) + " mm";
+  // In the file's own units too, when it used inches.
+  std::string sizeInUnits = sizeText;
+  if (shown.inches()) {
+    char inches[96];
+    std::snprintf(inches, sizeof inches, "%.4f x %.4f in", boxWidth / 25.4, boxHeight / 25.4);
+    sizeInUnits = std::string(inches) + " = " + sizeText;
+  }
+  const std::string title = xmlText(name) + ": " + sizeText;
+
   std::string out;
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
          number(kViewPixels) + "\" height=\"" +
          number(std::round(kViewPixels * viewHeight / viewWidth)) + "\" viewBox=\"" + number(left) +
          " " + number(top) + " " + number(viewWidth) + " " + number(viewHeight) + "\">\n";
-  out += "<title>" + escaped(name) + ": " + sizeText + "</title>\n";
+  out += "<title>" + title + "</title>\n";
   out += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" + number(viewWidth) +
          "\" height=\"" + number(viewHeight) + "\" fill=\"#ffffff\"/>\n";
 
-  // The grid, every 10 mm, or every 100 mm for a job beyond a metre.
-  // (and ten times wider again for every tenfold beyond 20 metres, to stay within 200 lines).
-  double step = size > 1000.0 ? 100.0 : 10.0;
-  while (size / step > 200.0) step *= 10.0;
-  std::string grid;
-  for (double x = std::ceil(left / step) * step; x <= left + viewWidth; x += step) {
-    grid += "M" + number(x) + " " + number(top) + "V" + number(top + viewHeight);
+  // The grid over the job's part of the view, at a round step, numbered in the margins.
+  const double step = roundStep(kGridSpacing * px);
+  const double right = left + viewWidth, bottom = jobTop + view.height;
+  std::string grid, labels;
+  const double firstX = std::ceil(left / step), firstY = std::ceil(-bottom / step);
+  const auto label = [&](double value) {
+    std::string t;
+    appendSvgNumber(&t, std::fabs(value) < step / 2 ? 0.0 : value,
+                    std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 6));
+    return t;
+  };
+  for (double i = firstX; i * step <= right; ++i) {
+    const double x = i * step;
+    grid += "M" + number(x) + " " + number(jobTop) + "V" + number(bottom);
+    labels += text(x, bottom - 12 * px, kFont, label(x), " text-anchor=\"middle\"");
   }
-  for (double y = std::ceil(top / step) * step; y <= top + viewHeight; y += step) {
-    grid += "M" + number(left) + " " + number(y) + "H" + number(left + viewWidth);
+  for (double i = firstY; - i * step >= jobTop; ++i) {
+    const double y = i * step;  // Y upwards
+    grid += "M" + number(left) + " " + number(-y) + "H" + number(right);
+    labels += text(left + 8 * px, -y - 6 * px, kFont, label(y));
   }
-  out += "<path d=\"" + grid + "\" fill=\"none\" stroke=\"#eeeeee\" stroke-width=\"" + number(px) +
+  out += "<path d=\"" + grid + "\" fill=\"none\" stroke=\"#e6e6e6\" stroke-width=\"" + number(px) +
          "\"/>\n";
+  out += "<g fill=\"#707070\">\n" + labels + "</g>\n";
+  // The header's band, over the grid.
+  out += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" + number(viewWidth) +
+         "\" height=\"" + number(kHeader * px) + "\" fill=\"#f6f6f6\"/>\n";
+
+  // Below the paths, so that nothing hides a move: the box, the origin and the marks.
+  if (cutting.any) {
+    out += "<rect x=\"" + number(cutting.min[0]) + "\" y=\"" + number(-cutting.max[1]) +
+           "\" width=\"" + number(boxWidth) + "\" height=\"" + number(boxHeight) +
+           "\" fill=\"none\" stroke=\"#444444\" stroke-width=\"" + number(px) +
+           "\" stroke-dasharray=\"" + number(4 * px) + " " + number(4 * px) + "\"/>\n";
+  }
+  const std::string arm = number(24 * px);
+  out += "<path d=\"M-" + arm + " 0H" + arm + "M0 -" + arm + "V" + arm +
+         "\" stroke=\"#000000\" stroke-width=\"" + number(px) + "\"/>\n";
+  out += text(27 * px, 8 * px, kFont, "X");
+  out += text(-7 * px, -28 * px, kFont, "Y");
+  const std::string ring = number(9 * px);
+  const auto markAt = [&](double x, double y) {
+    return "<circle cx=\"" + number(x) + "\" cy=\"" + number(-y) + "\" r=\"" + ring + "\"/>";
+  };
+  if (!shown.marks().empty()) {
+    out += "<g fill=\"none\" stroke=\"" + std::string(kMarkColour) + "\" stroke-width=\"" +
+           number(3 * px) + "\">\n";
+    for (const auto& [x, y] : shown.marks()) out += markAt(x, y) + "\n";
+    out += "</g>\n";
+  }
 
   const auto draw = [&](const PreviewPaths& paths) {
     for (const PreviewPaths::Path& path : paths.paths()) {
@@ -103,27 +202,56 @@ std::string svgPicture(const std::string& name, const PreviewPaths& shown,
   if (underneath != nullptr) draw(*underneath);
   draw(shown);
 
-  const std::string font = number(14 * px);
-  if (cutting.any) {
-    out += "<rect x=\"" + number(cutting.min[0]) + "\" y=\"" + number(-cutting.max[1]) +
-           "\" width=\"" + number(cutting.max[0] - cutting.min[0]) + "\" height=\"" +
-           number(cutting.max[1] - cutting.min[1]) +
-           "\" fill=\"none\" stroke=\"#444444\" stroke-width=\"" + number(px) +
-           "\" stroke-dasharray=\"" + number(4 * px) + " " + number(4 * px) + "\"/>\n";
-    out += "<text x=\"" + number(cutting.min[0]) + "\" y=\"" + number(-cutting.max[1] - 6 * px) +
-           "\" font-family=\"sans-serif\" font-size=\"" + font + "\" fill=\"#444444\">" + sizeText +
-           "</text>\n";
+  // The header: the title, the legend of the styles drawn, the box's size and place.
+  const double line1 = top + 36 * px, line2 = top + 82 * px, line3 = top + 126 * px;
+  out += text(left + 16 * px, line1, kTitleFont, title, " font-weight=\"bold\"");
+  double at = left + 16 * px;
+  const auto entry = [&](const std::string& stroke, double width, bool dashed,
+                         const std::string& words) {
+    out += "<path d=\"M" + number(at) + " " + number(line2 - 7 * px) + "h" + number(44 * px) +
+           "\" stroke=\"" + stroke + "\" stroke-width=\"" + number(width * px) + "\"" +
+           (dashed ? " stroke-dasharray=\"" + number(8 * px) + " " + number(6 * px) + "\"" : "") +
+           "/>\n";
+    out += text(at + 54 * px, line2, kFont, words);
+    at += (54 + 14 * static_cast<double>(words.size()) + 30) * px;
+  };
+  const std::string after = underneath != nullptr ? std::string(messages::kLegendAfter) : "";
+  const std::vector<PreviewPaths::Path> styles = shown.paths();
+  const bool tools =
+      std::count_if(styles.begin(), styles.end(), [](const auto& p) { return !p.dashed; }) > 1;
+  for (const PreviewPaths::Path& path : styles) {
+    std::string words = after;
+    if (path.dashed) {
+      words += shown.printing() ? messages::kLegendTravel : messages::kLegendRapid;
+    } else {
+      words += shown.printing() ? messages::kLegendExtrusion : messages::kLegendCut;
+      if (tools) words += ", " + std::string(messages::kLegendTool) + std::to_string(path.tool);
+    }
+    entry(path.colour, path.strokePixels, path.dashed, words);
   }
-  const std::string arm = number(24 * px);
-  out += "<path d=\"M-" + arm + " 0H" + arm + "M0 -" + arm + "V" + arm +
-         "\" stroke=\"#000000\" stroke-width=\"" + number(px) + "\"/>\n";
-  out += "<text x=\"" + number(27 * px) + "\" y=\"" + number(5 * px) +
-         "\" font-family=\"sans-serif\" font-size=\"" + font + "\">X</text>\n";
-  out += "<text x=\"" + number(-5 * px) + "\" y=\"" + number(-28 * px) +
-         "\" font-family=\"sans-serif\" font-size=\"" + font + "\">Y</text>\n";
-  out += "<text x=\"" + number(left + 10 * px) + "\" y=\"" + number(top + 24 * px) +
-         "\" font-family=\"sans-serif\" font-size=\"" + number(18 * px) + "\">" + escaped(name) +
-         ": " + sizeText + "</text>\n";
+  if (underneath != nullptr && !underneath->paths().empty()) {
+    entry("#c0c0c0", 3.0, false, std::string(messages::kLegendBefore));
+  }
+  if (shown.unevaluatedLines() > 0) {
+    out += "<circle cx=\"" + number(at + 22 * px) + "\" cy=\"" + number(line2 - 7 * px) +
+           "\" r=\"" + ring + "\" fill=\"none\" stroke=\"" + kMarkColour + "\" stroke-width=\"" +
+           number(3 * px) + "\"/>\n";
+    const std::string words =
+        std::to_string(shown.unevaluatedLines()) + " " + std::string(messages::kLegendUnevaluated);
+    out += text(at + 54 * px, line2, kFont, words);
+  }
+  std::string place = std::string(messages::kLegendBox) + ": " + sizeInUnits;
+  if (cutting.any) {
+    place += ", X " + twoDecimals(cutting.min[0]) + " to " + twoDecimals(cutting.max[0]) + ", Y " +
+             twoDecimals(cutting.min[1]) + " to " + twoDecimals(cutting.max[1]) + " mm";
+  }
+  place += "; " + std::string(messages::kLegendGrid) + label(step) + " mm";
+  if (shown.loosening() > 1.0) {
+    char loosened[96];
+    std::snprintf(loosened, sizeof loosened, messages::kLegendLoosenedFormat, shown.loosening());
+    place += "; " + std::string(loosened);
+  }
+  out += text(left + 16 * px, line3, kFont, place, " fill=\"#333333\"");
   out += "</svg>\n";
   return out;
 }

@@ -41,6 +41,10 @@ JsonReport::JsonReport()
         Tally& tally = *tally_;
         for (const char* at = block.data(); at < block.data() + block.size();) {
           at = tally.records.read(at);
+          if (tally.records.unevaluated()) {
+            unevaluatedObserver_();
+            continue;
+          }
           tally.line(tally.records.role(), tally.records.facts(), tally.records.values());
         }
       }}) {}
@@ -50,7 +54,12 @@ JsonReport::~JsonReport() = default;
 void JsonReport::addLine(std::string_view piece, bool finalPiece) {
   if (!(finalPiece && piece.empty())) ++lines_;
   const CodeLine line = reader_.read(piece, &record_);
-  if (line.kind == LineKind::kVerbatim && line.parameters) ++expressionLines_;
+  if (line.kind == LineKind::kVerbatim && line.parameters) {
+    ++expressionLines_;
+    if (unevaluatedObserver_) {
+      blocks_.advance(records_.writeUnevaluated(blocks_.claim(LineRecordWriter::kLongest)));
+    }
+  }
   if (line.kind != LineKind::kWords || record_.count() == 0) return;
   // The closing line waits: it counts only when another line with words follows it.
   if (closingPending_) {

@@ -41,6 +41,15 @@ class JsonReport {
     tally_->setMoveObserver(std::move(observer));
   }
 
+  /// Has `observer` called, in turn with the moves, for each line that could not be evaluated
+  /// (parameters, expressions); set it before the first line.
+  void setUnevaluatedObserver(std::function<void()> observer) {
+    unevaluatedObserver_ = std::move(observer);
+  }
+
+  /// The simulation of the lines, complete after finish().
+  const MotionSimulator& simulator() const { return tally_->simulator(); }
+
   /// Returns once every line added is tallied and its moves observed. No line may be added
   /// after it.
   void finish() { blocks_.finish(); }
@@ -66,6 +75,7 @@ class JsonReport {
   struct alignas(64) Tally : MoveTally {
     LineRecordReader records;
   };
+  std::function<void()> unevaluatedObserver_;  // called on the report's thread
   std::unique_ptr<Tally> tally_;
   BackgroundBlocks blocks_;  // last: it stops the thread before the tally goes
 };

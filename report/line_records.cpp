@@ -8,8 +8,9 @@ namespace pathwrangle {
 namespace {
 
 // The tag byte's bits: what the record holds besides the values.
-constexpr char kNewModes = 1;    // the role and the facts
-constexpr char kNewLetters = 2;  // the letters that have values
+constexpr char kNewModes = 1;     // the role and the facts
+constexpr char kNewLetters = 2;   // the letters that have values
+constexpr char kUnevaluated = 4;  // a line not evaluated: nothing else
 
 static_assert(std::is_trivially_copyable_v<LineRole> && std::is_trivially_copyable_v<LineFacts>);
 
@@ -70,8 +71,15 @@ char* LineRecordWriter::write(char* at, const LineRole& role, const LineFacts& f
   return putValues(at, values, letters);
 }
 
+char* LineRecordWriter::writeUnevaluated(char* at) {
+  *at = kUnevaluated;
+  return at + 1;
+}
+
 const char* LineRecordReader::read(const char* at) {
   const char tag = *at++;
+  unevaluated_ = tag == kUnevaluated;
+  if (unevaluated_) return at;
   if ((tag & kNewModes) != 0) at = take(take(at, &role_), &facts_);
   if ((tag & kNewLetters) != 0) at = take(at, &letters_);
   return takeValues(at, letters_, &values_);

@@ -26,6 +26,9 @@ class LineRecordWriter {
 
   /// Writes the record of a line at `at`; returns the record's end.
   char* write(char* at, const LineRole& role, const LineFacts& facts, const WordValues& values);
+  /// Writes the record of a line that could not be evaluated (parameters, expressions), which
+  /// holds nothing but that, at `at`; returns the record's end.
+  char* writeUnevaluated(char* at);
 
  private:
   LineRole lastRole_{};
@@ -39,6 +42,9 @@ class LineRecordReader {
   /// Reads the record at `at`; returns its end.
   const char* read(const char* at);
 
+  /// True when the record read is of a line not evaluated: the role, facts and values are
+  /// then those of the record before.
+  bool unevaluated() const { return unevaluated_; }
   const LineRole& role() const { return role_; }
   const LineFacts& facts() const { return facts_; }
   const WordValues& values() const { return values_; }
@@ -50,6 +56,7 @@ class LineRecordReader {
   LineFacts facts_{};
   std::uint32_t letters_ = 0;
   WordValues values_;
+  bool unevaluated_ = false;
 };
 
 }  // namespace pathwrangle

@@ -129,10 +129,14 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
     case LineKind::kVerbatim:
       if (isExcludeObjectDefine(piece)) {
         appendMovedObjectDefine(piece, positionsTable(), inch_, out);
-      } else if (!line.parameters || !moveAroundParameters(piece, out)) {
-        if (line.parameters) ++stats_.unchangedParameterLines;
-        appendKept(piece, lineBreak, out);
-        return;
+      } else {
+        // The picture marks a line it cannot follow, moved around its parameters or not.
+        if (line.parameters && watch_ != nullptr) watch_->unevaluated();
+        if (!line.parameters || !moveAroundParameters(piece, out)) {
+          if (line.parameters) ++stats_.unchangedParameterLines;
+          appendKept(piece, lineBreak, out);
+          return;
+        }
       }
       out->append(lineBreak);
       flushIfFull(out);
@@ -179,7 +183,10 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         flushIfFull(out);
         return;
       }
-      if (line.parameters) ++stats_.unchangedParameterLines;
+      if (line.parameters) {
+        ++stats_.unchangedParameterLines;
+        if (watch_ != nullptr) watch_->unevaluated();
+      }
       appendUnchanged(piece, out);
       return;
     case LineKind::kWords: {

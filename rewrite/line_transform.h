@@ -39,6 +39,8 @@ class LineWatch {
   /// A line of words, with its modes and the values of its words before the edits (which
   /// WordEdits with the transformer's offsets and factors tells).
   virtual void line(const LineRole& role, const LineFacts& facts, const WordValues& values) = 0;
+  /// A line kept as it is because it holds parameters or expressions.
+  virtual void unevaluated() {}
 };
 
 /// Rewrites lines one at a time, following the machine's modes from line to line: code lines

@@ -10,8 +10,8 @@ set -euo pipefail
 build=(g++ cmake ninja-build libicu-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
   libpng-dev python3)
 # linuxcnc-uspace brings rs274, LinuxCNC's interpreter, which judges the rewritten files;
-# the slicers run the tool as their post-processing step.
-test=("${build[@]}" librsvg2-bin linuxcnc-uspace prusa-slicer cura-engine npm)
+# the slicers run the tool as their post-processing step; xmllint checks the pictures.
+test=("${build[@]}" librsvg2-bin libxml2-utils linuxcnc-uspace prusa-slicer cura-engine npm)
 ci=("${test[@]}" clang libclang-rt-14-dev dpkg-dev man-db groff-base hyperfine time jq)
 
 case "${1:-}" in

@@ -168,4 +168,18 @@ inline constexpr const char* kHeight = "Max height: %fmm\n";
 inline constexpr const char* kNurbsLinesFormat =
     "Warning: NURBS lines (G5.2 to G5.3) were left unchanged, the first on line %llu\n";
 
+/// The words of the preview picture's legend and labels.
+inline constexpr std::string_view kLegendCut = "cut";
+inline constexpr std::string_view kLegendExtrusion = "extrusion";
+inline constexpr std::string_view kLegendRapid = "rapid";
+inline constexpr std::string_view kLegendTravel = "travel";
+inline constexpr std::string_view kLegendTool = "tool ";
+inline constexpr std::string_view kLegendBefore = "before";
+inline constexpr std::string_view kLegendAfter = "after: ";
+inline constexpr std::string_view kLegendBox = "box of the cuts";
+inline constexpr std::string_view kLegendUnevaluated = "not evaluated (parameters, expressions)";
+inline constexpr std::string_view kLegendGrid = "grid ";
+/// printf format of the note of a picture whose budget made it coarser than a pixel.
+inline constexpr const char* kLegendLoosenedFormat = "drawn to within %.0f pixels";
+
 }  // namespace pathwrangle::messages

@@ -156,6 +156,126 @@ TEST(SvgPreview, IsWellFormedAndEscapesTheName) {
   EXPECT_EQ(parsed.out, "odd & <name>.nc: 20.00 x 10.00 mm\n");
 }
 
+// The texts of the picture `svg` in `dir`, one a line, read by xmllint, which also checks that
+// the picture is well-formed XML.
+std::string textsOf(const ScratchDirectory& dir, const std::string& svg) {
+  const ToolResult parsed =
+      runProgram(dir, "/usr/bin/xmllint",
+                 {"--xpath", "//*[local-name()='title' or local-name()='text']/text()", svg});
+  EXPECT_EQ(parsed.status, 0) << parsed.err;
+  return parsed.out;
+}
+
+// The size a picture gives its box, in its title and its legend, arcs by their extremes.
+TEST(SvgPreview, SaysTheSizeOfTheBoxOfTheCuts) {
+  struct Case {
+    const char* gcode;
+    const char* size;
+  };
+  const Case cases[] = {
+      {"G0 X0 Y0\nG2 X20 Y0 I10 J0\n", "20.00 x 10.00 mm"},
+      {"G0 X0 Y0\nG2 X0 Y0 I10 J0\n", "20.00 x 20.00 mm"},
+      {"G0 X0 Y0\nG3 X20 Y0 R10\nG1 X20 Y-15\n", "20.00 x 15.00 mm"},
+      {"G20\nG0 X0 Y0\nG1 X1 Y2\n", "1.0000 x 2.0000 in = 25.40 x 50.80 mm"},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    dir.write("part.nc", c.gcode);
+    ASSERT_EQ(runTool({"-q", "-g", "view.svg", "part.nc"}, inDirectory(dir)).status, 0);
+    const std::string texts = textsOf(dir, "view.svg");
+    const std::string size = c.size;
+    const std::string mm =
+        size.substr(size.find_last_of('=') == std::string::npos ? 0 : size.find_last_of('=') + 2);
+    EXPECT_EQ(texts.rfind("part.nc: " + mm + "\n", 0), 0u) << c.gcode << texts;
+    EXPECT_NE(texts.find("box of the cuts: " + size + ", X "), std::string::npos)
+        << c.gcode << texts;
+  }
+}
+
+// Control characters and bytes that are not UTF-8 in a name become U+FFFD: the picture stays
+// well-formed whatever the file is called.
+TEST(SvgPreview, AnyNameMakesWellFormedXml) {
+  for (const std::string& name : {std::string("c\x01.nc"), std::string("bad\xff\xfe.nc"),
+                                  std::string("t\tab\x7f.nc"), std::string("c1\xc2\x85.nc")}) {
+    ScratchDirectory dir;
+    dir.write(name, "G0 X0 Y0\nG1 X10 Y10\n");
+    ASSERT_EQ(runTool({"-q", "-g", "view.svg", name}, inDirectory(dir)).status, 0);
+    const std::string texts = textsOf(dir, "view.svg");
+    EXPECT_NE(texts.find("\xEF\xBF\xBD"), std::string::npos) << texts;
+    EXPECT_EQ(texts.find_first_of(std::string("\x01\x7f\xff\t", 4)), std::string::npos) << texts;
+  }
+}
+
+// Readable at the default size: grid lines at a round step, numbered in millimetres, labels
+// at least 1% of the picture's width, and a legend of the styles drawn.
+TEST(SvgPreview, HasANumberedGridAndALegend) {
+  ScratchDirectory dir;
+  dir.write("part.nc", kOutline);
+  dir.write("print.gcode", "G92 E0\nG1 X0 Y0\nG1 X100 Y0 E1\nG1 X100 Y80\nG1 X0 Y80 E2\n");
+  ASSERT_EQ(runTool({"-q", "-g", "view.svg", "part.nc"}, inDirectory(dir)).status, 0);
+  ASSERT_EQ(
+      runTool({"-q", "-g", "moved.svg", "-s", "200", "-o", "out.nc", "part.nc"}, inDirectory(dir))
+          .status,
+      0);
+  ASSERT_EQ(runTool({"-q", "-g", "print.svg", "print.gcode"}, inDirectory(dir)).status, 0);
+  const std::string svg = dir.read("view.svg");
+  // The 60 mm job has a grid every 5 mm, numbered from -5 to 60 along X.
+  const std::string texts = textsOf(dir, "view.svg");
+  for (const char* number : {"-5\n", "0\n", "5\n", "35\n", "60\n"}) {
+    EXPECT_NE(texts.find(std::string("\n") + number), std::string::npos) << number << texts;
+  }
+  EXPECT_EQ(texts.find("\n7.5\n"), std::string::npos);
+  EXPECT_NE(texts.find("grid 5 mm"), std::string::npos) << texts;
+  // Every label at least 20 pixels of the 2,000 across.
+  std::smatch found;
+  ASSERT_TRUE(
+      std::regex_search(svg, found, std::regex(R"|(viewBox="[-0-9.]+ [-0-9.]+ ([0-9.]+))|")));
+  const double pixel = std::stod(found[1]) / 2000.0;
+  const std::regex font(R"|(font-size="([0-9.]+)")|");
+  int labels = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), font); it != std::sregex_iterator();
+       ++it, ++labels) {
+    EXPECT_GE(std::stod((*it)[1]) / pixel, 19.99) << (*it)[0];
+  }
+  EXPECT_GT(labels, 20);
+  // The legend names what is drawn: cuts and rapids; before and after a rewrite; extrusion
+  // and travel in a printer's file.
+  EXPECT_NE(texts.find("\ncut\n"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("\nrapid\n"), std::string::npos) << texts;
+  const std::string moved = textsOf(dir, "moved.svg");
+  for (const char* entry : {"\nafter: cut\n", "\nafter: rapid\n", "\nbefore\n"}) {
+    EXPECT_NE(moved.find(entry), std::string::npos) << entry << moved;
+  }
+  const std::string print = textsOf(dir, "print.svg");
+  EXPECT_NE(print.find("\nextrusion\n"), std::string::npos) << print;
+  EXPECT_NE(print.find("\ntravel\n"), std::string::npos) << print;
+}
+
+// A line the tool cannot evaluate is not drawn, but marked where the machine stood, and
+// counted in the legend, whether the file is shown alone or rewritten.
+TEST(SvgPreview, MarksTheLinesNotEvaluated) {
+  ScratchDirectory dir;
+  dir.write("part.nc",
+            "G0 X0 Y0\nG1 X10 Y0 F100\nG2 X20 Y0 I5 J0 F#100\nG1 X10 Y20\n"
+            "#1 = [#2 + 1]\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-q", "-g", "view.svg", "part.nc"},
+        std::vector<std::string>{"-q", "-g", "view.svg", "-t", "x:5", "-o", "out.nc", "part.nc"}}) {
+    ASSERT_EQ(runTool(args, inDirectory(dir)).status, 0);
+    const std::string svg = dir.read("view.svg");
+    EXPECT_NE(textsOf(dir, "view.svg").find("2 not evaluated (parameters, expressions)"),
+              std::string::npos);
+    const bool moved = args.size() > 4;
+    // One mark at the end of the first cut, one at the end of the last.
+    EXPECT_NE(svg.find(moved ? "<circle cx=\"15\" cy=\"0\"" : "<circle cx=\"10\" cy=\"0\""),
+              std::string::npos)
+        << svg;
+    EXPECT_NE(svg.find(moved ? "<circle cx=\"15\" cy=\"-20\"" : "<circle cx=\"10\" cy=\"-20\""),
+              std::string::npos)
+        << svg;
+  }
+}
+
 // The start of the path element of `svg` drawn in `colour`, up to its stroke, or nothing.
 std::string pathIn(const std::string& svg, const std::string& colour) {
   const std::size_t at = svg.find("stroke=\"" + colour + "\"");
@@ -175,15 +295,16 @@ TEST(SvgPreview, APrintersMovesWithoutExtrusionAreTravel) {
     ASSERT_EQ(runTool(args, inDirectory(dir)).status, 0);
     const std::string svg = dir.read("view.svg");
     const auto pathOf = [&](const std::string& colour) { return pathIn(svg, colour); };
-    EXPECT_NE(pathOf("#909090").find("L10 -10"), std::string::npos) << svg;
-    EXPECT_EQ(pathOf("#1f77b4").find("L10 -10"), std::string::npos) << svg;
-    EXPECT_NE(pathOf("#1f77b4").find("L10 0"), std::string::npos) << svg;
+    // Lines go to places relative to the last one written, Y downwards.
+    EXPECT_NE(pathOf("#909090").find("M10 0l0-10"), std::string::npos) << svg;
+    EXPECT_EQ(pathOf("#1f77b4").find("l0-10"), std::string::npos) << svg;
+    EXPECT_NE(pathOf("#1f77b4").find("M0 0l10 0"), std::string::npos) << svg;
   }
   // Underneath a rewritten path, the input's travel is the lighter dashed grey too.
   const std::string svg = dir.read("view.svg");
-  EXPECT_NE(pathIn(svg, "#dddddd").find("L10 -10"), std::string::npos) << svg;
-  EXPECT_EQ(pathIn(svg, "#c0c0c0").find("L10 -10"), std::string::npos) << svg;
-  EXPECT_NE(pathIn(svg, "#c0c0c0").find("L10 0"), std::string::npos) << svg;
+  EXPECT_NE(pathIn(svg, "#dddddd").find("M10 0l0-10"), std::string::npos) << svg;
+  EXPECT_EQ(pathIn(svg, "#c0c0c0").find("l0-10"), std::string::npos) << svg;
+  EXPECT_NE(pathIn(svg, "#c0c0c0").find("M0 0l10 0"), std::string::npos) << svg;
 }
 
 TEST(SvgPreview, AFailedWriteLeavesNothingAndSaysWhy) {

@@ -1,0 +1,378 @@
+#include "preview/ink_coverage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pathwrangle {
+namespace {
+
+// The most cells a window holds (8 MB of bits): beyond it the cells double while they stay
+// small enough to be set at all, and past that the window stops growing, and segments outside
+// it are drawn.
+constexpr std::int64_t kMaxCells = std::int64_t{1} << 26;
+
+// Half a cell's diagonal, in cells: a cell whose centre lies within d - kHalfDiagonal of a
+// segment lies wholly within d of it.
+constexpr double kHalfDiagonal = 0.70710678118654757;
+
+// Rounding in cell coordinates goes the safe way by this much: a cell is passed through when
+// a segment comes this near, and set only when it lies this much inside the reach.
+constexpr double kEpsilon = 1e-7;
+
+// The floor of `v`, a number of cells, without a call.
+std::int64_t floorOf(double v) {
+  const auto truncated = static_cast<std::int64_t>(v);
+  return static_cast<double>(truncated) > v ? truncated - 1 : truncated;
+}
+
+std::uint64_t bitsFrom(std::int64_t a, std::int64_t b) {  // columns a..b of one word, 0-63
+  const std::uint64_t high = b == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (b + 1)) - 1;
+  return high & ~((std::uint64_t{1} << a) - 1);
+}
+
+}  // namespace
+
+void InkCoverage::reach(double distance) {
+  if (!(distance > reach_) || !std::isfinite(distance)) return;
+  reach_ = distance;
+  if (cell_ == 0.0) {
+    cell_ = distance / 2.0;
+    inverse_ = 1.0 / cell_;
+    return;
+  }
+  int doublings = 0;
+  while (cell_ * static_cast<double>(1 << doublings) < distance / 4.0 && doublings < 30) {
+    ++doublings;
+  }
+  if (doublings == 0) return;
+  if (width_ == 0) {
+    cell_ *= static_cast<double>(1 << doublings);
+    inverse_ = 1.0 / cell_;
+    return;
+  }
+  rebuild(left_, bottom_, left_ + width_, bottom_ + height_, doublings);
+}
+
+bool InkCoverage::rowSet(const std::vector<std::uint64_t>& bits, std::int64_t across,
+                         std::int64_t row, std::int64_t a, std::int64_t b) {
+  const std::uint64_t* words = bits.data() + row * across;
+  for (std::int64_t w = a >> 6; w <= b >> 6; ++w) {
+    const std::uint64_t mask = bitsFrom(w == a >> 6 ? a & 63 : 0, w == b >> 6 ? b & 63 : 63);
+    if ((words[w] & mask) != mask) return false;
+  }
+  return true;
+}
+
+void InkCoverage::setRow(std::int64_t row, std::int64_t a, std::int64_t b) {
+  std::uint64_t* words = bits_.data() + row * wordsAcross_;
+  for (std::int64_t w = a >> 6; w <= b >> 6; ++w) {
+    words[w] |= bitsFrom(w == a >> 6 ? a & 63 : 0, w == b >> 6 ? b & 63 : 63);
+  }
+}
+
+template <typename RowSet>
+bool InkCoverage::walk(double c0, double r0, double c1, double r1, std::int64_t width,
+                       std::int64_t height, const RowSet& rowSet) {
+  const double low = std::min(r0, r1) - kEpsilon, high = std::max(r0, r1) + kEpsilon;
+  const double w = static_cast<double>(width), h = static_cast<double>(height);
+  // Written so that a NaN fails too.
+  if (!(low >= 0.0 && high < h && std::min(c0, c1) - kEpsilon >= 0.0 &&
+        std::max(c0, c1) + kEpsilon < w)) {
+    return false;
+  }
+  const auto first = static_cast<std::int64_t>(low), last = static_cast<std::int64_t>(high);
+  const bool level = r1 == r0;
+  const double slope = level ? 0.0 : (c1 - c0) / (r1 - r0);
+  for (std::int64_t j = first; j <= last; ++j) {
+    double xa, xb;
+    if (level || first == last) {
+      xa = std::min(c0, c1);
+      xb = std::max(c0, c1);
+    } else {
+      const double ya = std::max(low, static_cast<double>(j));
+      const double yb = std::min(high, static_cast<double>(j + 1));
+      xa = c0 + (ya - r0) * slope;
+      xb = c0 + (yb - r0) * slope;
+      if (xa > xb) std::swap(xa, xb);
+      xa = std::max(xa, std::min(c0, c1));
+      xb = std::min(xb, std::max(c0, c1));
+    }
+    const auto a = static_cast<std::int64_t>(std::max(0.0, xa - kEpsilon));
+    const auto b = static_cast<std::int64_t>(std::min(w - 1.0, xb + kEpsilon));
+    if (!rowSet(j, a, b)) return false;
+  }
+  return true;
+}
+
+bool InkCoverage::covers(double x0, double y0, double x1, double y1) const {
+  if (width_ == 0) return false;
+  const double c0 = column(x0), c1 = column(x1), r0 = row(y0), r1 = row(y1);
+  // Through blocks of 8 x 8 cells all set first: in a dense job most segments end there.
+  constexpr double kEighth = 1.0 / kBlock;
+  if (walk(c0 * kEighth, r0 * kEighth, c1 * kEighth, r1 * kEighth, blocksAcross_, blocksDown_,
+           [this](std::int64_t j, std::int64_t a, std::int64_t b) {
+             return rowSet(blocks_, blockWords_, j, a, b);
+           })) {
+    return true;
+  }
+  return walk(c0, r0, c1, r1, width_, height_,
+              [this](std::int64_t j, std::int64_t a, std::int64_t b) {
+                return rowSet(bits_, wordsAcross_, j, a, b);
+              });
+}
+
+bool InkCoverage::coversBox(double x0, double y0, double x1, double y1) const {
+  if (width_ == 0) return false;
+  constexpr double kEighth = 1.0 / kBlock;
+  const double a = column(x0) * kEighth - kEpsilon, b = column(x1) * kEighth + kEpsilon;
+  const double low = row(y0) * kEighth - kEpsilon, high = row(y1) * kEighth + kEpsilon;
+  if (!(a >= 0.0 && low >= 0.0 && b < static_cast<double>(blocksAcross_) &&
+        high < static_cast<double>(blocksDown_))) {
+    return false;
+  }
+  for (auto j = static_cast<std::int64_t>(low); j <= static_cast<std::int64_t>(high); ++j) {
+    if (!rowSet(blocks_, blockWords_, j, static_cast<std::int64_t>(a),
+                static_cast<std::int64_t>(b))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool InkCoverage::blockFull(std::int64_t bx, std::int64_t by) const {
+  const std::int64_t x = bx * kBlock, y = by * kBlock;
+  if (x + kBlock > width_ || y + kBlock > height_) return false;
+  for (std::int64_t j = y; j < y + kBlock; ++j) {
+    if ((bits_[static_cast<std::size_t>(j * wordsAcross_ + (x >> 6))] >> (x & 63) & 0xFF) != 0xFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void InkCoverage::refreshBlocks(std::int64_t by, std::int64_t from, std::int64_t to) {
+  std::uint64_t* words = blocks_.data() + by * blockWords_;
+  for (std::int64_t bx = from; bx <= to; ++bx) {
+    if (blockFull(bx, by)) words[bx >> 6] |= std::uint64_t{1} << (bx & 63);
+  }
+}
+
+void InkCoverage::ink(double x0, double y0, double x1, double y1, double slack) {
+  if (cell_ == 0.0) return;
+  const double r = (reach_ - slack) * inverse_ - kHalfDiagonal - kEpsilon;  // in cells
+  if (!(r > 0.0) || !std::isfinite(x0 + y0 + x1 + y1)) return;
+  {
+    const double ax = std::floor(std::min(x0, x1) * inverse_ - r);
+    const double bx = std::floor(std::max(x0, x1) * inverse_ + r);
+    const double ay = std::floor(std::min(y0, y1) * inverse_ - r);
+    const double by = std::floor(std::max(y0, y1) * inverse_ + r);
+    constexpr double kFar = 1e15;
+    if (!(std::fabs(ax) < kFar && std::fabs(bx) < kFar && std::fabs(ay) < kFar &&
+          std::fabs(by) < kFar)) {
+      return;
+    }
+    include(static_cast<std::int64_t>(ax), static_cast<std::int64_t>(ay),
+            static_cast<std::int64_t>(bx), static_cast<std::int64_t>(by));
+  }
+  const double c0 = column(x0), c1 = column(x1), r0 = row(y0), r1 = row(y1);
+  const double dx = c1 - c0, dy = r1 - r0, lengthSquared = dx * dx + dy * dy;
+  const double length = std::sqrt(lengthSquared);
+  constexpr double kNone = std::numeric_limits<double>::infinity();
+  const auto first = std::max<std::int64_t>(0, floorOf(std::min(r0, r1) - r - 0.5) + 1);
+  const auto last = std::min<std::int64_t>(height_ - 1, floorOf(std::max(r0, r1) + r - 0.5));
+  // The band within r of the segment's line, and between the perpendiculars at its ends, as
+  // intervals of a row that move along with it.
+  const bool slanted = dy != 0.0, across = dx != 0.0;
+  const double lineSlope = slanted ? dx / dy : 0.0;
+  const double lineHalf = slanted ? r * length / std::fabs(dy) : 0.0;
+  const double endSlope = across ? dy / dx : 0.0;
+  const double endLength = across ? lengthSquared / dx : 0.0;
+  std::int64_t blockRow = -1, blockFrom = 0, blockTo = 0;
+  for (std::int64_t j = first; j <= last; ++j) {
+    // The centres of the row within r of the segment: the row's line through the capsule
+    // around it, which is convex, so its pieces make one interval.
+    const double yc = static_cast<double>(j) + 0.5 - r0;  // from the start
+    double lo = kNone, hi = -kNone;
+    const auto disk = [&](double cx, double offset) {
+      if (std::fabs(offset) > r) return;
+      const double half = std::sqrt(r * r - offset * offset);
+      lo = std::min(lo, cx - half);
+      hi = std::max(hi, cx + half);
+    };
+    disk(c0, yc);
+    disk(c1, yc - dy);
+    if (lengthSquared > 0.0) {
+      double sl = -kNone, sh = kNone;
+      bool empty = false;
+      if (slanted) {
+        sl = yc * lineSlope - lineHalf;
+        sh = yc * lineSlope + lineHalf;
+      } else if (std::fabs(yc * dx) > r * length) {
+        empty = true;
+      }
+      if (across) {
+        double a = -yc * endSlope, b = endLength - yc * endSlope;
+        if (a > b) std::swap(a, b);
+        sl = std::max(sl, a);
+        sh = std::min(sh, b);
+      } else if (yc * dy < 0.0 || yc * dy > lengthSquared) {
+        empty = true;
+      }
+      if (!empty && sl <= sh) {
+        lo = std::min(lo, c0 + sl);
+        hi = std::max(hi, c0 + sh);
+      }
+    }
+    if (!(lo <= hi)) continue;
+    const auto a = std::max<std::int64_t>(0, -floorOf(0.5 - lo));  // the ceiling of lo - 0.5
+    const auto b = std::min<std::int64_t>(width_ - 1, floorOf(hi - 0.5));
+    if (a > b) continue;
+    setRow(j, a, b);
+    // The blocks of a row of blocks are looked at again once its last row is set.
+    if (j / kBlock != blockRow) {
+      if (blockRow >= 0) refreshBlocks(blockRow, blockFrom / kBlock, blockTo / kBlock);
+      blockRow = j / kBlock;
+      blockFrom = a;
+      blockTo = b;
+    } else {
+      blockFrom = std::min(blockFrom, a);
+      blockTo = std::max(blockTo, b);
+    }
+  }
+  if (blockRow >= 0) refreshBlocks(blockRow, blockFrom / kBlock, blockTo / kBlock);
+}
+
+void InkCoverage::include(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
+  for (;;) {
+    if (width_ > 0 && ax >= left_ && bx < left_ + width_ && ay >= bottom_ &&
+        by < bottom_ + height_) {
+      return;
+    }
+    std::int64_t left = ax, right = bx + 1, bottom = ay, top = by + 1;
+    if (width_ > 0) {
+      left = std::min(left, left_);
+      right = std::max(right, left_ + width_);
+      bottom = std::min(bottom, bottom_);
+      top = std::max(top, bottom_ + height_);
+    }
+    // Grow by a quarter again beyond, so that a job drawn outwards grows the window rarely.
+    const std::int64_t padX = std::max<std::int64_t>((right - left) / 4, 64);
+    const std::int64_t padY = std::max<std::int64_t>((top - bottom) / 4, 64);
+    if (width_ == 0 || left < left_) left -= padX;
+    if (width_ == 0 || right > left_ + width_) right += padX;
+    if (width_ == 0 || bottom < bottom_) bottom -= padY;
+    if (width_ == 0 || top > bottom_ + height_) top += padY;
+    const double cells = static_cast<double>(right - left) * static_cast<double>(top - bottom);
+    if (cells <= static_cast<double>(kMaxCells)) {
+      rebuild(left, bottom, right, top, 0);
+      return;
+    }
+    // Larger cells, while they can still be set: else the window stays as it is. A larger
+    // cell is set only where its four smaller ones were, which leaves fewer set.
+    if (width_ == 0 || cell_ * 2.0 > reach_ / 2.5) return;
+    rebuild(left_, bottom_, left_ + width_, bottom_ + height_, 1);
+    ax >>= 1;
+    ay >>= 1;
+    bx >>= 1;
+    by >>= 1;
+  }
+}
+
+// The bits 0, 2, 4... of `x` as bits 0 to 31.
+std::uint64_t evenBits(std::uint64_t x) {
+  x &= 0x5555555555555555u;
+  x = (x | x >> 1) & 0x3333333333333333u;
+  x = (x | x >> 2) & 0x0f0f0f0f0f0f0f0fu;
+  x = (x | x >> 4) & 0x00ff00ff00ff00ffu;
+  x = (x | x >> 8) & 0x0000ffff0000ffffu;
+  return (x | x >> 16) & 0x00000000ffffffffu;
+}
+
+void InkCoverage::halve() {
+  const std::int64_t newLeft = left_ >> 1, newBottom = bottom_ >> 1;
+  const std::int64_t newWidth = ((left_ + width_ - 1) >> 1) - newLeft + 1;
+  const std::int64_t newHeight = ((bottom_ + height_ - 1) >> 1) - newBottom + 1;
+  const std::int64_t across = (newWidth + 63) / 64;
+  std::vector<std::uint64_t> moved(static_cast<std::size_t>(across * newHeight), 0);
+  // A row of both old rows' bits, from an even column on: bit k the column 2 newLeft + k.
+  const int shift = static_cast<int>(left_ & 1);
+  std::vector<std::uint64_t> both(static_cast<std::size_t>(2 * across + 1), 0);
+  for (std::int64_t j = 0; j < newHeight; ++j) {
+    const std::int64_t first = 2 * (newBottom + j) - bottom_;
+    if (first < 0 || first + 1 >= height_) continue;  // half outside: not all set
+    std::fill(both.begin(), both.end(), 0);
+    const std::uint64_t* a = bits_.data() + first * wordsAcross_;
+    const std::uint64_t* b = a + wordsAcross_;
+    for (std::int64_t w = 0; w < wordsAcross_; ++w) {
+      const std::uint64_t word = a[w] & b[w];
+      both[static_cast<std::size_t>(w)] |= word << shift;
+      if (shift != 0) both[static_cast<std::size_t>(w + 1)] |= word >> 63;
+    }
+    std::uint64_t* to = moved.data() + j * across;
+    for (std::int64_t w = 0; w < across; ++w) {
+      const std::uint64_t low = both[static_cast<std::size_t>(2 * w)];
+      const std::uint64_t high = both[static_cast<std::size_t>(2 * w + 1)];
+      to[w] = evenBits(low & low >> 1) | evenBits(high & high >> 1) << 32;
+    }
+  }
+  bits_ = std::move(moved);
+  cell_ *= 2.0;
+  inverse_ = 1.0 / cell_;
+  left_ = newLeft;
+  bottom_ = newBottom;
+  width_ = newWidth;
+  height_ = newHeight;
+  wordsAcross_ = across;
+  refreshAllBlocks();
+}
+
+void InkCoverage::refreshAllBlocks() {
+  blocksAcross_ = (width_ + kBlock - 1) / kBlock;
+  blocksDown_ = (height_ + kBlock - 1) / kBlock;
+  blockWords_ = (blocksAcross_ + 63) / 64;
+  blocks_.assign(static_cast<std::size_t>(blockWords_ * blocksDown_), 0);
+  for (std::int64_t by = 0; by < blocksDown_; ++by) refreshBlocks(by, 0, blocksAcross_ - 1);
+}
+
+void InkCoverage::rebuild(std::int64_t left, std::int64_t bottom, std::int64_t right,
+                          std::int64_t top, int doublings) {
+  for (int i = 0; i < doublings; ++i) {
+    halve();
+    left >>= 1;
+    bottom >>= 1;
+    right = ((right - 1) >> 1) + 1;
+    top = ((top - 1) >> 1) + 1;
+  }
+  if (doublings > 0 && left >= left_ && bottom >= bottom_ && right <= left_ + width_ &&
+      top <= bottom_ + height_) {
+    return;  // the window as it was, halved
+  }
+  const std::int64_t newLeft = left, newBottom = bottom;
+  const std::int64_t newWidth = right - left;
+  const std::int64_t newHeight = top - bottom;
+  const std::int64_t across = (newWidth + 63) / 64;
+  std::vector<std::uint64_t> moved(static_cast<std::size_t>(across * newHeight), 0);
+  if (width_ > 0) {
+    // The same cells in a larger window: each old row goes in shifted, a word at a time.
+    const std::int64_t shift = left_ - newLeft;  // the window only grows
+    const int bit = static_cast<int>(shift & 63);
+    for (std::int64_t j = 0; j < height_; ++j) {
+      const std::uint64_t* from = bits_.data() + j * wordsAcross_;
+      std::uint64_t* to = moved.data() + (j + bottom_ - newBottom) * across + (shift >> 6);
+      for (std::int64_t w = 0; w < wordsAcross_; ++w) {
+        to[w] |= from[w] << bit;
+        if (bit != 0 && (shift >> 6) + w + 1 < across) to[w + 1] |= from[w] >> (64 - bit);
+      }
+    }
+  }
+  bits_ = std::move(moved);
+  left_ = newLeft;
+  bottom_ = newBottom;
+  width_ = newWidth;
+  height_ = newHeight;
+  wordsAcross_ = across;
+  refreshAllBlocks();
+}
+
+}  // namespace pathwrangle
