@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "rewrite/expression_words.h"
+
 namespace pathwrangle {
 namespace {
 
@@ -359,8 +361,9 @@ bool scanWords(std::string_view piece, bool parameters, std::size_t* checksum, W
         std::size_t value = i + 1;
         while (value < piece.size() && isNumberSpace(piece[value])) ++value;
         if (value < piece.size() && (piece[value] == '-' || piece[value] == '+')) ++value;
-        if (value < piece.size() && (piece[value] == '#' || piece[value] == '[')) {
-          const std::size_t end = parametricEnd(piece, value);
+        const std::size_t call = value < piece.size() ? functionCallEnd(piece, value) : 0;
+        if (call != 0 || (value < piece.size() && (piece[value] == '#' || piece[value] == '['))) {
+          const std::size_t end = call != 0 ? call : parametricEnd(piece, value);
           if (end == std::string_view::npos) return false;
           word.parametric = true;
           word.number.end = next = end;

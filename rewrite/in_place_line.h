@@ -72,7 +72,8 @@ struct PlacedWords {
 
 /// Reads the words of `piece` as the line reader does: comments (';' to the end, '(' to the next
 /// ')' or the end) are no words, each ASCII letter starts one, and its number follows it. With
-/// `parameters`, a word's value may also be a '#' parameter or a '[...]' expression; false is
+/// `parameters`, a word's value may also be a '#' parameter, a '[...]' expression or a call of
+/// one of LinuxCNC's functions (see functionCallEnd), signed or not; false is
 /// then returned for any other text between the words than blanks, tabs, a leading '/' and a
 /// checksum (a '#' or '[' with no letter before it, two letters in a row, quotes, unclosed
 /// brackets). Without `parameters`, every piece is read and true returned.
