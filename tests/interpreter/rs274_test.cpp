@@ -110,8 +110,7 @@ std::string markMachineMoves(const std::string& text) {
     std::string code = line.substr(0, line.find_first_of("(;"));
     for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::size_t first = code.find_first_not_of(" \t");
-    if (code.find("G53") != std::string::npos && first != std::string::npos &&
-        code[first] != 'N') {
+    if (code.find("G53") != std::string::npos && first != std::string::npos && code[first] != 'N') {
       marked += std::string(kMachineMove) + " ";
     }
     marked += line;
@@ -246,6 +245,14 @@ TEST_F(Interpreter, SmallProgramsMoveAsAsked) {
       {"pecks",
        "G21 G90 G17 F100\nG0 Z5\nG0 X0 Y0\nG98 G83 X10 Y10 Z-10 R2 Q3\nX20 Q4\n"
        "G80\nG99 G73 X5 Y5 Z-6 R1 Q2\nG80\nG0 Z5\nM2\n"},
+      {"parameters and expressions",
+       "G21 G90 G17 F100\n#1=10\n#<y>=5\nG0 X#1 Y#<y> Z[SIN[30]]\nG1 X[#1*2] Y#<y>\n"
+       "G2 X[#1*3] Y#<y> I[#1/2] J0\nG3 X#1 Y#<y> R[#1*1.5]\nG91\nG1 X#1 Y[-#<y>] Z-#<y>\n"
+       "G90 G1 X0 Y0\nM2\n"},
+      {"a subroutine and G91 blocks",
+       "G21 G90 G17 F100\no100 sub\nG0 Z#3\nG0 X#1 Y#2\nG1 Z[#3-1]\n"
+       "G2 X[#1+2] Y#2 I1 J0\nG91 G1 X#4 Y[#4/2]\nG90 G0 Z#3\no100 endsub\n"
+       "o100 call [5] [5] [2] [1]\no100 call [10] [-3] [2] [-2]\nG91 G1 X1\nG90\nM2\n"},
       {"inches and G92",
        "G20 G90 G17 F10\nG0 X1 Y1 Z0.5\nG92 X0 Y0\nG1 X1 Y1\n"
        "G2 X2 Y0 I0.5 J-0.5\nG92.1\nG1 X3 Y3\nM2\n"},
