@@ -513,11 +513,4 @@ InPlaceResult appendInPlace(std::string_view piece, const WordEdits::Table& tabl
   return writer.finish(checksum);
 }
 
-bool parametersMatter(const PlacedWords& placed, const WordEdits::Table& table) {
-  return std::any_of(placed.words.begin(), placed.words.end(), [&](const PlacedWord& word) {
-    return word.parametric && (word.letter == 'G' || word.letter == 'M' || word.letter == 'L' ||
-                               table.changes[word.letter]);
-  });
-}
-
 }  // namespace pathwrangle

@@ -101,8 +101,4 @@ InPlaceResult appendInPlace(std::string_view piece, const PlacedWords& placed,
 InPlaceResult appendInPlace(std::string_view piece, const WordEdits::Table& table, bool inch,
                             std::string* out);
 
-/// True when some parametric word of `placed` would be changed by `table`, or stands for a G, M
-/// or L word, whose value decides what the line's other words mean.
-bool parametersMatter(const PlacedWords& placed, const WordEdits::Table& table);
-
 }  // namespace pathwrangle
