@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,11 +22,13 @@ struct Rewritten {
 };
 
 // Runs `input` through a transformer, keeping bytes or not; the closing line is left out.
-Rewritten run(std::string_view input, const char* offsets, const ScaleFactors& factors, bool keep) {
+Rewritten run(std::string_view input, const char* offsets, const ScaleFactors& factors, bool keep,
+              std::uint64_t* refusedLine = nullptr) {
   const Offsets list = offsets != nullptr ? parseOffsets(offsets) : Offsets{};
   GCodeArray record;
   LineTransformer transformer(list, factors, false, &record);
   if (keep) transformer.keepBytes();
+  if (refusedLine != nullptr) transformer.refuseArcsOutsideXy();
   Rewritten result;
   LineSplitter lines(input);
   std::string_view piece;
@@ -34,6 +37,7 @@ Rewritten run(std::string_view input, const char* offsets, const ScaleFactors& f
                               &result.text);
   }
   result.stats = transformer.stats();
+  if (refusedLine != nullptr) *refusedLine = transformer.refusedLine();
   return result;
 }
 
@@ -104,6 +108,17 @@ TEST(ExpressionWords, LinesOfParametersSetTheModesTheyName) {
   EXPECT_EQ(run("G1 X1\n#1=2\nG#1 X1\nG1 X{a}\n", "x:1", ScaleFactors::uniform(1.0f), true)
                 .stats.firstUnchangedParameterLine,
             3u);
+}
+
+TEST(ExpressionWords, AnArcOutsideTheXyPlaneIsRefusedInThePlaneAlone) {
+  // The G18 of a parameter line is entered, and its arc refused as a literal one is.
+  for (const bool keep : {true, false}) {
+    std::uint64_t refused = 0;
+    run("G1 X1\nG18 G2 X#1 Z[#2] I1 K0\n", nullptr, ScaleFactors::planar(2.0f), keep, &refused);
+    EXPECT_EQ(refused, 2u) << keep;
+    run("G1 X1\nG17 G2 X#1 Y[#2] I1 J0\n", nullptr, ScaleFactors::planar(2.0f), keep, &refused);
+    EXPECT_EQ(refused, 0u) << keep;
+  }
 }
 
 TEST(ExpressionWords, FunctionCallsEndWithTheirBrackets) {
