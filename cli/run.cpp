@@ -260,7 +260,14 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   if (stats.unchangedParameterLines > 0) {
     char line[128];
     std::snprintf(line, sizeof line, messages::kParameterLinesFormat,
-                  static_cast<unsigned long long>(stats.unchangedParameterLines));
+                  static_cast<unsigned long long>(stats.unchangedParameterLines),
+                  static_cast<unsigned long long>(stats.firstUnchangedParameterLine));
+    console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
+  }
+  if (stats.wrappedWords > 0) {
+    char line[128];
+    std::snprintf(line, sizeof line, messages::kWrappedWordsFormat,
+                  static_cast<unsigned long long>(stats.wrappedWords));
     console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
   }
   if (stats.firstNurbsLine > 0) {

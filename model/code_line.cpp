@@ -35,7 +35,7 @@ std::string_view withoutComments(std::string_view piece, std::string* scratch) {
 
 // Byte classes for the one pass over a line that decides how to handle it.
 constexpr unsigned kLetter = 1;
-constexpr unsigned kVerbatim = 2;   // '"', '#', '['
+constexpr unsigned kVerbatim = 2;   // '"', '#', '[', '{'
 constexpr unsigned kParameter = 4;  // '#', '['
 constexpr unsigned kComment = 8;    // '(', ';'
 constexpr unsigned kNonAscii = 16;
@@ -44,7 +44,7 @@ constexpr std::array<unsigned char, 256> kByteClasses = [] {
   std::array<unsigned char, 256> classes{};
   for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kLetter;
   for (int c = 'a'; c <= 'z'; ++c) classes[c] = kLetter;
-  classes['"'] = kVerbatim;
+  classes['"'] = classes['{'] = kVerbatim;
   classes['#'] = classes['['] = kVerbatim | kParameter;
   classes['('] = classes[';'] = kComment;
   for (int c = 0x80; c < 0x100; ++c) classes[c] = kNonAscii;
@@ -89,7 +89,8 @@ void scanBlock(std::uint64_t block, unsigned* classes, std::uint64_t* pairs,
   *pairs |= (letters & (letters << 8)) | (letters & (*previousLetters >> 56));
   *previousLetters = letters;
   if (bytesEqual(block, '#') | bytesEqual(block, '[')) *classes |= kVerbatim | kParameter;
-  if (bytesEqual(block, '"')) *classes |= kVerbatim;
+  // '{' opens a RepRapFirmware expression or a Klipper template.
+  if (bytesEqual(block, '"') | bytesEqual(block, '{')) *classes |= kVerbatim;
   if (bytesEqual(block, '(') | bytesEqual(block, ';')) *classes |= kComment;
 }
 

@@ -34,7 +34,7 @@ struct CodeLine {
 /// A ';' starts a comment that runs to the end of the line, and each '(' starts one that ends
 /// at the next ')', or with the line when no ')' follows. Comments, and blanks and tabs before
 /// the first word, are no words. Code is kept verbatim when it holds a double quote, two letters
-/// in a row, '#' or '[', or when its first word is M117 or M118 (messages).
+/// in a row, '#', '[' or '{', or when its first word is M117 or M118 (messages).
 class CodeLineReader {
  public:
   /// At most this many words of a line are held in the line record at a time.
@@ -74,6 +74,15 @@ class ModalLineReader {
   /// Enters the kWords line `line` just read, whose first batch is in `record`: facts() and
   /// role() then describe it, until the next call. Returns role().
   const LineRole& enter(const CodeLine& line, const GCodeArray& record);
+
+  /// Enters a line of parameters or expressions, kept out of the line record, whose literal
+  /// words gave `facts`: the controller sets the modes they name, as on any line. facts() and
+  /// role() then describe it. Returns role().
+  const LineRole& enter(const LineFacts& facts) {
+    facts_ = facts;
+    role_ = &state_.enter(facts_);
+    return *role_;
+  }
 
   /// read() and, for a kWords line, enter().
   CodeLine readAndEnter(std::string_view piece, GCodeArray* record);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "rewrite/expression_words.h"
+
 namespace pathwrangle {
 namespace {
 
@@ -259,7 +261,20 @@ WrittenNumber readWrittenNumber(std::string_view text, std::size_t at) {
     fraction = ++i;
     for (; i < size && isDigit(data[i]); ++i) digits = digits * 10 + (data[i] - '0');
   }
-  if (!leadingDigit && i == fraction) return number;  // no digit at all
+  if (!leadingDigit && i == fraction) {
+    // No digit at all. A sign or a point alone reads as 0, as strtof reads it: it is the
+    // number's text, to be replaced whole ("X-" moved by 1 is "X1", not "X1-").
+    if (i > start) {
+      number.start = start;
+      number.end = i;
+      number.bare = true;
+      number.plus = plus;
+      number.point = point;
+      number.leadingDigit = false;
+      number.exactDigits = true;
+    }
+    return number;
+  }
   number.start = start;
   number.end = i;
   number.plus = plus;
@@ -355,12 +370,13 @@ bool scanWords(std::string_view piece, bool parameters, std::size_t* checksum, W
       }
       PlacedWord word{upper(c), false, readWrittenNumber(piece, i + 1)};
       std::size_t next = word.number.end;
-      if (parameters && word.number.start == word.number.end) {
+      if (parameters && (word.number.start == word.number.end || word.number.bare)) {
         std::size_t value = i + 1;
         while (value < piece.size() && isNumberSpace(piece[value])) ++value;
         if (value < piece.size() && (piece[value] == '-' || piece[value] == '+')) ++value;
-        if (value < piece.size() && (piece[value] == '#' || piece[value] == '[')) {
-          const std::size_t end = parametricEnd(piece, value);
+        const std::size_t call = value < piece.size() ? functionCallEnd(piece, value) : 0;
+        if (call != 0 || (value < piece.size() && (piece[value] == '#' || piece[value] == '['))) {
+          const std::size_t end = call != 0 ? call : parametricEnd(piece, value);
           if (end == std::string_view::npos) return false;
           word.parametric = true;
           word.number.end = next = end;
@@ -508,13 +524,6 @@ InPlaceResult appendInPlace(std::string_view piece, const WordEdits::Table& tabl
       piece, false, &checksum, [&](unsigned char letter) { return table.changes[letter]; },
       [&](const PlacedWord& word) { writer.edit(word); });
   return writer.finish(checksum);
-}
-
-bool parametersMatter(const PlacedWords& placed, const WordEdits::Table& table) {
-  return std::any_of(placed.words.begin(), placed.words.end(), [&](const PlacedWord& word) {
-    return word.parametric && (word.letter == 'G' || word.letter == 'M' || word.letter == 'L' ||
-                               table.changes[word.letter]);
-  });
 }
 
 }  // namespace pathwrangle

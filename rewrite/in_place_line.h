@@ -22,14 +22,17 @@ struct WrittenNumber {
   bool plus = false;         ///< it begins with '+'
   bool readable = true;      ///< false for digits beyond the double range: never rewritten
   bool negative = false;     ///< it begins with '-'
+  /// A sign or a point with no digit ("X-", "Z."): the value 0, its text to be replaced whole.
+  bool bare = false;
   /// At most 15 digits, all of them in `digits`: the number is digits x 10^-decimals exactly.
   bool exactDigits = false;
   std::uint64_t digits = 0;
 };
 
 /// Reads the number at `text[at]` as the words of a line are read: blanks, tabs, VT and FF are
-/// skipped, then an optional sign, digits with an optional point and fraction, at least one
-/// digit, and no exponent. Without one, start and end are both `at`.
+/// skipped, then an optional sign, digits with an optional point and fraction, and no
+/// exponent. A sign or point with no digit is a bare number of value 0; with neither, start and
+/// end are both `at`.
 WrittenNumber readWrittenNumber(std::string_view text, std::size_t at);
 
 /// The value of `number` in double precision, correctly rounded.
@@ -72,7 +75,8 @@ struct PlacedWords {
 
 /// Reads the words of `piece` as the line reader does: comments (';' to the end, '(' to the next
 /// ')' or the end) are no words, each ASCII letter starts one, and its number follows it. With
-/// `parameters`, a word's value may also be a '#' parameter or a '[...]' expression; false is
+/// `parameters`, a word's value may also be a '#' parameter, a '[...]' expression or a call of
+/// one of LinuxCNC's functions (see functionCallEnd), signed or not; false is
 /// then returned for any other text between the words than blanks, tabs, a leading '/' and a
 /// checksum (a '#' or '[' with no letter before it, two letters in a row, quotes, unclosed
 /// brackets). Without `parameters`, every piece is read and true returned.
@@ -99,9 +103,5 @@ InPlaceResult appendInPlace(std::string_view piece, const PlacedWords& placed,
 /// them without parameters.
 InPlaceResult appendInPlace(std::string_view piece, const WordEdits::Table& table, bool inch,
                             std::string* out);
-
-/// True when some parametric word of `placed` would be changed by `table`, or stands for a G, M
-/// or L word, whose value decides what the line's other words mean.
-bool parametersMatter(const PlacedWords& placed, const WordEdits::Table& table);
 
 }  // namespace pathwrangle

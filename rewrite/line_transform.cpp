@@ -1,5 +1,6 @@
 #include "rewrite/line_transform.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/line_splitter.h"
@@ -86,26 +87,48 @@ const WordEdits::Table& LineTransformer::positionsTable() {
   return edits_.tableFor(role);
 }
 
-bool LineTransformer::moveAroundParameters(std::string_view piece, std::string* out) {
-  if (!placeWords(piece, true, &placed_)) return false;
+void LineTransformer::countUnchanged() {
+  if (stats_.unchangedParameterLines++ == 0) stats_.firstUnchangedParameterLine = lines_;
+}
+
+LineTransformer::ParameterLine LineTransformer::moveParameterLine(std::string_view piece,
+                                                                  std::string* out) {
+  if (isControlLine(piece)) return ParameterLine::kControl;
+  if (!placeWords(piece, true, &placed_)) return ParameterLine::kUnchanged;
   parameterWords_.clear();
   for (const PlacedWord& word : placed_.words) {
+    // The modes of a G, M or L word given by a parameter are the controller's to know.
+    if (word.parametric && (word.letter == 'G' || word.letter == 'M' || word.letter == 'L')) {
+      return ParameterLine::kUnchanged;
+    }
     const char letter = static_cast<char>(word.letter);
+    // A parametric word names no mode; its value stands for it only to be counted as present.
     parameterWords_.addCodeFor(std::string_view(&letter, 1),
                                word.parametric ? 0.0f : static_cast<float>(valueOf(word.number)));
   }
   LineFacts facts;
   facts.add(parameterWords_);
-  // The line is not entered: without -k it moves nothing, and the modes after it are the same.
   const LineRole role = reader_.roleIfEntered(facts);
-  if (refuseArcsOutsideXy_ && role.arcOutsideXy(facts)) return false;
   const WordEdits::Table& table = edits_.tableFor(role);
-  if (parametersMatter(placed_, table)) return false;
-  const bool inch = facts.units >= 0 ? facts.units == 1 : inch_;
-  const InPlaceResult result = appendInPlace(piece, placed_, table, inch, out);
-  stats_.negativeDirectionalValues += result.negativeDirectionalValues;
-  if (result.beyondFloat) refuse(Refusal::kNotFinite);
-  return true;
+  if (placed_.checksum != std::string_view::npos &&
+      std::any_of(placed_.words.begin(), placed_.words.end(), [&](const PlacedWord& word) {
+        return word.parametric && table.changes[word.letter];
+      })) {
+    return ParameterLine::kUnchanged;
+  }
+  // The controller sets the modes the literal words name, as on any line.
+  reader_.enter(facts);
+  if (facts.units >= 0) inch_ = facts.units == 1;
+  if (refuseArcsOutsideXy_ && role.arcOutsideXy(facts)) {
+    refuse(Refusal::kArcOutsideXy);
+    return ParameterLine::kRefused;
+  }
+  if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
+  const WrappedResult result = appendWrapped(piece, placed_, table, inch_, &wrapScratch_, out);
+  stats_.wrappedWords += result.wrappedWords;
+  stats_.negativeDirectionalValues += result.inPlace.negativeDirectionalValues;
+  if (result.inPlace.beyondFloat) refuse(Refusal::kNotFinite);
+  return ParameterLine::kMoved;
 }
 
 void LineTransformer::keepLine(std::string_view piece, std::string_view lineBreak,
@@ -129,14 +152,25 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
     case LineKind::kVerbatim:
       if (isExcludeObjectDefine(piece)) {
         appendMovedObjectDefine(piece, positionsTable(), inch_, out);
-      } else {
+      } else if (line.parameters) {
         // The picture marks a line it cannot follow, moved around its parameters or not.
-        if (line.parameters && watch_ != nullptr) watch_->unevaluated();
-        if (!line.parameters || !moveAroundParameters(piece, out)) {
-          if (line.parameters) ++stats_.unchangedParameterLines;
-          appendKept(piece, lineBreak, out);
-          return;
+        if (watch_ != nullptr) watch_->unevaluated();
+        switch (moveParameterLine(piece, out)) {
+          case ParameterLine::kMoved:
+            break;
+          case ParameterLine::kRefused:
+            return;
+          case ParameterLine::kUnchanged:
+            countUnchanged();
+            [[fallthrough]];
+          case ParameterLine::kControl:
+            appendKept(piece, lineBreak, out);
+            return;
         }
+      } else {
+        if (hasBraceExpression(piece)) countUnchanged();
+        appendKept(piece, lineBreak, out);
+        return;
       }
       out->append(lineBreak);
       flushIfFull(out);
@@ -184,8 +218,22 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         return;
       }
       if (line.parameters) {
-        ++stats_.unchangedParameterLines;
         if (watch_ != nullptr) watch_->unevaluated();
+        switch (moveParameterLine(piece, out)) {
+          case ParameterLine::kMoved:
+            out->push_back('\n');
+            flushIfFull(out);
+            return;
+          case ParameterLine::kRefused:
+            return;
+          case ParameterLine::kUnchanged:
+            countUnchanged();
+            break;
+          case ParameterLine::kControl:
+            break;
+        }
+      } else if (line.kind == LineKind::kVerbatim && hasBraceExpression(piece)) {
+        countUnchanged();
       }
       appendUnchanged(piece, out);
       return;

@@ -12,6 +12,7 @@
 #include "model/code_line.h"
 #include "model/modal_state.h"
 #include "model/motion.h"
+#include "rewrite/expression_words.h"
 #include "rewrite/in_place_line.h"
 #include "rewrite/offsets.h"
 #include "rewrite/scale_factors.h"
@@ -24,8 +25,15 @@ namespace pathwrangle {
 struct TransformStats {
   /// Negative X, Y and Z values that were scaled: one warning line each.
   std::uint64_t negativeDirectionalValues = 0;
-  /// Lines with parameters or expressions that were left unchanged.
+  /// Lines with parameters or expressions that were left unchanged though they may hold words
+  /// the run would move: text the tool cannot read as words (RepRapFirmware's {...}, Klipper's
+  /// templates), or a G, M or L word given by a parameter, whose modes cannot be known.
   std::uint64_t unchangedParameterLines = 0;
+  /// The number (from 1, counting every piece) of the first of those, or 0 when there was none.
+  std::uint64_t firstUnchangedParameterLine = 0;
+  /// Words whose value is a parameter or an expression, written with the run's edit around it
+  /// for the controller to work out.
+  std::uint64_t wrappedWords = 0;
   /// The number (from 1, counting every piece) of the first line of a NURBS block, which is
   /// left unchanged, or 0 when there was none.
   std::uint64_t firstNurbsLine = 0;
@@ -77,8 +85,14 @@ class LineTransformer {
 
   /// From now on, keeps every byte the run does not move: each line is written as read, with
   /// its own line break, and on a line of words only the numbers that change are rewritten,
-  /// where they stand (see appendInPlace); no closing line is added. A line whose parameters or
-  /// expressions stand only in words that do not move has its other words moved.
+  /// where they stand (see appendInPlace); no closing line is added.
+  ///
+  /// With or without it, a line with parameters or expressions is written as read but for its
+  /// words that move: literal numbers rewritten in place, parametric words wrapped in the edit
+  /// for the controller to work out (see appendWrapped); it sets the modes its literal words
+  /// name. Assignments and o-word lines stay as written, and so does a line whose text is not
+  /// all words or whose G, M or L word is a parameter (counted in the stats). A subroutine's
+  /// body is moved in the modes in force where it stands in the file.
   void keepBytes() { keepBytes_ = true; }
 
   /// Has `flush` called with the output text whenever it has grown to `threshold` bytes,
@@ -134,9 +148,20 @@ class LineTransformer {
   // printer lines name in words of their own.
   const WordEdits::Table& positionsTable();
   void keepLine(std::string_view piece, std::string_view lineBreak, std::string* out);
-  // Moves the words of the parameter line `piece` into `*out` when its parameters stand only in
-  // words that do not move; false, with nothing appended, otherwise.
-  bool moveAroundParameters(std::string_view piece, std::string* out);
+  // What became of a line of parameters or expressions.
+  enum class ParameterLine {
+    kMoved,      // written to the output, its moving words wrapped, its modes entered
+    kControl,    // an assignment or an o-word line, to be kept as it is
+    kUnchanged,  // to be kept as it is, and counted
+    kRefused,    // refused (see refuse)
+  };
+  // Moves the words of the line of parameters or expressions `piece` into `*out`: its literal
+  // numbers in place, and its parametric words that move wrapped in the edit for the controller
+  // (see appendWrapped); the modes its literal words name are entered. Appends nothing unless
+  // kMoved is returned.
+  ParameterLine moveParameterLine(std::string_view piece, std::string* out);
+  // Counts the line in hand as a line of parameters left unchanged.
+  void countUnchanged();
 
   WordEdits edits_;
   bool keepComments_;
@@ -150,6 +175,7 @@ class LineTransformer {
   bool inch_ = false;  // G20 in force
   PlacedWords placed_;
   GCodeArray parameterWords_;
+  WrapScratch wrapScratch_;
   std::uint64_t lines_ = 0;
   std::uint64_t refusedLine_ = 0;
   Refusal refusal_ = Refusal::kNone;

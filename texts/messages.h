@@ -98,9 +98,6 @@ inline constexpr std::string_view kDefaultScale =
     "Using default scale factor of 100% (aka no scaling). Use -s switch to override";
 /// The warning printed for each negative X, Y or Z value that is scaled.
 inline constexpr std::string_view kNegativeValue = kNegativeDirectionalWarning;
-/// printf format of the count of lines with parameters or expressions left unchanged.
-inline constexpr const char* kParameterLinesFormat =
-    "Warning: lines with parameters or expressions were left unchanged: %llu\n";
 inline constexpr std::string_view kTranslated = "Gcode succesfully translated.";
 inline constexpr std::string_view kScaled = "Gcode succesfully scaled.";
 inline constexpr std::string_view kSaveFailed = "An error occured while saving the new file.";
@@ -181,5 +178,16 @@ inline constexpr std::string_view kLegendUnevaluated = "not evaluated (parameter
 inline constexpr std::string_view kLegendGrid = "grid ";
 /// printf format of the note of a picture whose budget made it coarser than a pixel.
 inline constexpr const char* kLegendLoosenedFormat = "drawn to within %.0f pixels";
+
+// Words the controller works out: parameters and expressions.
+/// printf format of the count of lines with parameters or expressions left unchanged though
+/// they may hold words that move, and the number of the first.
+inline constexpr const char* kParameterLinesFormat =
+    "Warning: lines with parameters or expressions were left unchanged: %llu, the first on line "
+    "%llu\n";
+/// printf format of the count of words written with the run's edit around their parameter or
+/// expression, for the controller to work out.
+inline constexpr const char* kWrappedWordsFormat =
+    "Words the controller will move (parameters and expressions): %llu\n";
 
 }  // namespace pathwrangle::messages

@@ -95,11 +95,23 @@ TEST(Tool, GoldenRuns) {
        "Warning: negative directional value found. Scaling it anyway.\n" +
            std::string(kScaled),
        "part_scaled-200pct.gcode", "G1 X-10 Y-2 I-6 \nG1 Z-2 \nG1 X0 Y0"},
-      {"parameters left unchanged", {"-i", "part.nc", "-t", "x:1"}, "#1=5\nG1 X[#1]\nG1 X1\n",
+      {"parameters moved by the controller", {"-i", "part.nc", "-t", "x:1", "-s", "50"},
+       "#1=5\nG1 X[#1] Y#<y> Z2.5\nG91 X#1\nG1 X1\n",
+       "Words the controller will move (parameters and expressions): 3\n" +
+           std::string(kTranslated) + kScaled,
+       "part_scaled-50pct.gcode",
+       "#1=5\nG1 X[[[#1]+1]*0.5] Y[#<y>*0.5] Z1.25\nG91 X[#1*0.5]\nG1 X0.5000 \nG1 X0 Y0"},
+      {"expressions not read left unchanged, the first named", {"-i", "part.nc", "-t", "x:1"},
+       "G1 X1\nG1 X{move.axes[0].max}\nG#1 X[#2]\nG1 X#2\n",
        std::string(kDefaultScale) +
-           "Warning: lines with parameters or expressions were left unchanged: 2\n" +
+           "Warning: lines with parameters or expressions were left unchanged: 2, the first on "
+           "line 2\n"
+           "Words the controller will move (parameters and expressions): 1\n" +
            kTranslated,
-       "part_translated.gcode", "#1=5\nG1 X[#1]\nG1 X2 \nG1 X0 Y0"},
+       "part_translated.gcode",
+       "G1 X2 \nG1 X{move.axes[0].max}\nG#1 X[#2]\nG1 X[#2+1]\nG1 X0 Y0"},
+      {"quiet says nothing of the parameters", {"-q", "-i", "part.nc", "-t", "x:1"},
+       "G1 X#2\nG1 X{a}\n", "", "part_translated.gcode", "G1 X[#2+1]\nG1 X{a}\nG1 X0 Y0"},
       {"NURBS block kept, its first line named", {"-i", "part.nc", "-s", "200"},
        "G1 X1\nG5.2 X0 Y0 P1 L3\nX1 Y1 P1\nG5.3\n",
        "Warning: NURBS lines (G5.2 to G5.3) were left unchanged, the first on line 2\n" +

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,29 @@ struct Comparison {
   std::string firstNeither;  ///< the first move that differs and was not left as it was
 };
 
+// The N word given to lines with G53 (machine positions) so that their moves can be told.
+const char* const kMachineMove = "N9053";
+
+// `text` with kMachineMove in front of each line that names G53 and has no N word.
+std::string markMachineMoves(const std::string& text) {
+  std::string marked;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(start, end - start);
+    std::string code = line.substr(0, line.find_first_of("(;"));
+    for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::size_t first = code.find_first_not_of(" \t");
+    if (code.find("G53") != std::string::npos && first != std::string::npos && code[first] != 'N') {
+      marked += std::string(kMachineMove) + " ";
+    }
+    marked += line;
+    start = end;
+  }
+  return marked;
+}
+
 Comparison compare(const Rs274Result& input, const Rs274Result& output, const Transform& t) {
   Comparison result;
   std::size_t count = output.moves.size();
@@ -113,6 +137,7 @@ Comparison compare(const Rs274Result& input, const Rs274Result& output, const Tr
   }
   // An axis stands where the machine started (0) in both runs until the program places it.
   std::array<bool, 3> placed{};
+  std::array<bool, 3> atMachine{};
   for (std::size_t i = 0; i < std::min(count, input.moves.size()); ++i) {
     const CanonMove& in = input.moves[i];
     const CanonMove& out = output.moves[i];
@@ -134,7 +159,15 @@ Comparison compare(const Rs274Result& input, const Rs274Result& output, const Tr
           near(out.end[a], expected - clearance * (t.factor - 1.0))) {
         expected = out.end[a];
       }
-      right = right && near(out.end[a], expected);
+      // A G53 move goes to machine positions, which are kept as written, and the axis stays
+      // there until the program moves it again.
+      if (in.n == kMachineMove) {
+        atMachine[a] = near(out.end[a], in.end[a]);
+      } else if (i > 0 && in.end[a] != input.moves[i - 1].end[a]) {
+        atMachine[a] = false;
+      }
+      const bool machine = atMachine[a] && near(out.end[a], in.end[a]);
+      right = right && (near(out.end[a], expected) || machine);
       kept = kept && (near(out.end[a], expected) || near(out.end[a], in.end[a]));
     }
     if (in.kind == CanonMove::Kind::kArc && i > 0) {
@@ -212,6 +245,14 @@ TEST_F(Interpreter, SmallProgramsMoveAsAsked) {
       {"pecks",
        "G21 G90 G17 F100\nG0 Z5\nG0 X0 Y0\nG98 G83 X10 Y10 Z-10 R2 Q3\nX20 Q4\n"
        "G80\nG99 G73 X5 Y5 Z-6 R1 Q2\nG80\nG0 Z5\nM2\n"},
+      {"parameters and expressions",
+       "G21 G90 G17 F100\n#1=10\n#<y>=5\nG0 X#1 Y#<y> Z[SIN[30]]\nG1 X[#1*2] Y#<y>\n"
+       "G2 X[#1*3] Y#<y> I[#1/2] J0\nG3 X#1 Y#<y> R[#1*1.5]\nG91\nG1 X#1 Y[-#<y>] Z-#<y>\n"
+       "G90 G1 X0 Y0\nM2\n"},
+      {"a subroutine and G91 blocks",
+       "G21 G90 G17 F100\no100 sub\nG0 Z#3\nG0 X#1 Y#2\nG1 Z[#3-1]\n"
+       "G2 X[#1+2] Y#2 I1 J0\nG91 G1 X#4 Y[#4/2]\nG90 G0 Z#3\no100 endsub\n"
+       "o100 call [5] [5] [2] [1]\no100 call [10] [-3] [2] [-2]\nG91 G1 X1\nG90\nM2\n"},
       {"inches and G92",
        "G20 G90 G17 F10\nG0 X1 Y1 Z0.5\nG92 X0 Y0\nG1 X1 Y1\n"
        "G2 X2 Y0 I0.5 J-0.5\nG92.1\nG1 X3 Y3\nM2\n"},
@@ -230,32 +271,27 @@ TEST_F(Interpreter, SmallProgramsMoveAsAsked) {
   }
 }
 
-// Corpus files that do not move as asked today, and why; every other file that rs274 runs to
-// its end must move exactly.
+// Corpus files that do not move as asked, and why; every other file that rs274 runs to its end
+// must move exactly, those with parameters, expressions and subroutines (mmount, systems)
+// included.
 enum class Known {
-  kParameters,         // lines with parameters or expressions are kept as written
-  kRefusedParameters,  // the same, and the controller refuses the rewrite part of the way
-  kIncrements,         // the whole program is G91 increments
+  kIncrements,  // the whole program is G91 increments
 };
 const struct {
   const char* name;
   Known known;
 } kKnownFiles[] = {
-    // The letters are drawn by words such as X[2019*#3+#5].
-    {"LinuxCNC_linuxcnc_systems.ngc", Known::kParameters},
-    // The pockets and holes are placed by X#1 Y#2 in subroutines: the first arc from such an
-    // unmoved start to a moved end is refused.
-    {"LinuxCNC_linuxcnc_mmount.ngc", Known::kRefusedParameters},
     // Increments from wherever the machine stands: scaled about that start, never translated.
     {"cncjs_gcode-toolpath_helical-thread-milling.nc", Known::kIncrements},
 };
 
 TEST_F(Interpreter, CorpusFilesMoveAsAskedOrAsKnown) {
   int exact = 0;
+  std::size_t parametric = 0;
   for (const testing::CorpusFile& file : corpusFiles()) {
     if (file.name == "SOURCES.md") continue;
     const bool linuxcnc = file.name.rfind("LinuxCNC_", 0) == 0;
-    dir_.write(file.name, file.content);
+    dir_.write(file.name, markMachineMoves(file.content));
     const Rs274Result input = runRs274(dir_.file(file.name), tools(), dir_.path());
     if (!runsToTheEnd(input)) {
       // metric_pipe reads a HAL pin of a plasma machine, which rs274 alone does not have.
@@ -273,6 +309,11 @@ TEST_F(Interpreter, CorpusFilesMoveAsAskedOrAsKnown) {
       if (known == std::end(kKnownFiles)) {
         EXPECT_EQ(output.status, input.status) << output.raw;
         const Comparison c = compare(input, output, t);
+        if (file.name == "LinuxCNC_linuxcnc_mmount.ngc" ||
+            file.name == "LinuxCNC_linuxcnc_systems.ngc") {
+          EXPECT_GT(input.moves.size(), 100u);
+          ++parametric;
+        }
         EXPECT_TRUE(c.differences.empty()) << c.differences.size() << " differ, first:\n"
                                            << c.differences.front();
         ++exact;
@@ -285,41 +326,12 @@ TEST_F(Interpreter, CorpusFilesMoveAsAskedOrAsKnown) {
           EXPECT_TRUE(c.differences.empty()) << c.differences.front();
           break;
         }
-        case Known::kRefusedParameters:
-          EXPECT_NE(output.status, 0);
-          EXPECT_NE(output.raw.find("Radius to end of arc differs from radius to start"),
-                    std::string::npos)
-              << output.raw;
-          EXPECT_LT(output.moves.size(), input.moves.size());
-          [[fallthrough]];
-        case Known::kParameters: {
-          // A G92 that renames a position an unmoved line left carries the difference into
-          // every later move: the moves before the first G92 are checked, and the count.
-          const auto beforeG92 = [](const Rs274Result& run, std::size_t most) {
-            Rs274Result prefix = run;
-            std::size_t n = 0;
-            while (n < std::min(most, run.moves.size()) && run.moves[n].g92Changes == 0) ++n;
-            prefix.moves.resize(n);
-            return prefix;
-          };
-          const bool refused = known->known == Known::kRefusedParameters;
-          if (!refused) {
-            EXPECT_EQ(output.moves.size(), input.moves.size());
-          }
-          const std::size_t most = refused ? output.moves.size() : input.moves.size();
-          const Rs274Result inputPrefix = beforeG92(input, most);
-          const Comparison c = compare(inputPrefix, beforeG92(output, most), t);
-          EXPECT_GT(inputPrefix.moves.size(), 0u);
-          EXPECT_FALSE(c.differences.empty()) << "it now moves right: check it as the others";
-          EXPECT_EQ(c.leftAsTheyWere, c.differences.size())
-              << "a move neither where it should be nor left as it was:\n"
-              << c.firstNeither;
-          break;
-        }
       }
     }
   }
   EXPECT_GT(exact, 0) << "no corpus file beside the source tree";
+  EXPECT_EQ(parametric, 2 * std::size(kTransforms))
+      << "mmount and systems, whose words are parameters and expressions, were not all checked";
 }
 
 }  // namespace

@@ -100,8 +100,9 @@ TEST(ModalRules, EachRuleMovesWordsByTheirMeaning) {
   }
 }
 
-TEST(ModalRules, LinesKeptVerbatimSetNoMode) {
-  EXPECT_EQ(transformed("G91 X#1\nG1 X1\n", "x:10", 1.0f), "G91 X#1\nG1 X11 \n");
+TEST(ModalRules, LinesOfParametersSetTheirModesAndCommentsNone) {
+  EXPECT_EQ(transformed("G91 X#1\nG1 X1\n", "x:10", 1.0f), "G91 X#1\nG1 X1 \n");
+  EXPECT_EQ(transformed("G20 X#1\nG1 X1\n", "x:10", 2.0f), "G20 X[[#1+10]*2]\nG1 X22 \n");
   EXPECT_EQ(transformed("(G91)\nG1 X1 ; G91\nG1 X1\n", "x:10", 1.0f), "G1 X11 \nG1 X11 \n");
 }
 

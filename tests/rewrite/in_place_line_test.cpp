@@ -89,6 +89,8 @@ TEST(KeepBytes, RewritesOnlyTheNumbersThatChangeWhereTheyStand) {
       {"/G1 X1\n", "x:1", 1.0f, "/G1 X2\n"},
       // A word without a number is 0, as it reads; a flag the run does not move stays one.
       {"G1 X\n", "x:10", 1.0f, "G1 X10\n"},
+      // A sign or a point alone reads as 0 and is replaced whole, not left behind the number.
+      {"G1 X- Y+ Z.\n", "x:0.5,y:1,z:1", 1.0f, "G1 X.5 Y+1 Z1.\n"},
       {"M84 X Y E\n", "x:10", 2.0f, "M84 X Y E\n"},
       // Modes decide as without keeping: relative moves, homing, E and F.
       {"G91\nG1 X5 Y5\nG90\n", "x:10", 1.0f, "G91\nG1 X5 Y5\nG90\n"},
@@ -127,15 +129,19 @@ TEST(KeepBytes, KeepsEveryLineItDoesNotChangeByteForByte) {
   expectKept(std::begin(cases), std::end(cases));
 }
 
-TEST(KeepBytes, MovesTheLiteralWordsOfALineWhoseParametersDoNotMove) {
+TEST(KeepBytes, MovesTheWordsOfALineOfParameters) {
   const Kept moved = keep("G2 X10 Y5 I2 J0 F#100\nG1 X[#1+2] Y2\n#1=5\nG0 X#<x>\n", "x:-10,y:10",
                           ScaleFactors::uniform(1.5f));
-  EXPECT_EQ(moved.text, "G2 X0 Y22.5 I3 J0 F#100\nG1 X[#1+2] Y2\n#1=5\nG0 X#<x>\n");
-  EXPECT_EQ(moved.stats.unchangedParameterLines, 3u);
+  EXPECT_EQ(moved.text,
+            "G2 X0 Y22.5 I3 J0 F#100\nG1 X[[[#1+2]-10]*1.5] Y18\n#1=5\nG0 X[[#<x>-10]*1.5]\n");
+  EXPECT_EQ(moved.stats.unchangedParameterLines, 0u);
+  EXPECT_EQ(moved.stats.wrappedWords, 2u);
   // A parameter in a word that decides the line's modes keeps the whole line.
-  EXPECT_EQ(keep("G#1 X10\n", "x:1").text, "G#1 X10\n");
-  // Such a line leaves the modes as they were: the G91 of a parameter line is not entered.
-  EXPECT_EQ(keep("G91 X1 F#1\nG1 X1\n", "x:1").text, "G91 X1 F#1\nG1 X2\n");
+  const Kept modes = keep("G#1 X10\n", "x:1");
+  EXPECT_EQ(modes.text, "G#1 X10\n");
+  EXPECT_EQ(modes.stats.unchangedParameterLines, 1u);
+  // The literal G91 of a parameter line is entered, as the controller enters it.
+  EXPECT_EQ(keep("G91 X1 F#1\nG1 X1\n", "x:1").text, "G91 X1 F#1\nG1 X1\n");
 }
 
 TEST(KeepBytes, CountsNegativeValuesAsTheRewritingDoes) {

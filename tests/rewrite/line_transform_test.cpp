@@ -117,8 +117,9 @@ TEST(TransformLines, PassesLinesItMustNotRewrite) {
       {"M117 50%\n", nullptr, 2.0f, "M117 50%\n"},
       {"M118 X1\n", "x:1", 2.0f, "M118 X1\n"},
       {"#100=2.5\n", nullptr, 2.0f, "#100=2.5\n"},
-      {"G1 Z#100\n", nullptr, 2.0f, "G1 Z#100\n"},
-      {"G0 X[#1+2]\n", nullptr, 2.0f, "G0 X[#1+2]\n"},
+      // Parameters and expressions are moved by the controller.
+      {"G1 Z#100\n", nullptr, 2.0f, "G1 Z[#100*2]\n"},
+      {"G0 X[#1+2]\n", nullptr, 2.0f, "G0 X[[#1+2]*2]\n"},
       {"G1 X\xC3\x9F\n", nullptr, 2.0f, "G1 X\xC3\x9F\n"},
       // A closing ')' without '(' and a lone ']' are plain characters of the line.
       {"G1 X1 )\n", nullptr, 2.0f, "G1 X2 \n"},
@@ -127,9 +128,15 @@ TEST(TransformLines, PassesLinesItMustNotRewrite) {
 }
 
 TEST(TransformLines, CountsUnchangedParameterLines) {
-  const Transformed result =
-      transform("#1=2\nG1 X[#1]\nM117 hi\nG1 X\"#\"\nG1 X-1 Y-2 Z-3 I-4\n", nullptr, 2.0f);
+  // Assignments and o-word lines hold no positions, and wrapped words are moved: only the line
+  // of text that is not words, the brace expression and the parametric G are left unmoved.
+  const Transformed result = transform(
+      "#1=2\no100 if [#1 GT 1]\nG1 X[#1]\nM117 hi\nG1 X\"#\"\nG1 X{global.x}\nG#1 X1\n"
+      "G1 X-1 Y-2 Z-3 I-4\n",
+      nullptr, 2.0f);
   EXPECT_EQ(result.stats.unchangedParameterLines, 3u);
+  EXPECT_EQ(result.stats.firstUnchangedParameterLine, 5u);
+  EXPECT_EQ(result.stats.wrappedWords, 1u);
   EXPECT_EQ(result.stats.negativeDirectionalValues, 3u);
 }
 

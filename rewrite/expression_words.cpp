@@ -1,0 +1,237 @@
+#include "rewrite/expression_words.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace pathwrangle {
+namespace {
+
+bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+char upper(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
+
+std::size_t skipBlanks(std::string_view text, std::size_t at) {
+  while (at < text.size() && isBlankOrTab(text[at])) ++at;
+  return at;
+}
+
+// The end of the bracketed expression at `text[at]` ('['), or npos when it does not close on
+// the line's code.
+std::size_t bracketEnd(std::string_view text, std::size_t at) {
+  int depth = 0;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    if (text[i] == '[') ++depth;
+    if (text[i] == ']' && --depth == 0) return i + 1;
+    if (text[i] == '(' || text[i] == ';' || text[i] == '"') return std::string_view::npos;
+  }
+  return std::string_view::npos;
+}
+
+// The end of the parameter at `text[at]` ('#'): #1, ##1, #<name>, #[expression]; npos when
+// there is none.
+std::size_t parameterEnd(std::string_view text, std::size_t at) {
+  std::size_t i = at;
+  while (i < text.size() && text[i] == '#') ++i;
+  if (i == text.size()) return std::string_view::npos;
+  if (text[i] == '[') return bracketEnd(text, i);
+  if (text[i] == '<') {
+    const std::size_t close = text.find('>', i);
+    return close == std::string_view::npos ? close : close + 1;
+  }
+  const std::size_t digits = i;
+  while (i < text.size() && isDigit(text[i])) ++i;
+  return i == digits ? std::string_view::npos : i;
+}
+
+// The end of a value at `text[at]`: a signed number, parameter, expression or function call;
+// npos when none stands there.
+std::size_t valueEnd(std::string_view text, std::size_t at) {
+  std::size_t i = skipBlanks(text, at);
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) i = skipBlanks(text, i + 1);
+  if (i == text.size()) return std::string_view::npos;
+  if (text[i] == '#') return parameterEnd(text, i);
+  if (text[i] == '[') return bracketEnd(text, i);
+  const std::size_t call = functionCallEnd(text, i);
+  if (call != 0) return call;
+  const WrittenNumber number = readWrittenNumber(text, i);
+  return number.end == number.start ? std::string_view::npos : number.end;
+}
+
+// The rest of a line holds nothing but blanks and comments.
+bool onlyComments(std::string_view text, std::size_t at) {
+  for (std::size_t i = at; i < text.size(); ++i) {
+    if (text[i] == ';') return true;
+    if (text[i] == '(') {
+      const std::size_t close = text.find(')', i);
+      if (close == std::string_view::npos) return true;
+      i = close;
+      continue;
+    }
+    if (!isBlankOrTab(text[i])) return false;
+  }
+  return true;
+}
+
+// Appends `value` as the shortest decimal without an exponent that reads back as it.
+void appendShortest(double value, std::string* out) {
+  char text[400];
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  out->append(text, written.ptr);
+}
+
+// Appends the decimal `mantissa` x 10^-places, zeros at the end of its fraction dropped.
+void appendDecimal(std::int64_t mantissa, int places, std::string* out) {
+  std::string digits = std::to_string(mantissa < 0 ? -mantissa : mantissa);
+  if (places > 0) {
+    if (digits.size() <= static_cast<std::size_t>(places)) {
+      digits.insert(0, static_cast<std::size_t>(places) + 1 - digits.size(), '0');
+    }
+    digits.insert(digits.size() - static_cast<std::size_t>(places), 1, '.');
+    while (digits.back() == '0') digits.pop_back();
+    if (digits.back() == '.') digits.pop_back();
+  }
+  if (mantissa < 0) out->push_back('-');
+  out->append(digits);
+}
+
+constexpr std::array<std::string_view, 14> kFunctions = {"ABS",    "ACOS", "ASIN", "ATAN", "COS",
+                                                         "EXISTS", "EXP",  "FIX",  "FUP",  "LN",
+                                                         "ROUND",  "SIN",  "SQRT", "TAN"};
+
+}  // namespace
+
+std::size_t functionCallEnd(std::string_view text, std::size_t at) {
+  for (const std::string_view name : kFunctions) {
+    if (text.size() - at < name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k) same = upper(text[at + k]) == name[k];
+    if (!same) continue;
+    std::size_t i = skipBlanks(text, at + name.size());
+    if (i == text.size() || text[i] != '[') continue;
+    std::size_t end = bracketEnd(text, i);
+    if (end == std::string_view::npos || name != "ATAN") return end;
+    // ATAN[y]/[x]
+    i = skipBlanks(text, end);
+    if (i == text.size() || text[i] != '/') return std::string_view::npos;
+    i = skipBlanks(text, i + 1);
+    if (i == text.size() || text[i] != '[') return std::string_view::npos;
+    return bracketEnd(text, i);
+  }
+  return 0;
+}
+
+bool isControlLine(std::string_view piece) {
+  std::size_t i = skipBlanks(piece, 0);
+  if (i < piece.size() && piece[i] == '/') i = skipBlanks(piece, i + 1);
+  if (i < piece.size() && upper(piece[i]) == 'N' && i + 1 < piece.size() && isDigit(piece[i + 1])) {
+    ++i;
+    while (i < piece.size() && (isDigit(piece[i]) || piece[i] == '.')) ++i;
+    i = skipBlanks(piece, i);
+  }
+  if (i == piece.size()) return false;
+  // An o-word line is all flow control: it moves nothing itself.
+  if (upper(piece[i]) == 'O') {
+    const std::size_t name = skipBlanks(piece, i + 1);
+    return name < piece.size() &&
+           (isDigit(piece[name]) || piece[name] == '<' || piece[name] == '#' || piece[name] == '[');
+  }
+  // Assignments, one after another, and nothing else.
+  bool assigned = false;
+  while (i < piece.size() && piece[i] == '#') {
+    const std::size_t name = parameterEnd(piece, i);
+    if (name == std::string_view::npos) return false;
+    const std::size_t equals = skipBlanks(piece, name);
+    if (equals == piece.size() || piece[equals] != '=') return false;
+    const std::size_t end = valueEnd(piece, equals + 1);
+    if (end == std::string_view::npos) return false;
+    assigned = true;
+    i = skipBlanks(piece, end);
+  }
+  return assigned && onlyComments(piece, i);
+}
+
+bool hasBraceExpression(std::string_view piece) {
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    if (piece[i] == ';') return false;
+    if (piece[i] == '(') {
+      const std::size_t close = piece.find(')', i);
+      if (close == std::string_view::npos) return false;
+      i = close;
+      continue;
+    }
+    if (piece[i] == '{') return true;
+  }
+  return false;
+}
+
+void appendWrappedValue(std::string_view value, unsigned char letter, const WordEdits::Table& table,
+                        std::string* out) {
+  const double amount = table.exactAmount[letter];
+  const double factor = table.exactFactor[letter];
+  const double after = table.exactAfter[letter];
+  const bool adds = amount != 0.0;
+  const bool scales = !(factor == 1.0);
+  const bool places = after != 0.0;
+  const std::size_t start = skipBlanks(value, 0);
+  out->append(value.substr(0, start));
+  const std::string_view expression = value.substr(start);
+  // One bracket for each step, each closed after its own: [[[#1+10]*1.5]+4].
+  const int steps = int{adds} + int{scales} + int{places};
+  out->append(static_cast<std::size_t>(steps), '[');
+  out->append(expression);
+  // A negative amount is subtracted: [#1-10].
+  const auto appendSigned = [out](const auto& write) {
+    const std::size_t sign = out->size();
+    write();
+    if ((*out)[sign] != '-') out->insert(sign, 1, '+');
+    out->push_back(']');
+  };
+  if (adds) {
+    const WordEdits::Table::DecimalEdit& decimal = table.decimal[letter];
+    appendSigned([&] {
+      if (decimal.exact) {
+        appendDecimal(decimal.amount, decimal.amountPlaces, out);
+      } else {
+        appendShortest(amount, out);
+      }
+    });
+  }
+  if (scales) {
+    out->push_back('*');
+    appendShortest(factor, out);
+    out->push_back(']');
+  }
+  if (places) appendSigned([&] { appendShortest(after, out); });
+}
+
+WrappedResult appendWrapped(std::string_view piece, const PlacedWords& placed,
+                            const WordEdits::Table& table, bool inch, WrapScratch* scratch,
+                            std::string* out) {
+  WrappedResult result;
+  std::string& text = scratch->text;
+  text.clear();
+  std::size_t copied = 0;
+  for (const PlacedWord& word : placed.words) {
+    if (!word.parametric || !table.changes[word.letter]) continue;
+    text.append(piece.substr(copied, word.number.start - copied));
+    appendWrappedValue(piece.substr(word.number.start, word.number.end - word.number.start),
+                       word.letter, table, &text);
+    copied = word.number.end;
+    ++result.wrappedWords;
+  }
+  if (result.wrappedWords == 0) {
+    result.inPlace = appendInPlace(piece, placed, table, inch, out);
+    return result;
+  }
+  text.append(piece.substr(copied));
+  // The wrapped words read as expressions again, so that the literal ones are found where they
+  // now stand.
+  placeWords(text, true, &scratch->placed);
+  result.inPlace = appendInPlace(text, scratch->placed, table, inch, out);
+  result.inPlace.changed = true;
+  return result;
+}
+
+}  // namespace pathwrangle
