@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -144,15 +145,11 @@ constexpr std::int64_t kWholePowersOfTen[] = {1,
 
 enum class Decimal { kWritten, kUnchanged, kTooLong };
 
-// `value` divided by 10^n (n from 1 to 18), rounded half away from zero. The common small n
-// divide by constants.
-std::int64_t roundedDivision(std::int64_t value, int n) {
-  const auto divide = [value](std::int64_t divisor) {
-    std::int64_t quotient = value / divisor;
-    const std::int64_t rest = value % divisor;
-    if (rest * 2 >= divisor) ++quotient;
-    if (rest * 2 <= -divisor) --quotient;
-    return quotient;
+// |value| divided by 10^n (n from 1 to 18), rounded half away from zero: half the divisor
+// added to the magnitude rounds it up at the half. The common small n divide by constants.
+std::uint64_t roundedDivision(std::uint64_t magnitude, int n) {
+  const auto divide = [magnitude](std::uint64_t divisor) {
+    return (magnitude + divisor / 2) / divisor;
   };
   switch (n) {
     case 1:
@@ -164,13 +161,17 @@ std::int64_t roundedDivision(std::int64_t value, int n) {
     case 4:
       return divide(10000);
     default:
-      return divide(kWholePowersOfTen[n]);
+      return divide(static_cast<std::uint64_t>(kWholePowersOfTen[n]));
   }
 }
 
-// Edits `as` by `edit` exactly and appends it with `places` decimals (see appendFixed).
-Decimal appendDecimal(const WrittenNumber& as, const WordEdits::Table::DecimalEdit& edit,
-                      int places, std::string* out, bool* negative) {
+// The most text writeDecimal writes: a sign, 19 digits and a point.
+constexpr std::size_t kDecimalText = 24;
+
+// Edits `as` by `edit` exactly and writes it with `places` decimals (see appendFixed) into the
+// kDecimalText bytes that end at `end`, setting `*start` to where the text begins.
+Decimal writeDecimal(const WrittenNumber& as, const WordEdits::Table::DecimalEdit& edit, int places,
+                     char* end, char** start, bool* negative) {
   const int sumPlaces = std::max<int>(as.decimals, edit.amountPlaces);
   if (sumPlaces - as.decimals > 18 || sumPlaces - edit.amountPlaces > 18) {
     return Decimal::kTooLong;
@@ -196,30 +197,33 @@ Decimal appendDecimal(const WrittenNumber& as, const WordEdits::Table::DecimalEd
   // The value as it was, at the result's places.
   if (result == before) return Decimal::kUnchanged;
   const int resultPlaces = sumPlaces + edit.factorPlaces;
-  std::int64_t rounded;
+  // The sign and the magnitude apart, so that rounding takes no branch on the digits.
+  const bool below = result < 0;
+  std::uint64_t units =
+      below ? 0 - static_cast<std::uint64_t>(result) : static_cast<std::uint64_t>(result);
   if (places >= resultPlaces) {
+    std::int64_t scaled;
     if (places - resultPlaces > 18 ||
-        __builtin_mul_overflow(result, kWholePowersOfTen[places - resultPlaces], &rounded)) {
+        __builtin_mul_overflow(result, kWholePowersOfTen[places - resultPlaces], &scaled)) {
       return Decimal::kTooLong;
     }
+    units = below ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
   } else {
     if (resultPlaces - places > 18) return Decimal::kTooLong;
-    rounded = roundedDivision(result, resultPlaces - places);
+    units = roundedDivision(units, resultPlaces - places);
   }
-  char text[40];
-  char* p = text + sizeof text;
-  const auto units = static_cast<std::uint64_t>(rounded < 0 ? -rounded : rounded);
+  char* p = end;
   if (units <= UINT32_MAX) {
     p = writeDigits(p, static_cast<std::uint32_t>(units), places, as);
   } else {
     p = writeDigits(p, units, places, as);
   }
-  if (rounded < 0) {
+  if (below && units != 0) {
     *--p = '-';
   } else if (as.plus) {
     *--p = '+';
   }
-  out->append(p, static_cast<std::size_t>(text + sizeof text - p));
+  *start = p;
   return Decimal::kWritten;
 }
 
@@ -228,6 +232,85 @@ unsigned checksumOf(std::string_view line) {
   unsigned sum = 0;
   for (const char c : line) sum ^= static_cast<unsigned char>(c);
   return sum & 0xFF;
+}
+
+// Copies `size` bytes, as memcpy does, without a call for the short stretches between and in
+// the words of a line: two copies of a fixed size that overlap as needed.
+inline void copyBytes(char* to, const char* from, std::size_t size) {
+  if (size >= 8 && size <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4 && size < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size < 4) {
+    if (size == 0) return;
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  } else {
+    std::memcpy(to, from, size);
+  }
+}
+
+constexpr std::uint64_t kEightOnes = 0x0101010101010101ULL;
+
+// How many of the eight bytes of `block` (the first in its lowest byte) are digits before the
+// first that is not. Carries and borrows from a byte that is no digit reach only later bytes.
+inline int digitRun(std::uint64_t block) {
+  const std::uint64_t notDigits =
+      (block | (block + kEightOnes * (0x7F - '9')) | (block - kEightOnes * '0')) &
+      (kEightOnes * 0x80);
+  return notDigits == 0 ? 8 : std::countr_zero(notDigits) / 8;
+}
+
+// The value of the first `count` (1 to 8) digits of `block`.
+inline std::uint32_t digitsValue(std::uint64_t block, int count) {
+  // The digits moved up to the top bytes, with zeros before them: eight digits in all.
+  std::uint64_t v = (block - kEightOnes * '0') << (8 * (8 - count));
+  v = (v * 10) + (v >> 8);  // pairs
+  v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+       (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+      32;
+  return static_cast<std::uint32_t>(v);
+}
+
+// Reads the digits, point and fraction at `data[i]` eight bytes at a time, without a branch
+// for each digit, into `*number` (all but its start and sign), when the line holds eight bytes
+// after each run of digits and each run is shorter than that: fewer than 15 digits, so exact.
+// Returns false, `*number` left alone, when it cannot tell, and for no digit at all.
+inline bool readShortDigits(const char* data, std::size_t size, std::size_t i,
+                            WrittenNumber* number) {
+  if (size < 8 || i > size - 8) return false;
+  std::uint64_t block;
+  std::memcpy(&block, data + i, sizeof block);
+  const int wholeDigits = digitRun(block);
+  if (wholeDigits == 8) return false;
+  std::uint64_t digits = wholeDigits == 0 ? 0 : digitsValue(block, wholeDigits);
+  std::size_t end = i + static_cast<std::size_t>(wholeDigits);
+  // The run ended before the block did, so data[end] is on the line.
+  const bool point = data[end] == '.';
+  int fractionDigits = 0;
+  if (point) {
+    ++end;
+    if (end > size - 8) return false;
+    std::memcpy(&block, data + end, sizeof block);
+    fractionDigits = digitRun(block);
+    if (fractionDigits == 8) return false;
+    if (fractionDigits > 0) {
+      digits = digits * static_cast<std::uint64_t>(kWholePowersOfTen[fractionDigits]) +
+               digitsValue(block, fractionDigits);
+    }
+    end += static_cast<std::size_t>(fractionDigits);
+  }
+  if (wholeDigits == 0 && fractionDigits == 0) return false;
+  number->end = end;
+  number->point = point;
+  number->leadingDigit = wholeDigits > 0;
+  number->decimals = fractionDigits;
+  number->exactDigits = true;
+  number->digits = digits;
+  return true;
 }
 
 }  // namespace
@@ -246,6 +329,12 @@ WrittenNumber readWrittenNumber(std::string_view text, std::size_t at) {
     plus = text[i] == '+';
     minus = !plus;
     ++i;
+  }
+  if (readShortDigits(data, size, i, &number)) {
+    number.start = start;
+    number.plus = plus;
+    number.negative = minus;
+    return number;
   }
   // The digits as one integer, while it stays exact: most numbers are read from it alone.
   std::uint64_t digits = 0;
@@ -386,7 +475,9 @@ bool scanWords(std::string_view piece, bool parameters, std::size_t* checksum, W
   return true;
 }
 
-// Rewrites a line in place, word by word, into the output.
+// Rewrites a line in place, word by word, into the output. The text of a changed line is
+// gathered in a buffer of its own and appended at once: most lines fit it, and a line is then
+// one copy into the output instead of one for each stretch between its numbers.
 class InPlaceWriter {
  public:
   InPlaceWriter(std::string_view piece, const WordEdits::Table& table, bool inch, std::string* out)
@@ -399,6 +490,25 @@ class InPlaceWriter {
     // rewriting does.
     const bool warns = table_.edits[word.letter].warns;
     bool negative = false;
+    const WordEdits::Table::DecimalEdit& exact = table_.decimal[word.letter];
+    if (number.exactDigits && exact.exact) {
+      char text[kDecimalText];
+      char* start;
+      const int places = std::max(number.decimals, fewestDecimals(inch_));
+      const Decimal done = writeDecimal(number, exact, places, text + sizeof text, &start,
+                                        warns ? &negative : nullptr);
+      if (done != Decimal::kTooLong) {
+        result_.negativeDirectionalValues += negative;
+        if (done == Decimal::kUnchanged) return;
+        copyTo(number.start);
+        put(start, static_cast<std::size_t>(text + sizeof text - start));
+        copied_ = number.end;
+        result_.changed = true;
+        return;
+      }
+    }
+    // The general way, straight into the output.
+    flush();
     const std::size_t before = out_->size();
     out_->append(piece_.substr(copied_, number.start - copied_));
     bool beyondFloat = false;
@@ -421,11 +531,13 @@ class InPlaceWriter {
       return result_;
     }
     if (checksum == std::string_view::npos || checksum < copied_) {
-      out_->append(piece_.substr(copied_));
+      copyTo(piece_.size());
+      flush();
       return result_;
     }
     // The checksum stands after every word rewritten, so what comes before it is all in *out.
-    out_->append(piece_.substr(copied_, checksum - copied_));
+    copyTo(checksum);
+    flush();
     std::size_t end = checksum + 1;
     while (end < piece_.size() && isDigit(piece_[end])) ++end;
     const unsigned sum = checksumOf(std::string_view(*out_).substr(lineStart_));
@@ -436,13 +548,38 @@ class InPlaceWriter {
   }
 
  private:
+  // Copies piece_[copied_, to) to the line's text.
+  void copyTo(std::size_t to) {
+    put(piece_.data() + copied_, to - copied_);
+    copied_ = to;
+  }
+
+  void put(const char* text, std::size_t size) {
+    if (size > sizeof buffer_ - used_) {
+      flush();
+      if (size > sizeof buffer_) {
+        out_->append(text, size);
+        return;
+      }
+    }
+    copyBytes(buffer_ + used_, text, size);
+    used_ += size;
+  }
+
+  void flush() {
+    out_->append(buffer_, used_);
+    used_ = 0;
+  }
+
   std::string_view piece_;
   const WordEdits::Table& table_;
   bool inch_;
   std::string* out_;
   std::size_t lineStart_;
-  std::size_t copied_ = 0;  // piece_[0, copied_) is in *out_
+  std::size_t copied_ = 0;  // piece_[0, copied_) is in *out_ and buffer_
   InPlaceResult result_;
+  std::size_t used_ = 0;  // buffer_[0, used_) comes after *out_
+  char buffer_[256];
 };
 
 }  // namespace
@@ -462,8 +599,11 @@ bool appendEditedNumber(const WrittenNumber& as, unsigned char letter,
   const WordEdits::Table::DecimalEdit& edit = table.decimal[letter];
   const int places = std::min(std::max(as.decimals, fewestDecimals(inch)), 40);
   if (as.exactDigits && edit.exact) {
-    switch (appendDecimal(as, edit, places, out, negative)) {
+    char text[kDecimalText];
+    char* start;
+    switch (writeDecimal(as, edit, places, text + sizeof text, &start, negative)) {
       case Decimal::kWritten:
+        out->append(start, static_cast<std::size_t>(text + sizeof text - start));
         return true;
       case Decimal::kUnchanged:
         return false;

@@ -204,5 +204,62 @@ TEST(RewrittenNumber, RoundsToTheDecimalsWrittenButAtLeastTheFewest) {
   }
 }
 
+TEST(WrittenNumber, ReadsTheSameWhateverFollowsIt) {
+  // Numbers with eight bytes of the line after their digits are read eight bytes at a time;
+  // alone, byte by byte. Both must agree, at every length of the whole part and the fraction.
+  const char* const numbers[] = {
+      "0",
+      "7",
+      "-7",
+      "+12.",
+      "1234567",
+      "12345678",
+      "123456789",
+      "1.5",
+      ".25",
+      "-.5",
+      "121.981",
+      "-3.1415926",
+      "0.80327",
+      "1234567.89",
+      "12.3456789",
+      "1234567.1234567",
+      "12345678.1234567",
+      "1.12345678",
+      "999999999999999",
+      "9999999999999999",
+      ".",
+      "-",
+      "+.",
+      "5.",
+      "00012.500",
+  };
+  const char* const tails[] = {" Y154.241 E0.80327", "X", ";        ", " .5 and more text"};
+  for (const char* number : numbers) {
+    const WrittenNumber alone = readWrittenNumber(number, 0);
+    for (const char* tail : tails) {
+      const std::string line = std::string(number) + tail;
+      const WrittenNumber read = readWrittenNumber(line, 0);
+      const std::string what = ::testing::PrintToString(line);
+      EXPECT_EQ(read.start, alone.start) << what;
+      EXPECT_EQ(read.end, alone.end) << what;
+      EXPECT_EQ(read.decimals, alone.decimals) << what;
+      EXPECT_EQ(read.point, alone.point) << what;
+      EXPECT_EQ(read.leadingDigit, alone.leadingDigit) << what;
+      EXPECT_EQ(read.plus, alone.plus) << what;
+      EXPECT_EQ(read.negative, alone.negative) << what;
+      EXPECT_EQ(read.exactDigits, alone.exactDigits) << what;
+      EXPECT_EQ(read.readable, alone.readable) << what;
+      EXPECT_EQ(valueOf(read), valueOf(alone)) << what;
+    }
+  }
+  const WrittenNumber x = readWrittenNumber("G1 X121.981 Y154.241 E0.80327", 4);
+  EXPECT_EQ(x.start, 4u);
+  EXPECT_EQ(x.end, 11u);
+  EXPECT_EQ(x.decimals, 3);
+  EXPECT_TRUE(x.exactDigits);
+  EXPECT_EQ(x.digits, 121981u);
+}
+
 }  // namespace
 }  // namespace pathwrangle
