@@ -55,7 +55,8 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // the fraction's zeros at the end are dropped, the point and the whole part's zero written as
 // `as` had them. Returns the start of the text.
 template <typename Unsigned>
-char* writeDigits(char* end, Unsigned units, int places, const WrittenNumber& as) {
+[[gnu::always_inline]] inline char* writeDigits(char* end, Unsigned units, int places,
+                                                const WrittenNumber& as) {
   int fraction = places;
   while (fraction > 0 && units % 10 == 0) {
     units /= 10;
@@ -147,7 +148,7 @@ enum class Decimal { kWritten, kUnchanged, kTooLong };
 
 // |value| divided by 10^n (n from 1 to 18), rounded half away from zero: half the divisor
 // added to the magnitude rounds it up at the half. The common small n divide by constants.
-std::uint64_t roundedDivision(std::uint64_t magnitude, int n) {
+[[gnu::always_inline]] inline std::uint64_t roundedDivision(std::uint64_t magnitude, int n) {
   const auto divide = [magnitude](std::uint64_t divisor) {
     return (magnitude + divisor / 2) / divisor;
   };
@@ -170,8 +171,10 @@ constexpr std::size_t kDecimalText = 24;
 
 // Edits `as` by `edit` exactly and writes it with `places` decimals (see appendFixed) into the
 // kDecimalText bytes that end at `end`, setting `*start` to where the text begins.
-Decimal writeDecimal(const WrittenNumber& as, const WordEdits::Table::DecimalEdit& edit, int places,
-                     char* end, char** start, bool* negative) {
+[[gnu::always_inline]] inline Decimal writeDecimal(const WrittenNumber& as,
+                                                   const WordEdits::Table::DecimalEdit& edit,
+                                                   int places, char* end, char** start,
+                                                   bool* negative) {
   const int sumPlaces = std::max<int>(as.decimals, edit.amountPlaces);
   if (sumPlaces - as.decimals > 18 || sumPlaces - edit.amountPlaces > 18) {
     return Decimal::kTooLong;
@@ -279,8 +282,8 @@ inline std::uint32_t digitsValue(std::uint64_t block, int count) {
 // for each digit, into `*number` (all but its start and sign), when the line holds eight bytes
 // after each run of digits and each run is shorter than that: fewer than 15 digits, so exact.
 // Returns false, `*number` left alone, when it cannot tell, and for no digit at all.
-inline bool readShortDigits(const char* data, std::size_t size, std::size_t i,
-                            WrittenNumber* number) {
+[[gnu::always_inline]] inline bool readShortDigits(const char* data, std::size_t size,
+                                                   std::size_t i, WrittenNumber* number) {
   if (size < 8 || i > size - 8) return false;
   std::uint64_t block;
   std::memcpy(&block, data + i, sizeof block);
@@ -313,9 +316,8 @@ inline bool readShortDigits(const char* data, std::size_t size, std::size_t i,
   return true;
 }
 
-}  // namespace
-
-WrittenNumber readWrittenNumber(std::string_view text, std::size_t at) {
+// See readWrittenNumber; inlined into the scan over a line.
+[[gnu::always_inline]] inline WrittenNumber readNumberAt(std::string_view text, std::size_t at) {
   WrittenNumber number;
   number.start = number.end = at;
   std::size_t i = at;
@@ -368,6 +370,12 @@ WrittenNumber readWrittenNumber(std::string_view text, std::size_t at) {
       std::from_chars(first, text.data() + i, number.value, std::chars_format::fixed);
   number.readable = read.ec == std::errc() && read.ptr == text.data() + i;
   return number;
+}
+
+}  // namespace
+
+WrittenNumber readWrittenNumber(std::string_view text, std::size_t at) {
+  return readNumberAt(text, at);
 }
 
 void appendRewrittenNumber(double value, const WrittenNumber& as, int decimals, std::string* out) {
@@ -442,7 +450,7 @@ bool scanWords(std::string_view piece, bool parameters, std::size_t* checksum, W
         ++i;
         continue;
       }
-      PlacedWord word{upper(c), false, readWrittenNumber(piece, i + 1)};
+      PlacedWord word{upper(c), false, readNumberAt(piece, i + 1)};
       std::size_t next = word.number.end;
       if (parameters && word.number.start == word.number.end) {
         std::size_t value = i + 1;
@@ -483,7 +491,7 @@ class InPlaceWriter {
   InPlaceWriter(std::string_view piece, const WordEdits::Table& table, bool inch, std::string* out)
       : piece_(piece), table_(table), inch_(inch), out_(out), lineStart_(out->size()) {}
 
-  void edit(const PlacedWord& word) {
+  [[gnu::always_inline]] void edit(const PlacedWord& word) {
     if (word.parametric || !table_.changes[word.letter]) return;
     const WrittenNumber& number = word.number;
     // A scaled X, Y or Z that is negative once moved is warned about, as the word-by-word
