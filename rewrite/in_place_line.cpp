@@ -91,6 +91,46 @@ template <typename Unsigned>
   return p;
 }
 
+// The eight decimal digits of `units` (below 10^8), zeros before them, one a byte from 0 to 9,
+// the first in the lowest byte: each step splits every lane of the one before in two at once,
+// so no digit waits for the one after it.
+inline std::uint64_t eightDigits(std::uint32_t units) {
+  std::uint64_t x = (units / 10000) | (static_cast<std::uint64_t>(units % 10000) << 32);
+  // Lanes of four digits into pairs (x * 10486 >> 20 is x / 100 below 10^4).
+  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+  x = hundreds | ((x - hundreds * 100) << 16);
+  // Pairs into digits (x * 103 >> 10 is x / 10 below 100).
+  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+  return tens | ((x - tens * 10) << 8);
+}
+
+// Writes as writeDigits does, for `units` below 10^8 and at most 7 places, where it may also
+// write up to 8 bytes after `end`.
+inline char* writeShortDigits(char* end, std::uint32_t units, int places, const WrittenNumber& as) {
+  const std::uint64_t digits = eightDigits(units);
+  // The high bit of every digit that is not 0.
+  const std::uint64_t nonZero = (digits + 0x7F7F7F7F7F7F7F7FULL) & 0x8080808080808080ULL;
+  const int leadingZeros = nonZero == 0 ? 8 : std::countr_zero(nonZero) / 8;
+  const int trailingZeros = nonZero == 0 ? 8 : std::countl_zero(nonZero) / 8;
+  const int fraction = places - std::min(trailingZeros, places);
+  int whole = std::max(0, 8 - places - leadingZeros);
+  // The whole part's zero, unless the number was written without it (".5").
+  if (whole == 0 && (as.leadingDigit || fraction == 0)) whole = 1;
+  const bool point = fraction > 0 || as.point;
+  char text[16];
+  const std::uint64_t ascii = digits + 0x3030303030303030ULL;
+  std::memcpy(text, &ascii, 8);
+  std::memcpy(text + 8, &ascii, 8);  // bytes to copy past the digits, never kept
+  char* const p = end - (whole + (point ? 1 : 0) + fraction);
+  // Fixed copies of eight bytes: what lands past a part is written over by the next, or lies
+  // past `end`.
+  std::memcpy(p, text + (8 - places - whole), 8);
+  char* q = p + whole;
+  if (point) *q++ = '.';
+  std::memcpy(q, text + (8 - places), 8);
+  return p;
+}
+
 // Appends `value` as appendRewrittenNumber says, with `places` decimals, for the common
 // magnitudes: the value scaled to a whole number of its last place, rounded once, and written
 // from its last digit back. False, with nothing appended, when the value is too large or has
@@ -170,7 +210,8 @@ enum class Decimal { kWritten, kUnchanged, kTooLong };
 constexpr std::size_t kDecimalText = 24;
 
 // Edits `as` by `edit` exactly and writes it with `places` decimals (see appendFixed) into the
-// kDecimalText bytes that end at `end`, setting `*start` to where the text begins.
+// kDecimalText bytes that end at `end`, setting `*start` to where the text begins; the 8 bytes
+// after `end` may be written too.
 [[gnu::always_inline]] inline Decimal writeDecimal(const WrittenNumber& as,
                                                    const WordEdits::Table::DecimalEdit& edit,
                                                    int places, char* end, char** start,
@@ -216,7 +257,9 @@ constexpr std::size_t kDecimalText = 24;
     units = roundedDivision(units, resultPlaces - places);
   }
   char* p = end;
-  if (units <= UINT32_MAX) {
+  if (units < 100000000 && places <= 7) {
+    p = writeShortDigits(p, static_cast<std::uint32_t>(units), places, as);
+  } else if (units <= UINT32_MAX) {
     p = writeDigits(p, static_cast<std::uint32_t>(units), places, as);
   } else {
     p = writeDigits(p, units, places, as);
@@ -500,16 +543,17 @@ class InPlaceWriter {
     bool negative = false;
     const WordEdits::Table::DecimalEdit& exact = table_.decimal[word.letter];
     if (number.exactDigits && exact.exact) {
-      char text[kDecimalText];
+      char text[kDecimalText + 8];
+      char* const end = text + kDecimalText;
       char* start;
       const int places = std::max(number.decimals, fewestDecimals(inch_));
-      const Decimal done = writeDecimal(number, exact, places, text + sizeof text, &start,
-                                        warns ? &negative : nullptr);
+      const Decimal done =
+          writeDecimal(number, exact, places, end, &start, warns ? &negative : nullptr);
       if (done != Decimal::kTooLong) {
         result_.negativeDirectionalValues += negative;
         if (done == Decimal::kUnchanged) return;
         copyTo(number.start);
-        put(start, static_cast<std::size_t>(text + sizeof text - start));
+        put(start, static_cast<std::size_t>(end - start));
         copied_ = number.end;
         result_.changed = true;
         return;
@@ -607,11 +651,12 @@ bool appendEditedNumber(const WrittenNumber& as, unsigned char letter,
   const WordEdits::Table::DecimalEdit& edit = table.decimal[letter];
   const int places = std::min(std::max(as.decimals, fewestDecimals(inch)), 40);
   if (as.exactDigits && edit.exact) {
-    char text[kDecimalText];
+    char text[kDecimalText + 8];
+    char* const end = text + kDecimalText;
     char* start;
-    switch (writeDecimal(as, edit, places, text + sizeof text, &start, negative)) {
+    switch (writeDecimal(as, edit, places, end, &start, negative)) {
       case Decimal::kWritten:
-        out->append(start, static_cast<std::size_t>(text + sizeof text - start));
+        out->append(start, static_cast<std::size_t>(end - start));
         return true;
       case Decimal::kUnchanged:
         return false;

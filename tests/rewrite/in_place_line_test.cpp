@@ -82,6 +82,10 @@ TEST(KeepBytes, RewritesOnlyTheNumbersThatChangeWhereTheyStand) {
       {"G1 X0.0000001\n", nullptr, 2.0f, "G1 X0.0000002\n"},
       {"G1 X100000000000\n", nullptr, 10.0f, "G1 X1000000000000\n"},
       {"G1 X.25\n", "x:.5", 1.0f, "G1 X.75\n"},
+      // Eight digits and more, the point still kept and the zeros after it dropped.
+      {"G1 X999.9999 Y-0.0001\n", "x:0.0001,y:0.0001", 1.0f, "G1 X1000. Y0.\n"},
+      {"G1 X9999.9999 Y1234.5678\n", "x:0.0001", 10.0f, "G1 X100000. Y12345.678\n"},
+      {"G1 X.0001 Y-.1234567\n", nullptr, 3.0f, "G1 X.0003 Y-.3703701\n"},
       {"G1 X-.25\n", "x:.25", 1.0f, "G1 X0.\n"},
       {"G1 X+5\n", "x:1", 1.0f, "G1 X+6\n"},
       // Case, spacing and comments as written; a comment's words are no words.
