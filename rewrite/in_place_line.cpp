@@ -359,10 +359,22 @@ inline std::uint32_t digitsValue(std::uint64_t block, int count) {
   return true;
 }
 
-// See readWrittenNumber; inlined into the scan over a line.
-[[gnu::always_inline]] inline WrittenNumber readNumberAt(std::string_view text, std::size_t at) {
-  WrittenNumber number;
+// Reads as readWrittenNumber does into `*into`, inlined into the scan over a line. Each field
+// is set on its own: a fresh number for each word is zeroed with a string instruction whose
+// start-up costs more than all the rest of its reading.
+[[gnu::always_inline]] inline void readNumberInto(std::string_view text, std::size_t at,
+                                                  WrittenNumber* into) {
+  WrittenNumber& number = *into;
   number.start = number.end = at;
+  number.value = 0.0;
+  number.decimals = 0;
+  number.point = false;
+  number.leadingDigit = true;
+  number.plus = false;
+  number.readable = true;
+  number.negative = false;
+  number.exactDigits = false;
+  number.digits = 0;
   std::size_t i = at;
   while (i < text.size() && isNumberSpace(text[i])) ++i;
   const std::size_t start = i;
@@ -379,7 +391,7 @@ inline std::uint32_t digitsValue(std::uint64_t block, int count) {
     number.start = start;
     number.plus = plus;
     number.negative = minus;
-    return number;
+    return;
   }
   // The digits as one integer, while it stays exact: most numbers are read from it alone.
   std::uint64_t digits = 0;
@@ -393,7 +405,7 @@ inline std::uint32_t digitsValue(std::uint64_t block, int count) {
     fraction = ++i;
     for (; i < size && isDigit(data[i]); ++i) digits = digits * 10 + (data[i] - '0');
   }
-  if (!leadingDigit && i == fraction) return number;  // no digit at all
+  if (!leadingDigit && i == fraction) return;  // no digit at all
   number.start = start;
   number.end = i;
   number.plus = plus;
@@ -406,19 +418,21 @@ inline std::uint32_t digitsValue(std::uint64_t block, int count) {
     // The value is worked out from these when it is wanted: most edits need only them.
     number.exactDigits = true;
     number.digits = digits;
-    return number;
+    return;
   }
   const char* const first = text.data() + start + (plus ? 1 : 0);
   const std::from_chars_result read =
       std::from_chars(first, text.data() + i, number.value, std::chars_format::fixed);
   number.readable = read.ec == std::errc() && read.ptr == text.data() + i;
-  return number;
+  return;
 }
 
 }  // namespace
 
 WrittenNumber readWrittenNumber(std::string_view text, std::size_t at) {
-  return readNumberAt(text, at);
+  WrittenNumber number;
+  readNumberInto(text, at, &number);
+  return number;
 }
 
 void appendRewrittenNumber(double value, const WrittenNumber& as, int decimals, std::string* out) {
@@ -473,6 +487,7 @@ bool scanWords(std::string_view piece, bool parameters, std::size_t* checksum, W
   while (i < piece.size() && (piece[i] == ' ' || piece[i] == '\t')) ++i;
   if (i < piece.size() && piece[i] == '/') ++i;
   bool afterLetter = false;
+  PlacedWord word;  // each word read into the same one, every field set again
   while (i < piece.size()) {
     if (!parameters) {
       // Between words, plain lines hold nothing that needs a look but these bytes.
@@ -493,7 +508,9 @@ bool scanWords(std::string_view piece, bool parameters, std::size_t* checksum, W
         ++i;
         continue;
       }
-      PlacedWord word{upper(c), false, readNumberAt(piece, i + 1)};
+      word.letter = upper(c);
+      word.parametric = false;
+      readNumberInto(piece, i + 1, &word.number);
       std::size_t next = word.number.end;
       if (parameters && word.number.start == word.number.end) {
         std::size_t value = i + 1;
