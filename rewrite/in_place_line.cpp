@@ -186,23 +186,30 @@ constexpr std::int64_t kWholePowersOfTen[] = {1,
 
 enum class Decimal { kWritten, kUnchanged, kTooLong };
 
+// The high 64 bits of a x b.
+__extension__ typedef unsigned __int128 Product;
+inline std::uint64_t highHalf(std::uint64_t a, std::uint64_t b) {
+  return static_cast<std::uint64_t>((static_cast<Product>(a) * b) >> 64);
+}
+
 // |value| divided by 10^n (n from 1 to 18), rounded half away from zero: half the divisor
-// added to the magnitude rounds it up at the half. The common small n divide by constants.
+// added to the magnitude rounds it up at the half. The common small n multiply by the
+// divisor's reciprocal, spelt out: inlined into a large function, the compiler fell back to a
+// division instruction, many times slower.
 [[gnu::always_inline]] inline std::uint64_t roundedDivision(std::uint64_t magnitude, int n) {
-  const auto divide = [magnitude](std::uint64_t divisor) {
-    return (magnitude + divisor / 2) / divisor;
-  };
   switch (n) {
     case 1:
-      return divide(10);
+      return highHalf(magnitude + 5, 0xCCCCCCCCCCCCCCCDULL) >> 3;
     case 2:
-      return divide(100);
+      return highHalf((magnitude + 50) >> 2, 0x28F5C28F5C28F5C3ULL) >> 2;
     case 3:
-      return divide(1000);
+      return highHalf((magnitude + 500) >> 3, 0x20C49BA5E353F7CFULL) >> 4;
     case 4:
-      return divide(10000);
-    default:
-      return divide(static_cast<std::uint64_t>(kWholePowersOfTen[n]));
+      return highHalf(magnitude + 5000, 0x346DC5D63886594BULL) >> 11;
+    default: {
+      const auto divisor = static_cast<std::uint64_t>(kWholePowersOfTen[n]);
+      return (magnitude + divisor / 2) / divisor;
+    }
   }
 }
 
@@ -710,8 +717,10 @@ InPlaceResult appendInPlace(std::string_view piece, const PlacedWords& placed,
   return writer.finish(placed.checksum);
 }
 
-InPlaceResult appendInPlace(std::string_view piece, const WordEdits::Table& table, bool inch,
-                            std::string* out) {
+// Compiled on its own, as the hot loop it is: inlined into the whole run, the compiler weighed
+// it as a cold part of a large function and divided by ten with a division instruction.
+[[gnu::noinline]] InPlaceResult appendInPlace(std::string_view piece, const WordEdits::Table& table,
+                                              bool inch, std::string* out) {
   InPlaceWriter writer(piece, table, inch, out);
   std::size_t checksum;
   scanWords(

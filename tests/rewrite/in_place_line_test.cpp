@@ -72,6 +72,10 @@ TEST(KeepBytes, RewritesOnlyTheNumbersThatChangeWhereTheyStand) {
       // to 1.001 and to 1.5015 lie just below.
       {"G1 X1.001\n", nullptr, 1.5f, "G1 X1.502\n"},
       {"G1 X1.001\n", "x:0.0005", 1.0f, "G1 X1.002\n"},
+      // Factors of more places: the exact result cut by 10^2, 10^3 and 10^4, halves away from 0.
+      {"G1 X1.002 Y-1.004\n", nullptr, 1.25f, "G1 X1.253 Y-1.255\n"},
+      {"G1 X1.001 Y-1.004\n", nullptr, 1.125f, "G1 X1.126 Y-1.13\n"},
+      {"G1 X1.002 Y-2.00005\n", nullptr, 1.0625f, "G1 X1.065 Y-2.12505\n"},
       // At least three decimals in millimetres, four in inches.
       {"G1 X1\n", "x:0.0002", 1.0f, "G1 X1\n"},
       {"G20\nG1 X1\n", "x:0.0002", 1.0f, "G20\nG1 X1.0002\n"},
