@@ -80,11 +80,20 @@ std::size_t findPlainLineBreak(std::string_view text, std::size_t from, std::siz
     const auto hits = (bytes == '\n') | (bytes == '\r');
     std::uint64_t halves[2];
     std::memcpy(halves, &hits, sizeof halves);
-    if (halves[0] == 0 && halves[1] == 0) {
-      i += 16;
-      continue;
+    if constexpr (std::endian::native == std::endian::big) {
+      halves[0] = __builtin_bswap64(halves[0]);
+      halves[1] = __builtin_bswap64(halves[1]);
     }
-    break;
+    // Straight to the first break of the block, rather than byte by byte from its start.
+    if (halves[0] != 0) {
+      i += static_cast<std::size_t>(std::countr_zero(halves[0])) / 8;
+      break;
+    }
+    if (halves[1] != 0) {
+      i += 8 + static_cast<std::size_t>(std::countr_zero(halves[1])) / 8;
+      break;
+    }
+    i += 16;
   }
   for (; i < size; ++i) {
     if (text[i] == '\n') {

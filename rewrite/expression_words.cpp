@@ -102,6 +102,10 @@ constexpr std::array<std::string_view, 14> kFunctions = {"ABS",    "ACOS", "ASIN
 
 }  // namespace
 
+std::size_t parametricEnd(std::string_view text, std::size_t at) {
+  return text[at] == '[' ? bracketEnd(text, at) : parameterEnd(text, at);
+}
+
 std::size_t functionCallEnd(std::string_view text, std::size_t at) {
   for (const std::string_view name : kFunctions) {
     if (text.size() - at < name.size()) continue;

@@ -20,6 +20,10 @@ std::size_t functionCallEnd(std::string_view text, std::size_t at);
 /// written.
 bool isControlLine(std::string_view piece);
 
+/// The end of the parameter or expression at `text[at]` ('#' or '['): #1, ##1, #<name>,
+/// #[..], [..] with brackets nested; npos when it does not end on the line's code.
+std::size_t parametricEnd(std::string_view text, std::size_t at);
+
 /// True when the code of `piece` (outside comments) holds a '{', which opens an expression of
 /// RepRapFirmware or a Klipper template: words the tool cannot read, left as written.
 bool hasBraceExpression(std::string_view piece);

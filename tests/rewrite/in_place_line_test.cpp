@@ -72,6 +72,10 @@ TEST(KeepBytes, RewritesOnlyTheNumbersThatChangeWhereTheyStand) {
       // to 1.001 and to 1.5015 lie just below.
       {"G1 X1.001\n", nullptr, 1.5f, "G1 X1.502\n"},
       {"G1 X1.001\n", "x:0.0005", 1.0f, "G1 X1.002\n"},
+      // Factors of more places: the exact result cut by 10^2, 10^3 and 10^4, halves away from 0.
+      {"G1 X1.002 Y-1.004\n", nullptr, 1.25f, "G1 X1.253 Y-1.255\n"},
+      {"G1 X1.001 Y-1.004\n", nullptr, 1.125f, "G1 X1.126 Y-1.13\n"},
+      {"G1 X1.002 Y-2.00005\n", nullptr, 1.0625f, "G1 X1.065 Y-2.12505\n"},
       // At least three decimals in millimetres, four in inches.
       {"G1 X1\n", "x:0.0002", 1.0f, "G1 X1\n"},
       {"G20\nG1 X1\n", "x:0.0002", 1.0f, "G20\nG1 X1.0002\n"},
@@ -82,6 +86,10 @@ TEST(KeepBytes, RewritesOnlyTheNumbersThatChangeWhereTheyStand) {
       {"G1 X0.0000001\n", nullptr, 2.0f, "G1 X0.0000002\n"},
       {"G1 X100000000000\n", nullptr, 10.0f, "G1 X1000000000000\n"},
       {"G1 X.25\n", "x:.5", 1.0f, "G1 X.75\n"},
+      // Eight digits and more, the point still kept and the zeros after it dropped.
+      {"G1 X999.9999 Y-0.0001\n", "x:0.0001,y:0.0001", 1.0f, "G1 X1000. Y0.\n"},
+      {"G1 X9999.9999 Y1234.5678\n", "x:0.0001", 10.0f, "G1 X100000. Y12345.678\n"},
+      {"G1 X.0001 Y-.1234567\n", nullptr, 3.0f, "G1 X.0003 Y-.3703701\n"},
       {"G1 X-.25\n", "x:.25", 1.0f, "G1 X0.\n"},
       {"G1 X+5\n", "x:1", 1.0f, "G1 X+6\n"},
       // Case, spacing and comments as written; a comment's words are no words.
@@ -208,6 +216,63 @@ TEST(RewrittenNumber, RoundsToTheDecimalsWrittenButAtLeastTheFewest) {
     appendRewrittenNumber(c.value, readWrittenNumber(c.written, 0), c.fewest, &out);
     EXPECT_EQ(out, c.text) << c.written << " -> " << c.value;
   }
+}
+
+TEST(WrittenNumber, ReadsTheSameWhateverFollowsIt) {
+  // Numbers with eight bytes of the line after their digits are read eight bytes at a time;
+  // alone, byte by byte. Both must agree, at every length of the whole part and the fraction.
+  const char* const numbers[] = {
+      "0",
+      "7",
+      "-7",
+      "+12.",
+      "1234567",
+      "12345678",
+      "123456789",
+      "1.5",
+      ".25",
+      "-.5",
+      "121.981",
+      "-3.1415926",
+      "0.80327",
+      "1234567.89",
+      "12.3456789",
+      "1234567.1234567",
+      "12345678.1234567",
+      "1.12345678",
+      "999999999999999",
+      "9999999999999999",
+      ".",
+      "-",
+      "+.",
+      "5.",
+      "00012.500",
+  };
+  const char* const tails[] = {" Y154.241 E0.80327", "X", ";        ", " .5 and more text"};
+  for (const char* number : numbers) {
+    const WrittenNumber alone = readWrittenNumber(number, 0);
+    for (const char* tail : tails) {
+      const std::string line = std::string(number) + tail;
+      const WrittenNumber read = readWrittenNumber(line, 0);
+      const std::string what = ::testing::PrintToString(line);
+      EXPECT_EQ(read.start, alone.start) << what;
+      EXPECT_EQ(read.end, alone.end) << what;
+      EXPECT_EQ(read.decimals, alone.decimals) << what;
+      EXPECT_EQ(read.point, alone.point) << what;
+      EXPECT_EQ(read.leadingDigit, alone.leadingDigit) << what;
+      EXPECT_EQ(read.plus, alone.plus) << what;
+      EXPECT_EQ(read.negative, alone.negative) << what;
+      EXPECT_EQ(read.exactDigits, alone.exactDigits) << what;
+      EXPECT_EQ(read.readable, alone.readable) << what;
+      EXPECT_EQ(valueOf(read), valueOf(alone)) << what;
+    }
+  }
+  const WrittenNumber x = readWrittenNumber("G1 X121.981 Y154.241 E0.80327", 4);
+  EXPECT_EQ(x.start, 4u);
+  EXPECT_EQ(x.end, 11u);
+  EXPECT_EQ(x.decimals, 3);
+  EXPECT_TRUE(x.exactDigits);
+  EXPECT_EQ(x.digits, 121981u);
 }
 
 }  // namespace
