@@ -14,8 +14,12 @@ namespace pathwrangle {
 class alignas(64) PreviewFollower::Path {
  public:
   // With `edits`, the path is the rewritten one: the values read are edited first.
-  Path(PreviewPaths::Layer layer, std::size_t budget, std::unique_ptr<WordEdits> edits)
-      : paths_(layer, budget), edits_(std::move(edits)) {}
+  // With `area`, the moves that leave it are drawn in the warning colour.
+  Path(PreviewPaths::Layer layer, std::size_t budget, std::unique_ptr<WordEdits> edits,
+       const WithinBox* area = nullptr)
+      : paths_(layer, budget), edits_(std::move(edits)) {
+    if (area != nullptr) paths_.setArea(*area);
+  }
   Path(const Path&) = delete;
   Path& operator=(const Path&) = delete;
 
@@ -35,7 +39,8 @@ class alignas(64) PreviewFollower::Path {
       printing_ = printing_ || values.has('E');
       moves_.clear();
       simulator_.run(records_.role(), records_.facts(), values, &moves_);
-      for (const Move& move : moves_) paths_.draw(move, printing_);
+      const bool inches = records_.role().inches;
+      for (const Move& move : moves_) paths_.draw(move, printing_, inches);
     }
     paths_.setUnits(simulator_.usedInches(), simulator_.usedMillimetres());
   }
@@ -50,10 +55,10 @@ class alignas(64) PreviewFollower::Path {
 };
 
 PreviewFollower::PreviewFollower(const Offsets& offsets, const ScaleFactors& factors,
-                                 std::size_t budget)
+                                 std::size_t budget, const WithinBox* area)
     : input_(std::make_unique<Path>(PreviewPaths::Layer::kUnderneath, budget / 4, nullptr)),
       output_(std::make_unique<Path>(PreviewPaths::Layer::kShown, budget - budget / 4,
-                                     std::make_unique<WordEdits>(offsets, factors))),
+                                     std::make_unique<WordEdits>(offsets, factors), area)),
       blocks_({[this](std::string_view block) { input_->follow(block); },
                [this](std::string_view block) { output_->follow(block); }}) {}
 

@@ -6,6 +6,7 @@
 #include "platform/background_blocks.h"
 #include "preview/preview_paths.h"
 #include "report/line_records.h"
+#include "rewrite/placement.h"
 #include "rewrite/line_transform.h"
 #include "rewrite/offsets.h"
 #include "rewrite/scale_factors.h"
@@ -20,7 +21,9 @@ class PreviewFollower : public LineWatch {
  public:
   /// `offsets` and `factors` are the transformer's; `budget` is the picture's (see
   /// PreviewPaths): three quarters of it for the rewritten path, the one the picture is for.
-  PreviewFollower(const Offsets& offsets, const ScaleFactors& factors, std::size_t budget);
+  /// `area`, if not null, is the machine's area that the rewritten path is drawn in.
+  PreviewFollower(const Offsets& offsets, const ScaleFactors& factors, std::size_t budget,
+                  const WithinBox* area = nullptr);
   ~PreviewFollower() override;
 
   void line(const LineRole& role, const LineFacts& facts, const WordValues& values) override;

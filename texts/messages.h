@@ -182,4 +182,11 @@ inline constexpr std::string_view kLegendGrid = "grid ";
 /// printf format of the note of a picture whose budget made it coarser than a pixel.
 inline constexpr const char* kLegendLoosenedFormat = "drawn to within %.0f pixels";
 
+/// The words of the preview picture's machine's area, the box of --within.
+inline constexpr std::string_view kLegendArea = "machine's area (--within)";
+inline constexpr std::string_view kLegendAreaInches = "for lines in inches";
+inline constexpr std::string_view kLegendLeaving = "leaves the machine's area";
+inline constexpr std::string_view kLegendJobLeaves = "the job leaves it";
+inline constexpr std::string_view kLegendJobFits = "the job stays in it";
+
 }  // namespace pathwrangle::messages
