@@ -6,9 +6,9 @@
 #include "platform/background_blocks.h"
 #include "preview/preview_paths.h"
 #include "report/line_records.h"
-#include "rewrite/placement.h"
 #include "rewrite/line_transform.h"
 #include "rewrite/offsets.h"
+#include "rewrite/placement.h"
 #include "rewrite/scale_factors.h"
 
 namespace pathwrangle {

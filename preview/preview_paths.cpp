@@ -50,7 +50,7 @@ constexpr double kRounding = 0.25;
 constexpr double kTravelStroke = 1.0;
 constexpr double kCutStroke = 3.0;
 constexpr double stroke(int style) {
-  return style == kTravel ? kTravelStroke
+  return style == kTravel          ? kTravelStroke
          : style == kLeavingTravel ? kTravelStroke + 1.0
          : style == kLeavingCut    ? kCutStroke + 1.0
                                    : kCutStroke;
@@ -129,8 +129,7 @@ std::vector<PreviewPaths::Path> PreviewPaths::paths() const {
     if (style == kTravel) {
       paths.push_back(Path{&d, shown ? "#909090" : "#dddddd", kTravelStroke, true, -1, false});
     } else if (style >= kLeavingTravel) {
-      paths.push_back(
-          Path{&d, kWarningColour, stroke(style), style == kLeavingTravel, -1, true});
+      paths.push_back(Path{&d, kWarningColour, stroke(style), style == kLeavingTravel, -1, true});
     } else {
       paths.push_back(Path{&d, shown ? kToolColours[i - kFirstCut] : "#c0c0c0", kCutStroke, false,
                            styles_[i].tool, false});

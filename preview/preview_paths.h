@@ -135,7 +135,7 @@ class alignas(64) PreviewPaths {
   double pixel_ = 0.0;
   Box cutting_;
   Point lastTo_{};                                // the end of the move last drawn, in extent_
-  Point lastCut_{};  // the end of the cut last drawn, in cutting_
+  Point lastCut_{};                               // the end of the cut last drawn, in cutting_
   std::vector<std::array<double, 2>> chordEnds_;  // an arc's, reused
   std::vector<std::array<double, 2>> marks_;
   std::uint64_t unevaluated_ = 0;

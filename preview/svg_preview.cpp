@@ -182,9 +182,9 @@ std::string svgPicture(const std::string& name, const PreviewPaths& shown,
          "\" height=\"" + number(header * px) + "\" fill=\"#f6f6f6\"/>\n";
   // The machine's area: a solid outline, named inside its upper left corner.
   for (const auto& [x0, x1, y0, y1] : areas) {
-    out += "<rect x=\"" + number(x0) + "\" y=\"" + number(-y1) + "\" width=\"" +
-           number(x1 - x0) + "\" height=\"" + number(y1 - y0) + "\" fill=\"none\" stroke=\"" +
-           kAreaColour + "\" stroke-width=\"" + number(2 * px) + "\"/>\n";
+    out += "<rect x=\"" + number(x0) + "\" y=\"" + number(-y1) + "\" width=\"" + number(x1 - x0) +
+           "\" height=\"" + number(y1 - y0) + "\" fill=\"none\" stroke=\"" + kAreaColour +
+           "\" stroke-width=\"" + number(2 * px) + "\"/>\n";
     out += text(x0 + 8 * px, -y1 + 26 * px, kFont, std::string(messages::kLegendArea));
   }
 
@@ -240,9 +240,8 @@ std::string svgPicture(const std::string& name, const PreviewPaths& shown,
   };
   const std::string after = underneath != nullptr ? std::string(messages::kLegendAfter) : "";
   const std::vector<PreviewPaths::Path> styles = shown.paths();
-  const bool tools = std::count_if(styles.begin(), styles.end(), [](const auto& p) {
-                       return !p.dashed && !p.leaving;
-                     }) > 1;
+  const bool tools = std::count_if(styles.begin(), styles.end(),
+                                   [](const auto& p) { return !p.dashed && !p.leaving; }) > 1;
   for (const PreviewPaths::Path& path : styles) {
     std::string words = after;
     if (path.dashed) {
@@ -288,7 +287,8 @@ std::string svgPicture(const std::string& name, const PreviewPaths& shown,
       words += "X " + twoDecimals(x0) + " to " + twoDecimals(x1) + ", Y " + twoDecimals(y0) +
                " to " + twoDecimals(y1) + " mm";
     }
-    words += "; " + std::string(shown.left() ? messages::kLegendJobLeaves : messages::kLegendJobFits);
+    words +=
+        "; " + std::string(shown.left() ? messages::kLegendJobLeaves : messages::kLegendJobFits);
     out += "<path d=\"M" + number(left + 16 * px) + " " + number(line4 - 7 * px) + "h" +
            number(44 * px) + "\" stroke=\"" + kAreaColour + "\" stroke-width=\"" + number(2 * px) +
            "\"/>\n";

@@ -321,19 +321,25 @@ TEST(SvgPreview, DrawsTheMachinesAreaAndTheMovesThatLeaveIt) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::vector<std::array<double, 2>> warned;  // points on moves drawn in the warning colour
+    std::vector<std::array<double, 2>> warned;   // points on moves drawn in the warning colour
     std::vector<std::array<double, 2>> fitting;  // points on moves that are not
     std::vector<std::array<double, 2>> edges;    // points on the area's outline, off the job
   };
   const Case cases[] = {
       // Only the arc's bulge leaves, beyond X 35; the square's straight sides stay.
-      {{"--within", "0:35,0:30"}, 1, {{40, 20}, {30 + 10 * 0.6, 20 + 10 * 0.8}},
-       {{20, 10}, {10, 20}, {20, 30}}, {{35, 2}, {2, 30}, {20, 0}}},
+      {{"--within", "0:35,0:30"},
+       1,
+       {{40, 20}, {30 + 10 * 0.6, 20 + 10 * 0.8}},
+       {{20, 10}, {10, 20}, {20, 30}},
+       {{35, 2}, {2, 30}, {20, 0}}},
       // Only the rapid up to Z 25 leaves, and the rapid from up there back to the origin.
       {{"--within", "0:40,0:30,-1:20"}, 1, {{5, 5}}, {{20, 10}, {40, 20}}, {{40, 2}, {2, 30}}},
       // Moved 5 to the left, all of it fits: nothing is in the warning colour.
-      {{"-q", "-t", "x:-5", "-o", "out.nc", "--within", "-5:40,0:30"}, 0, {},
-       {{15, 10}, {35, 20}}, {{40, 2}, {2, 30}}},
+      {{"-q", "-t", "x:-5", "-o", "out.nc", "--within", "-5:40,0:30"},
+       0,
+       {},
+       {{15, 10}, {35, 20}},
+       {{40, 2}, {2, 30}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -345,8 +351,7 @@ TEST(SvgPreview, DrawsTheMachinesAreaAndTheMovesThatLeaveIt) {
     ASSERT_EQ(result.status, c.status) << result.err;
     ASSERT_TRUE(dir.exists("view.svg"));
     const std::string texts = textsOf(dir, "view.svg");
-    EXPECT_NE(texts.find(std::string(messages::kLegendArea) + ": X "), std::string::npos)
-        << texts;
+    EXPECT_NE(texts.find(std::string(messages::kLegendArea) + ": X "), std::string::npos) << texts;
     EXPECT_NE(texts.find(c.warned.empty() ? messages::kLegendJobFits : messages::kLegendJobLeaves),
               std::string::npos)
         << texts;
@@ -400,13 +405,12 @@ TEST(SvgPreview, AFailedWriteLeavesNothingAndSaysWhy) {
 TEST(SvgPreview, AFailedPictureFailsTheRunAndLeavesAnInPlaceInputAlone) {
   ScratchDirectory dir;
   dir.write("part.nc", kOutline);
-  ToolResult result =
-      runTool({"-q", "-t", "x:1", "-o", "out.nc", "-g", "missing/view.svg", "part.nc"},
-              inDirectory(dir));
+  ToolResult result = runTool(
+      {"-q", "-t", "x:1", "-o", "out.nc", "-g", "missing/view.svg", "part.nc"}, inDirectory(dir));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.nc", "part.nc"}));
-  result = runTool({"-q", "-w", "-t", "x:1", "-g", "missing/view.svg", "part.nc"},
-                   inDirectory(dir));
+  result =
+      runTool({"-q", "-w", "-t", "x:1", "-g", "missing/view.svg", "part.nc"}, inDirectory(dir));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(dir.read("part.nc"), kOutline);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.nc", "part.nc"}));
