@@ -15,8 +15,9 @@ namespace pathwrangle {
 
 /// Follows the input's path and the rewritten path of a transformation into a picture: the
 /// values of each line's words in the line's modes, as the transformer shows them, and those
-/// values edited as the transformer edits the words, so neither text is parsed again. Each
-/// path is simulated and drawn on a thread of its own while the rewriting goes on.
+/// values edited as the transformer edits the words, so neither text is parsed again. The
+/// paths are followed while the rewriting goes on: the input's simulated and drawn on a thread
+/// of its own, the rewritten one, drawn finer, on two (one simulates it, the next draws it).
 class PreviewFollower : public LineWatch {
  public:
   /// `offsets` and `factors` are the transformer's; `budget` is the picture's (see
