@@ -86,7 +86,11 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   if (plan.json || !plan.previewPath.empty()) {
     report = std::make_unique<JsonReport>();
     if (!plan.previewPath.empty()) {
-      report->setMoveObserver([&](const Move& move, bool printing) { shown.draw(move, printing); });
+      if (plan.within) shown.setArea(*plan.within);
+      // Called after the line's run: the report's simulator is in the line's units.
+      report->setMoveObserver([&](const Move& move, bool printing) {
+        shown.draw(move, printing, report->simulator().millimetres(1.0f) != 1.0);
+      });
       report->setUnevaluatedObserver([&] { shown.unevaluated(); });
     }
   }
@@ -114,9 +118,9 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
     report->finish();
     shown.setUnits(report->simulator().usedInches(), report->simulator().usedMillimetres());
   }
-  // A job that leaves the box of --within gets no picture: nothing is written for it.
-  const bool fits = !within || within->check().fits();
-  if (fits && writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
+  // Dump mode only checks: a job that leaves the box of --within gets its picture too, which
+  // shows where it leaves.
+  if (writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
   if (plan.json) {
     Console(false, false).report(report->text(plan.inputPath));
   } else {
@@ -208,7 +212,8 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   if (plan.keep) transformer.keepBytes();
   std::unique_ptr<PreviewFollower> preview;
   if (!plan.previewPath.empty()) {
-    preview = std::make_unique<PreviewFollower>(offsets, plan.factors, kPictureBudget);
+    preview = std::make_unique<PreviewFollower>(offsets, plan.factors, kPictureBudget,
+                                                plan.within ? &*plan.within : nullptr);
     transformer.setWatch(preview.get());
   }
   std::unique_ptr<WithinRun> within;

@@ -1,5 +1,9 @@
 #include "preview/preview_follower.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "model/motion.h"
@@ -14,8 +18,17 @@ namespace pathwrangle {
 class alignas(64) PreviewFollower::Path {
  public:
   // With `edits`, the path is the rewritten one: the values read are edited first.
-  Path(PreviewPaths::Layer layer, std::size_t budget, std::unique_ptr<WordEdits> edits)
-      : paths_(layer, budget), edits_(std::move(edits)) {}
+  // With `area`, the moves that leave it are drawn in the warning colour. With `split`, the
+  // moves are drawn on a thread of their own, after the one that simulates them.
+  Path(PreviewPaths::Layer layer, std::size_t budget, std::unique_ptr<WordEdits> edits,
+       const WithinBox* area, bool split)
+      : paths_(layer, budget), edits_(std::move(edits)) {
+    if (area != nullptr) paths_.setArea(*area);
+    if (split) {
+      drawing_ = std::make_unique<BackgroundBlocks>(
+          std::vector<BackgroundBlocks::Consumer>{[this](std::string_view block) { draw(block); }});
+    }
+  }
   Path(const Path&) = delete;
   Path& operator=(const Path&) = delete;
 
@@ -27,7 +40,11 @@ class alignas(64) PreviewFollower::Path {
     while (at < end) {
       at = records_.read(at);
       if (records_.unevaluated()) {
-        paths_.unevaluated();
+        if (drawing_) {
+          pass(Batch{0, false, false, true}, nullptr);
+        } else {
+          paths_.unevaluated();
+        }
         continue;
       }
       if (edits_) edits_->apply(records_.role(), records_.mutableValues());
@@ -35,25 +52,77 @@ class alignas(64) PreviewFollower::Path {
       printing_ = printing_ || values.has('E');
       moves_.clear();
       simulator_.run(records_.role(), records_.facts(), values, &moves_);
-      for (const Move& move : moves_) paths_.draw(move, printing_);
+      const bool inches = records_.role().inches;
+      if (drawing_) {
+        for (std::size_t i = 0; i < moves_.size(); i += kBatchMoves) {
+          const auto count = static_cast<std::uint32_t>(std::min(kBatchMoves, moves_.size() - i));
+          pass(Batch{count, printing_, inches, false}, moves_.data() + i);
+        }
+      } else {
+        for (const Move& move : moves_) paths_.draw(move, printing_, inches);
+      }
     }
+  }
+
+  // Draws what is still to be drawn; after the last block was followed.
+  void finish() {
+    if (drawing_) drawing_->finish();
     paths_.setUnits(simulator_.usedInches(), simulator_.usedMillimetres());
   }
 
  private:
+  // The moves of a line, or a line not evaluated, as they pass to the drawing thread: the
+  // batch, then its moves' bytes.
+  struct Batch {
+    std::uint32_t moves;
+    bool printing;
+    bool inches;
+    bool unevaluated;
+  };
+  static_assert(std::is_trivially_copyable_v<Move> && std::is_trivially_copyable_v<Batch>);
+  static constexpr std::size_t kBatchMoves = 256;  // a batch within the room a record may take
+
+  void pass(const Batch& batch, const Move* moves) {
+    const std::size_t bytes = batch.moves * sizeof(Move);
+    char* at = drawing_->claim(sizeof batch + bytes);
+    std::memcpy(at, &batch, sizeof batch);
+    if (bytes > 0) std::memcpy(at + sizeof batch, moves, bytes);
+    drawing_->advance(at + sizeof batch + bytes);
+  }
+
+  // On the drawing thread.
+  void draw(std::string_view block) {
+    for (const char* at = block.data(); at < block.data() + block.size();) {
+      Batch batch;
+      std::memcpy(&batch, at, sizeof batch);
+      at += sizeof batch;
+      if (batch.unevaluated) paths_.unevaluated();
+      for (std::uint32_t i = 0; i < batch.moves; ++i, at += sizeof(Move)) {
+        Move move;
+        std::memcpy(&move, at, sizeof move);
+        paths_.draw(move, batch.printing, batch.inches);
+      }
+    }
+  }
+
   PreviewPaths paths_;
   std::unique_ptr<WordEdits> edits_;
   LineRecordReader records_;
   MotionSimulator simulator_;
   std::vector<Move> moves_;
   bool printing_ = false;  // the file has had E words
+  // Last: it stops the drawing thread before the paths go.
+  std::unique_ptr<BackgroundBlocks> drawing_;
 };
 
 PreviewFollower::PreviewFollower(const Offsets& offsets, const ScaleFactors& factors,
-                                 std::size_t budget)
-    : input_(std::make_unique<Path>(PreviewPaths::Layer::kUnderneath, budget / 4, nullptr)),
+                                 std::size_t budget, const WithinBox* area)
+    // The path shown is drawn finer than the one underneath, and follows the edited values:
+    // twice the work, which two threads share.
+    : input_(std::make_unique<Path>(PreviewPaths::Layer::kUnderneath, budget / 4, nullptr, nullptr,
+                                    false)),
       output_(std::make_unique<Path>(PreviewPaths::Layer::kShown, budget - budget / 4,
-                                     std::make_unique<WordEdits>(offsets, factors))),
+                                     std::make_unique<WordEdits>(offsets, factors), area, true)),
       blocks_({[this](std::string_view block) { input_->follow(block); },
                [this](std::string_view block) { output_->follow(block); }}) {}
 
@@ -67,7 +136,11 @@ void PreviewFollower::unevaluated() {
   blocks_.advance(records_.writeUnevaluated(blocks_.claim(LineRecordWriter::kLongest)));
 }
 
-void PreviewFollower::finish() { blocks_.finish(); }
+void PreviewFollower::finish() {
+  blocks_.finish();
+  input_->finish();
+  output_->finish();
+}
 
 const PreviewPaths& PreviewFollower::shown() const { return output_->paths(); }
 const PreviewPaths& PreviewFollower::underneath() const { return input_->paths(); }

@@ -8,19 +8,23 @@
 #include "report/line_records.h"
 #include "rewrite/line_transform.h"
 #include "rewrite/offsets.h"
+#include "rewrite/placement.h"
 #include "rewrite/scale_factors.h"
 
 namespace pathwrangle {
 
 /// Follows the input's path and the rewritten path of a transformation into a picture: the
 /// values of each line's words in the line's modes, as the transformer shows them, and those
-/// values edited as the transformer edits the words, so neither text is parsed again. Each
-/// path is simulated and drawn on a thread of its own while the rewriting goes on.
+/// values edited as the transformer edits the words, so neither text is parsed again. The
+/// paths are followed while the rewriting goes on: the input's simulated and drawn on a thread
+/// of its own, the rewritten one, drawn finer, on two (one simulates it, the next draws it).
 class PreviewFollower : public LineWatch {
  public:
   /// `offsets` and `factors` are the transformer's; `budget` is the picture's (see
   /// PreviewPaths): three quarters of it for the rewritten path, the one the picture is for.
-  PreviewFollower(const Offsets& offsets, const ScaleFactors& factors, std::size_t budget);
+  /// `area`, if not null, is the machine's area that the rewritten path is drawn in.
+  PreviewFollower(const Offsets& offsets, const ScaleFactors& factors, std::size_t budget,
+                  const WithinBox* area = nullptr);
   ~PreviewFollower() override;
 
   void line(const LineRole& role, const LineFacts& facts, const WordValues& values) override;

@@ -18,7 +18,11 @@ constexpr int kFirstCut = 1;
 constexpr const char* kToolColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
                                         "#9467bd", "#8c564b", "#e377c2", "#17becf"};
 constexpr int kColours = 8;
-static_assert(kFirstCut + kColours <= PreviewPaths::kMaxStyles);
+// Moves that leave the machine's area, over all others.
+constexpr int kLeavingTravel = kFirstCut + kColours;
+constexpr int kLeavingCut = kLeavingTravel + 1;
+constexpr const char* kWarningColour = "#ff0000";
+static_assert(kLeavingCut < static_cast<int>(PreviewPaths::kMaxStyles));
 
 // Points farther than this from the origin (a thousand kilometres), or not finite, are no
 // place a machine goes: moves to them are not drawn.
@@ -42,12 +46,16 @@ constexpr double kMerge = 0.45;
 constexpr double kChord = 0.15;  // an arc's chords from its circle
 constexpr double kRounding = 0.25;
 
-// Travel's strokes are a pixel wide, the cuts' three.
+// Travel's strokes are a pixel wide, the cuts' three; those that leave the area a pixel more.
 constexpr double kTravelStroke = 1.0;
 constexpr double kCutStroke = 3.0;
-constexpr double reach(int style) {
-  return 1.0 + (style == kTravel ? kTravelStroke : kCutStroke) / 2.0 - kRounding - kChord;
+constexpr double stroke(int style) {
+  return style == kTravel          ? kTravelStroke
+         : style == kLeavingTravel ? kTravelStroke + 1.0
+         : style == kLeavingCut    ? kCutStroke + 1.0
+                                   : kCutStroke;
 }
+constexpr double reach(int style) { return 1.0 + stroke(style) / 2.0 - kRounding - kChord; }
 
 // Decimals enough that rounding moves a number by a quarter of `pixel` at most.
 int decimalsFor(double pixel) {
@@ -60,19 +68,25 @@ double squared(double x, double y) { return x * x + y * y; }
 
 PreviewPaths::PreviewPaths(Layer layer, std::size_t budget)
     : layer_(layer), budgetStep_(budget / 16), nextLoosening_(budget) {
-  const int styles = layer == Layer::kShown ? kFirstCut + kColours : kFirstCut + 1;
+  const int styles = layer == Layer::kShown ? kLeavingCut + 1 : kFirstCut + 1;
   styleCount_ = static_cast<std::size_t>(styles);
 }
 
 PreviewPaths::~PreviewPaths() = default;
 
-void PreviewPaths::draw(const Move& move, bool printing) {
+void PreviewPaths::draw(const Move& move, bool printing, bool inches) {
   printing_ = printing_ || printing;
   // Everything but travel is drawn solid, probes included.
   const bool travel = move.kind == Move::Kind::kRapid || (printing && !move.extruding);
   ArcExtremes extremes;
   if (drawableArc(move)) extremes = arcExtremes(move);
+  const bool leaving = area_ && area_->leaves(move, extremes, inches);
+  left_ = left_ || leaving;
   if (travel) {
+    if (leaving) {
+      add(kLeavingTravel, move, extremes);
+      return;
+    }
     add(kTravel, move, extremes);
     return;
   }
@@ -89,7 +103,8 @@ void PreviewPaths::draw(const Move& move, bool printing) {
     for (const Point& p : extremes) cutting_.add(p, 3);
     lastCut_ = move.to;
   }
-  add(kFirstCut + (move.tool % kColours + kColours) % kColours, move, extremes);
+  add(leaving ? kLeavingCut : kFirstCut + (move.tool % kColours + kColours) % kColours, move,
+      extremes);
 }
 
 void PreviewPaths::unevaluated() {
@@ -110,11 +125,14 @@ std::vector<PreviewPaths::Path> PreviewPaths::paths() const {
   for (std::size_t i = 0; i < styleCount_; ++i) {
     const std::string& d = styles_[i].d;
     if (d.empty()) continue;
-    if (i == kTravel) {
-      paths.push_back(Path{&d, shown ? "#909090" : "#dddddd", kTravelStroke, true, -1});
+    const int style = static_cast<int>(i);
+    if (style == kTravel) {
+      paths.push_back(Path{&d, shown ? "#909090" : "#dddddd", kTravelStroke, true, -1, false});
+    } else if (style >= kLeavingTravel) {
+      paths.push_back(Path{&d, kWarningColour, stroke(style), style == kLeavingTravel, -1, true});
     } else {
       paths.push_back(Path{&d, shown ? kToolColours[i - kFirstCut] : "#c0c0c0", kCutStroke, false,
-                           styles_[i].tool});
+                           styles_[i].tool, false});
     }
   }
   return paths;

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/motion.h"
 #include "preview/ink_coverage.h"
+#include "preview/machine_area.h"
 #include "report/box.h"
 
 namespace pathwrangle {
@@ -32,8 +34,9 @@ namespace pathwrangle {
 class alignas(64) PreviewPaths {
  public:
   enum class Layer { kShown, kUnderneath };
-  /// Travel and a cut style for each of eight tool colours.
-  static constexpr std::size_t kMaxStyles = 9;
+  /// Travel, a cut style for each of eight tool colours, and travel and cuts that leave the
+  /// machine's area.
+  static constexpr std::size_t kMaxStyles = 11;
   /// The places of lines not evaluated that are marked, at most.
   static constexpr std::size_t kMaxMarks = 1000;
 
@@ -45,8 +48,16 @@ class alignas(64) PreviewPaths {
   PreviewPaths& operator=(const PreviewPaths&) = delete;
 
   /// Draws `move`; `printing` tells whether the file has had E words so far, which makes its
-  /// moves that do not extrude travel.
-  void draw(const Move& move, bool printing);
+  /// moves that do not extrude travel; `inches`, whether its line is in inches, which the
+  /// limits of the machine's area without a unit are in.
+  void draw(const Move& move, bool printing, bool inches = false);
+
+  /// Draws the moves that leave `area` from now on in the warning colour, and the area in the
+  /// picture; for the path shown.
+  void setArea(const WithinBox& area) { area_.emplace(area); }
+  const std::optional<MachineArea>& area() const { return area_; }
+  /// True when a move drawn left the area.
+  bool left() const { return left_; }
 
   /// Counts a line that could not be evaluated (parameters, expressions) and marks where the
   /// machine stood when it came: the end of the last move drawn, or the origin.
@@ -66,7 +77,8 @@ class alignas(64) PreviewPaths {
     const char* colour;
     double strokePixels;  ///< the stroke's width in pixels of the view
     bool dashed;
-    int tool;  ///< the number of the first tool that cut in it, or -1 for travel
+    int tool;      ///< the number of the first tool that cut in it, or -1 for travel
+    bool leaving;  ///< its moves leave the machine's area
   };
   /// The paths that hold anything, in the order they are drawn: travel under the cuts.
   std::vector<Path> paths() const;
@@ -123,7 +135,7 @@ class alignas(64) PreviewPaths {
   double pixel_ = 0.0;
   Box cutting_;
   Point lastTo_{};                                // the end of the move last drawn, in extent_
-  Point lastCut_{};  // the end of the cut last drawn, in cutting_
+  Point lastCut_{};                               // the end of the cut last drawn, in cutting_
   std::vector<std::array<double, 2>> chordEnds_;  // an arc's, reused
   std::vector<std::array<double, 2>> marks_;
   std::uint64_t unevaluated_ = 0;
@@ -131,6 +143,8 @@ class alignas(64) PreviewPaths {
   bool inches_ = false;
   bool millimetres_ = false;
   double loosening_ = 1.0;
+  std::optional<MachineArea> area_;
+  bool left_ = false;
   std::size_t bytes_ = 0;      // of path data
   std::size_t budgetStep_;     // the size of path data between loosenings after the first
   std::size_t nextLoosening_;  // the size of path data that next loosens the pixel

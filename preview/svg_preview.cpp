@@ -18,6 +18,8 @@ constexpr double kFont = 22.0;
 constexpr double kHeader = 150.0;      // the band above the job for the title and legend
 constexpr double kGridSpacing = 80.0;  // grid lines at least this far apart
 constexpr const char* kMarkColour = "#d000d0";
+constexpr double kAreaLine = 44.0;  // the header's line for the machine's area
+constexpr const char* kAreaColour = "#000000";
 
 // Appends `c`, escaped as XML text wants it.
 void appendEscaped(std::string* out, char c) {
@@ -94,13 +96,27 @@ std::string svgPicture(const std::string& name, const PreviewPaths& shown,
                        const PreviewPaths* underneath) {
   Box extent = shown.extent();
   if (underneath != nullptr) extent.merge(underneath->extent());
+  // The machine's area as the file's lines read its limits: for lines in millimetres (as a
+  // controller starts) and for lines in inches, whichever the file used.
+  std::vector<std::array<double, 4>> areas;
+  if (shown.area()) {
+    if (!shown.inches() || shown.millimetres()) areas.push_back(shown.area()->outline(false));
+    if (shown.inches() && shown.area()->outline(true) != shown.area()->outline(false)) {
+      areas.push_back(shown.area()->outline(true));
+    }
+    for (const auto& [x0, x1, y0, y1] : areas) {
+      extent.add({x0, y0, 0.0}, 3);
+      extent.add({x1, y1, 0.0}, 3);
+    }
+  }
+  const double header = kHeader + (areas.empty() ? 0.0 : kAreaLine);
   const View view = viewOf(extent);
   const double px = view.pixel;  // millimetres per pixel of the default view
   const double left = view.left;
   const double jobTop = -(view.bottom + view.height);  // Y downwards from here
-  const double top = jobTop - kHeader * px;
+  const double top = jobTop - header * px;
   const double viewWidth = view.width;
-  const double viewHeight = view.height + kHeader * px;
+  const double viewHeight = view.height + header * px;
   const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(px))) + 1, 0, 6);
   const auto number = [&](double value) {
     std::string text;
@@ -163,7 +179,14 @@ std::string svgPicture(const std::string& name, const PreviewPaths& shown,
   out += "<g fill=\"#707070\">\n" + labels + "</g>\n";
   // The header's band, over the grid.
   out += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" + number(viewWidth) +
-         "\" height=\"" + number(kHeader * px) + "\" fill=\"#f6f6f6\"/>\n";
+         "\" height=\"" + number(header * px) + "\" fill=\"#f6f6f6\"/>\n";
+  // The machine's area: a solid outline, named inside its upper left corner.
+  for (const auto& [x0, x1, y0, y1] : areas) {
+    out += "<rect x=\"" + number(x0) + "\" y=\"" + number(-y1) + "\" width=\"" + number(x1 - x0) +
+           "\" height=\"" + number(y1 - y0) + "\" fill=\"none\" stroke=\"" + kAreaColour +
+           "\" stroke-width=\"" + number(2 * px) + "\"/>\n";
+    out += text(x0 + 8 * px, -y1 + 26 * px, kFont, std::string(messages::kLegendArea));
+  }
 
   // Below the paths, so that nothing hides a move: the box, the origin and the marks.
   if (cutting.any) {
@@ -217,16 +240,19 @@ std::string svgPicture(const std::string& name, const PreviewPaths& shown,
   };
   const std::string after = underneath != nullptr ? std::string(messages::kLegendAfter) : "";
   const std::vector<PreviewPaths::Path> styles = shown.paths();
-  const bool tools =
-      std::count_if(styles.begin(), styles.end(), [](const auto& p) { return !p.dashed; }) > 1;
+  const bool tools = std::count_if(styles.begin(), styles.end(),
+                                   [](const auto& p) { return !p.dashed && !p.leaving; }) > 1;
   for (const PreviewPaths::Path& path : styles) {
     std::string words = after;
     if (path.dashed) {
       words += shown.printing() ? messages::kLegendTravel : messages::kLegendRapid;
     } else {
       words += shown.printing() ? messages::kLegendExtrusion : messages::kLegendCut;
-      if (tools) words += ", " + std::string(messages::kLegendTool) + std::to_string(path.tool);
+      if (tools && !path.leaving) {
+        words += ", " + std::string(messages::kLegendTool) + std::to_string(path.tool);
+      }
     }
+    if (path.leaving) words += ", " + std::string(messages::kLegendLeaving);
     entry(path.colour, path.strokePixels, path.dashed, words);
   }
   if (underneath != nullptr && !underneath->paths().empty()) {
@@ -252,6 +278,22 @@ std::string svgPicture(const std::string& name, const PreviewPaths& shown,
     place += "; " + std::string(loosened);
   }
   out += text(left + 16 * px, line3, kFont, place, " fill=\"#333333\"");
+  if (!areas.empty()) {
+    const double line4 = line3 + kAreaLine * px;
+    std::string words = std::string(messages::kLegendArea) + ": ";
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      const auto& [x0, x1, y0, y1] = areas[i];
+      if (i > 0) words += "; " + std::string(messages::kLegendAreaInches) + " ";
+      words += "X " + twoDecimals(x0) + " to " + twoDecimals(x1) + ", Y " + twoDecimals(y0) +
+               " to " + twoDecimals(y1) + " mm";
+    }
+    words +=
+        "; " + std::string(shown.left() ? messages::kLegendJobLeaves : messages::kLegendJobFits);
+    out += "<path d=\"M" + number(left + 16 * px) + " " + number(line4 - 7 * px) + "h" +
+           number(44 * px) + "\" stroke=\"" + kAreaColour + "\" stroke-width=\"" + number(2 * px) +
+           "\"/>\n";
+    out += text(left + 70 * px, line4, kFont, words);
+  }
   out += "</svg>\n";
   return out;
 }

@@ -190,4 +190,11 @@ inline constexpr const char* kParameterLinesFormat =
 inline constexpr const char* kWrappedWordsFormat =
     "Words the controller will move (parameters and expressions): %llu\n";
 
+/// The words of the preview picture's machine's area, the box of --within.
+inline constexpr std::string_view kLegendArea = "machine's area (--within)";
+inline constexpr std::string_view kLegendAreaInches = "for lines in inches";
+inline constexpr std::string_view kLegendLeaving = "leaves the machine's area";
+inline constexpr std::string_view kLegendJobLeaves = "the job leaves it";
+inline constexpr std::string_view kLegendJobFits = "the job stays in it";
+
 }  // namespace pathwrangle::messages

@@ -223,7 +223,8 @@ TEST(Within, NamesTheFirstLineThatLeavesTheBox) {
       dir.write("job.nc", kJob);
       std::vector<std::string> args = c.args;
       if (transform) args.insert(args.end(), {"-q", "-o", output});
-      // The picture too is written only for a job that fits.
+      // A rewrite writes the picture only for a job that fits; a dump, which only checks,
+      // writes it either way.
       if (std::string(output) != "-") args.insert(args.end(), {"-g", "job.svg"});
       args.push_back("job.nc");
       const ToolResult result = runIn(dir, args);
@@ -240,7 +241,10 @@ TEST(Within, NamesTheFirstLineThatLeavesTheBox) {
         if (transform) {
           EXPECT_EQ(result.out, "");
         }
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"job.nc"});
+        const std::vector<std::string> written =
+            transform ? std::vector<std::string>{"job.nc"}
+                      : std::vector<std::string>{"job.nc", "job.svg"};
+        EXPECT_EQ(dir.entries(), written);
       }
     }
   }

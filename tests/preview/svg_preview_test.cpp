@@ -307,6 +307,89 @@ TEST(SvgPreview, APrintersMovesWithoutExtrusionAreTravel) {
   EXPECT_NE(pathIn(svg, "#c0c0c0").find("M0 0l10 0"), std::string::npos) << svg;
 }
 
+// With --within, the box is drawn as the machine's area, and a move that leaves it in the
+// warning colour: in dump mode, which only checks, whether the job fits or not; in a rewrite,
+// which writes nothing for a job that leaves, only for one that fits.
+TEST(SvgPreview, DrawsTheMachinesAreaAndTheMovesThatLeaveIt) {
+  constexpr std::array<int, 3> kWarning{0xff, 0x00, 0x00};
+  constexpr std::array<int, 3> kAreaBlack{0x00, 0x00, 0x00};
+  // A 20 x 20 square from (10, 10), its right side a half circle that bulges to X 40, a rapid
+  // up to Z 25 and one back to the origin.
+  const char* const kJob =
+      "G21 G90\nG0 X10 Y10 Z5\nG1 Z-1 F300\nG1 X30\nG3 X30 Y30 I0 J10\nG1 X10\nG1 Y10\n"
+      "G0 Z25\nG0 X0 Y0\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::array<double, 2>> warned;   // points on moves drawn in the warning colour
+    std::vector<std::array<double, 2>> fitting;  // points on moves that are not
+    std::vector<std::array<double, 2>> edges;    // points on the area's outline, off the job
+  };
+  const Case cases[] = {
+      // Only the arc's bulge leaves, beyond X 35; the square's straight sides stay.
+      {{"--within", "0:35,0:30"},
+       1,
+       {{40, 20}, {30 + 10 * 0.6, 20 + 10 * 0.8}},
+       {{20, 10}, {10, 20}, {20, 30}},
+       {{35, 2}, {2, 30}, {20, 0}}},
+      // Only the rapid up to Z 25 leaves, and the rapid from up there back to the origin.
+      {{"--within", "0:40,0:30,-1:20"}, 1, {{5, 5}}, {{20, 10}, {40, 20}}, {{40, 2}, {2, 30}}},
+      // Moved 5 to the left, all of it fits: nothing is in the warning colour.
+      {{"-q", "-t", "x:-5", "-o", "out.nc", "--within", "-5:40,0:30"},
+       0,
+       {},
+       {{15, 10}, {35, 20}},
+       {{40, 2}, {2, 30}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    ScratchDirectory dir;
+    dir.write("job.nc", kJob);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-g", "view.svg", "job.nc"});
+    const ToolResult result = runTool(args, inDirectory(dir));
+    ASSERT_EQ(result.status, c.status) << result.err;
+    ASSERT_TRUE(dir.exists("view.svg"));
+    const std::string texts = textsOf(dir, "view.svg");
+    EXPECT_NE(texts.find(std::string(messages::kLegendArea) + ": X "), std::string::npos) << texts;
+    EXPECT_NE(texts.find(c.warned.empty() ? messages::kLegendJobFits : messages::kLegendJobLeaves),
+              std::string::npos)
+        << texts;
+    EXPECT_EQ(texts.find(messages::kLegendLeaving) != std::string::npos, !c.warned.empty())
+        << texts;
+    const Picture picture = render(dir, "view.svg");
+    for (const auto& [x, y] : c.warned) EXPECT_TRUE(picture.near(x, y, kWarning)) << x << " " << y;
+    for (const auto& [x, y] : c.fitting) {
+      EXPECT_FALSE(picture.near(x, y, kWarning)) << x << " " << y;
+      EXPECT_TRUE(picture.near(x, y, kToolColour)) << x << " " << y;
+    }
+    for (const auto& [x, y] : c.edges) EXPECT_TRUE(picture.near(x, y, kAreaBlack)) << x << " " << y;
+    // Outside the area, off its outline, the grid's background.
+    EXPECT_FALSE(picture.near(20, -1.5, kAreaBlack, 1));
+  }
+  // Without --within, no area.
+  ScratchDirectory dir;
+  dir.write("job.nc", kJob);
+  ASSERT_EQ(runTool({"-q", "-g", "view.svg", "job.nc"}, inDirectory(dir)).status, 0);
+  EXPECT_EQ(textsOf(dir, "view.svg").find(messages::kLegendArea), std::string::npos);
+}
+
+// A limit without a unit is in the units of the line: a file in inches has an area in inches,
+// drawn in millimetres, and its moves checked as the run checks them.
+TEST(SvgPreview, TheMachinesAreaOfAFileInInches) {
+  ScratchDirectory dir;
+  dir.write("job.nc", "G20 G90\nG0 X0.5 Y0.5\nG1 X1.5 F10\nG1 X2.5\n");
+  const ToolResult result =
+      runTool({"--within", "0:2,0:1", "-g", "view.svg", "job.nc"}, inDirectory(dir));
+  ASSERT_EQ(result.status, 1);
+  const std::string texts = textsOf(dir, "view.svg");
+  EXPECT_NE(texts.find(": X 0.00 to 50.80, Y 0.00 to 25.40 mm; "), std::string::npos) << texts;
+  const Picture picture = render(dir, "view.svg");
+  EXPECT_TRUE(picture.near(0.5 * 25.4 + 5, 0.5 * 25.4, kToolColour));
+  EXPECT_TRUE(picture.near(2.2 * 25.4, 0.5 * 25.4, {0xff, 0x00, 0x00}));
+  EXPECT_TRUE(picture.near(50.8, 20, {0x00, 0x00, 0x00}));
+}
+
 TEST(SvgPreview, AFailedWriteLeavesNothingAndSaysWhy) {
   ScratchDirectory dir;
   dir.write("part.nc", kOutline);
@@ -322,13 +405,12 @@ TEST(SvgPreview, AFailedWriteLeavesNothingAndSaysWhy) {
 TEST(SvgPreview, AFailedPictureFailsTheRunAndLeavesAnInPlaceInputAlone) {
   ScratchDirectory dir;
   dir.write("part.nc", kOutline);
-  ToolResult result =
-      runTool({"-q", "-t", "x:1", "-o", "out.nc", "-g", "missing/view.svg", "part.nc"},
-              inDirectory(dir));
+  ToolResult result = runTool(
+      {"-q", "-t", "x:1", "-o", "out.nc", "-g", "missing/view.svg", "part.nc"}, inDirectory(dir));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.nc", "part.nc"}));
-  result = runTool({"-q", "-w", "-t", "x:1", "-g", "missing/view.svg", "part.nc"},
-                   inDirectory(dir));
+  result =
+      runTool({"-q", "-w", "-t", "x:1", "-g", "missing/view.svg", "part.nc"}, inDirectory(dir));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(dir.read("part.nc"), kOutline);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.nc", "part.nc"}));
