@@ -30,11 +30,12 @@ class alignas(64) PreviewFollower::Path {
         paths_.unevaluated();
         continue;
       }
-      if (edits_) edits_->apply(records_.role(), records_.mutableValues());
+      LineRole role = records_.role();
+      if (edits_) edits_->apply(&role, records_.facts(), records_.mutableValues());
       const WordValues& values = records_.values();
       printing_ = printing_ || values.has('E');
       moves_.clear();
-      simulator_.run(records_.role(), records_.facts(), values, &moves_);
+      simulator_.run(role, records_.facts(), values, &moves_);
       for (const Move& move : moves_) paths_.draw(move, printing_);
     }
     paths_.setUnits(simulator_.usedInches(), simulator_.usedMillimetres());

@@ -9,7 +9,27 @@ namespace pathwrangle {
 
 LineTransformer::LineTransformer(const Offsets& offsets, const ScaleFactors& factors,
                                  bool keepComments, GCodeArray* record)
-    : edits_(offsets, factors), keepComments_(keepComments), record_(record) {}
+    : edits_(offsets, factors), keepComments_(keepComments), record_(record) {
+  if (edits_.planeMap().active) plane_ = std::make_unique<PlaneLines>(edits_.planeMap());
+}
+
+bool LineTransformer::mapPlane(const LineRole& role, const CodeLine& line) {
+  if (!line.unparsed.empty()) {
+    refuse(Refusal::kLongLine);
+    return false;
+  }
+  switch (plane_->mapRecord(role, reader_.facts(), record_)) {
+    case PlaneFollower::Step::kMapped:
+      return true;
+    case PlaneFollower::Step::kUnknownPosition:
+      refuse(Refusal::kUnknownPosition);
+      return false;
+    case PlaneFollower::Step::kArcOutsideXy:
+      refuse(Refusal::kTurnedArc);
+      return false;
+  }
+  return false;
+}
 
 template <bool kWatched>
 void LineTransformer::applyEdits(const WordEdits::Table& table) {
@@ -31,6 +51,18 @@ void LineTransformer::applyEdits(const WordEdits::Table& table) {
     if (!std::isfinite(edited) && std::isfinite(word.value())) overflowed_ = true;
     word.setValue(edited);
   }
+}
+
+bool LineTransformer::checkScaled(const LineRole& role, const WordEdits::Table& table) {
+  if (refuseNegativeZ_ && (reader_.facts().axes & 4u) != 0 && table.edits['Z'].factor < 0.0f) {
+    refuse(Refusal::kNegativeZ);
+    return false;
+  }
+  if (watchExtrusion_ && !stats_.sawExtrusion && role.words == LineWords::kPositions) {
+    const auto words = static_cast<std::int32_t>(record_->count());
+    for (std::int32_t j = 0; j < words; ++j) stats_.sawExtrusion |= record_->letterAt(j) == "E";
+  }
+  return true;
 }
 
 void LineTransformer::refuse(Refusal why) {
@@ -132,7 +164,8 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       } else {
         // The picture marks a line it cannot follow, moved around its parameters or not.
         if (line.parameters && watch_ != nullptr) watch_->unevaluated();
-        if (!line.parameters || !moveAroundParameters(piece, out)) {
+        if (line.parameters && plane_) plane_->lose();
+        if (!line.parameters || plane_ || !moveAroundParameters(piece, out)) {
           if (line.parameters) ++stats_.unchangedParameterLines;
           appendKept(piece, lineBreak, out);
           return;
@@ -149,13 +182,25 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       }
       if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
       const WordEdits::Table& table = tableFor(role);
+      if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, table)) return;
       if (watch_ != nullptr) {
         values_.clear();
         do {
           values_.add(*record_);
         } while (CodeLineReader::readMoreWords(&line, record_));
       }
-      const InPlaceResult result = appendInPlace(piece, table, inch_, out);
+      InPlaceResult result;
+      if (plane_) {
+        const PlaneFollower::Step step =
+            plane_->appendInPlace(piece, role, reader_.facts(), table, inch_, out, &result);
+        if (step != PlaneFollower::Step::kMapped) {
+          refuse(step == PlaneFollower::Step::kArcOutsideXy ? Refusal::kTurnedArc
+                                                             : Refusal::kUnknownPosition);
+          return;
+        }
+      } else {
+        result = appendInPlace(piece, table, inch_, out);
+      }
       stats_.negativeDirectionalValues += result.negativeDirectionalValues;
       if (result.beyondFloat) refuse(Refusal::kNotFinite);
       out->append(lineBreak);
@@ -186,6 +231,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       if (line.parameters) {
         ++stats_.unchangedParameterLines;
         if (watch_ != nullptr) watch_->unevaluated();
+        if (plane_) plane_->lose();
       }
       appendUnchanged(piece, out);
       return;
@@ -198,6 +244,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       }
       if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
       const WordEdits::Table& table = tableFor(role);
+      if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, table)) return;
       if (line.blockDelete) out->push_back('/');
       if (watch_ != nullptr) values_.clear();
       do {
@@ -206,6 +253,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         } else {
           applyEdits<false>(table);
         }
+        if (plane_ && !mapPlane(role, line)) return;
         record_->appendWords(out);
         flushIfFull(out);
       } while (CodeLineReader::readMoreWords(&line, record_));

@@ -14,6 +14,7 @@
 #include "model/motion.h"
 #include "rewrite/in_place_line.h"
 #include "rewrite/offsets.h"
+#include "rewrite/plane_line.h"
 #include "rewrite/scale_factors.h"
 #include "rewrite/word_edits.h"
 #include "texts/messages.h"
@@ -29,6 +30,8 @@ struct TransformStats {
   /// The number (from 1, counting every piece) of the first line of a NURBS block, which is
   /// left unchanged, or 0 when there was none.
   std::uint64_t firstNurbsLine = 0;
+  /// With watchExtrusion, a line of moves held an E word.
+  bool sawExtrusion = false;
 };
 
 /// What a transformer shows of each code line it rewrites: enough to follow the paths of both
@@ -94,7 +97,17 @@ class LineTransformer {
     kNone,
     kArcOutsideXy,  ///< an arc outside the XY plane, with refuseArcsOutsideXy
     kNotFinite,     ///< a finite value that the offsets and factors make infinite or NaN
+    kUnknownPosition,  ///< a turn needs the other of X and Y, and where it is is not known
+    kTurnedArc,        ///< an arc in G18 or G19 under a turn
+    kLongLine,         ///< a line of more words than a batch holds, under a turn or mirror
+    kNegativeZ,        ///< a Z word that a negative factor would negate, with refuseNegativeZ
   };
+
+  /// From now on, a line whose Z word the factors negate is refused: the rapids of a job
+  /// scaled by a negative factor would drive into the stock.
+  void refuseNegativeZ() { refuseNegativeZ_ = true; }
+  /// From now on, stats() tells whether a line of moves held an E word.
+  void watchExtrusion() { watchExtrusion_ = true; }
 
   /// From now on, an arc outside the XY plane (see LineRole::arcOutsideXy) is not rewritten:
   /// transformLine leaves it out, and refusedLine() tells its line number from then on.
@@ -138,7 +151,11 @@ class LineTransformer {
   // words that do not move; false, with nothing appended, otherwise.
   bool moveAroundParameters(std::string_view piece, std::string* out);
 
+  // Turns and mirrors a line whose words are edited; false when the line was refused.
+  bool mapPlane(const LineRole& role, const CodeLine& line);
+
   WordEdits edits_;
+  std::unique_ptr<PlaneLines> plane_;  // with -r or -m
   bool keepComments_;
   GCodeArray* record_;
   ModalLineReader reader_;
@@ -146,6 +163,11 @@ class LineTransformer {
   LineWatch* watch_ = nullptr;
   WordValues values_;
   bool refuseArcsOutsideXy_ = false;
+  bool refuseNegativeZ_ = false;
+  bool watchExtrusion_ = false;
+  // False when the line of words in the record, of role `role` edited by `table`, is refused
+  // for what refuseNegativeZ and watchExtrusion look for.
+  bool checkScaled(const LineRole& role, const WordEdits::Table& table);
   bool keepBytes_ = false;
   bool inch_ = false;  // G20 in force
   PlacedWords placed_;
