@@ -4,6 +4,7 @@
 
 #include "platform/line_splitter.h"
 #include "rewrite/object_areas.h"
+#include "rewrite/plane_areas.h"
 
 namespace pathwrangle {
 
@@ -13,10 +14,22 @@ LineTransformer::LineTransformer(const Offsets& offsets, const ScaleFactors& fac
   if (edits_.planeMap().active) plane_ = std::make_unique<PlaneLines>(edits_.planeMap());
 }
 
+void LineTransformer::appendObjectDefine(std::string_view piece, std::string* out) {
+  if (plane_) {
+    appendMappedObjectDefine(piece, positionsTable(), edits_.planeMap(), inch_, out);
+  } else {
+    appendMovedObjectDefine(piece, positionsTable(), inch_, out);
+  }
+}
+
 bool LineTransformer::mapPlane(const LineRole& role, const CodeLine& line) {
   if (!line.unparsed.empty()) {
     refuse(Refusal::kLongLine);
     return false;
+  }
+  if (printArea_) {
+    mapPrintAreaRecord(edits_.planeMap(), inch_, record_);
+    return true;
   }
   switch (plane_->mapRecord(role, reader_.facts(), record_)) {
     case PlaneFollower::Step::kMapped:
@@ -106,7 +119,8 @@ void LineTransformer::appendKept(std::string_view piece, std::string_view lineBr
 const WordEdits::Table& LineTransformer::tableFor(const LineRole& role) {
   if (reader_.facts().units >= 0) inch_ = reader_.facts().units == 1;
   // M555 tells the printer the area the print covers, in words of its own.
-  if (record_->count() > 0 && record_->letterAt(0) == "M" && record_->ValueAt(0) == 555.0f) {
+  printArea_ = record_->count() > 0 && record_->letterAt(0) == "M" && record_->ValueAt(0) == 555.0f;
+  if (printArea_) {
     return edits_.printAreaTable(role.inches);
   }
   return edits_.tableFor(role);
@@ -160,7 +174,7 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       return;
     case LineKind::kVerbatim:
       if (isExcludeObjectDefine(piece)) {
-        appendMovedObjectDefine(piece, positionsTable(), inch_, out);
+        appendObjectDefine(piece, out);
       } else {
         // The picture marks a line it cannot follow, moved around its parameters or not.
         if (line.parameters && watch_ != nullptr) watch_->unevaluated();
@@ -190,7 +204,9 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
         } while (CodeLineReader::readMoreWords(&line, record_));
       }
       InPlaceResult result;
-      if (plane_) {
+      if (plane_ && printArea_) {
+        appendMappedPrintArea(piece, table, edits_.planeMap(), inch_, out);
+      } else if (plane_) {
         const PlaneFollower::Step step =
             plane_->appendInPlace(piece, role, reader_.facts(), table, inch_, out, &result);
         if (step != PlaneFollower::Step::kMapped) {
@@ -223,7 +239,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
     case LineKind::kDelimiter:
     case LineKind::kVerbatim:
       if (isExcludeObjectDefine(piece)) {
-        appendMovedObjectDefine(piece, positionsTable(), inch_, out);
+        appendObjectDefine(piece, out);
         out->push_back('\n');
         flushIfFull(out);
         return;

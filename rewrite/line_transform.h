@@ -153,6 +153,8 @@ class LineTransformer {
 
   // Turns and mirrors a line whose words are edited; false when the line was refused.
   bool mapPlane(const LineRole& role, const CodeLine& line);
+  // Appends the EXCLUDE_OBJECT_DEFINE line `piece`, its points moved (and mapped).
+  void appendObjectDefine(std::string_view piece, std::string* out);
 
   WordEdits edits_;
   std::unique_ptr<PlaneLines> plane_;  // with -r or -m
@@ -170,6 +172,7 @@ class LineTransformer {
   bool checkScaled(const LineRole& role, const WordEdits::Table& table);
   bool keepBytes_ = false;
   bool inch_ = false;  // G20 in force
+  bool printArea_ = false;  // the line in hand is M555
   PlacedWords placed_;
   GCodeArray parameterWords_;
   std::uint64_t lines_ = 0;
