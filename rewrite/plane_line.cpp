@@ -177,9 +177,12 @@ PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const Line
       std::size_t letterAt = number.start;
       while (letterAt > 0 && isBlank(piece[letterAt - 1])) --letterAt;
       --letterAt;
-      // Blanks between the words as the line has them before its partner.
-      const bool spaced = letterAt > 0 && isBlank(piece[letterAt - 1]);
-      if (spaced) out->push_back(' ');
+      // A blank before it when the line puts blanks between its words.
+      const std::size_t first = piece.find_first_not_of(" \t");
+      if (first != std::string_view::npos &&
+          piece.find_first_of(" \t", first) < piece.find_first_of(";(", first)) {
+        out->push_back(' ');
+      }
       out->push_back(piece[letterAt] >= 'a' ? static_cast<char>(kLetters[k] + ('a' - 'A'))
                                             : kLetters[k]);
       WrittenNumber as = number;
