@@ -44,6 +44,44 @@ unsigned checksumOf(std::string_view line) {
   return sum & 0xFF;
 }
 
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Reads the words of the plain line `piece` as placeWords does, but only those `wanted` says:
+// the number of any other word is not read, and is skipped as the text between words.
+template <typename Wanted>
+void placeWantedWords(std::string_view piece, Wanted wanted, PlacedWords* placed) {
+  placed->words.clear();
+  placed->checksum = std::string_view::npos;
+  std::size_t i = 0;
+  while (i < piece.size()) {
+    const char c = piece[i];
+    if (c == ';') break;
+    if (c == '(') {
+      const std::size_t close = piece.find(')', i + 1);
+      if (close == std::string_view::npos) break;
+      i = close + 1;
+      continue;
+    }
+    if (isAsciiLetter(c)) {
+      const auto letter = static_cast<unsigned char>(c & ~0x20);
+      if (!wanted(letter)) {
+        ++i;
+        continue;
+      }
+      placed->words.push_back(PlacedWord{letter, false, readWrittenNumber(piece, i + 1)});
+      i = placed->words.back().number.end > i ? placed->words.back().number.end : i + 1;
+      continue;
+    }
+    if (c == '*' && i + 1 < piece.size() && piece[i + 1] >= '0' && piece[i + 1] <= '9') {
+      placed->checksum = i;
+      ++i;
+      while (i < piece.size() && piece[i] >= '0' && piece[i] <= '9') ++i;
+      continue;
+    }
+    ++i;
+  }
+}
+
 }  // namespace
 
 PlaneFollower::Step PlaneLines::mapRecord(const LineRole& role, const LineFacts& facts,
@@ -105,7 +143,14 @@ PlaneFollower::Step PlaneLines::mapRecord(const LineRole& role, const LineFacts&
 PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const LineRole& role,
                                               const LineFacts& facts, const WordEdits::Table& table,
                                               bool inch, std::string* out, InPlaceResult* result) {
-  placeWords(piece, false, &placed_);
+  const bool swaps = follower_.swapsArcWords(role);
+  placeWantedWords(
+      piece,
+      [&](unsigned char letter) {
+        return table.changes[letter] || letter == 'L' || (swaps && letter == 'G') ||
+               mapsSlot(role, slotOf(letter));
+      },
+      &placed_);
   PlaneWords words;
   std::array<double, 6> original{};
   std::array<std::int32_t, 6> last{-1, -1, -1, -1, -1, -1};
@@ -123,7 +168,8 @@ PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const Line
   }
   const PlaneFollower::Step step = follower_.line(role, facts, &words);
   if (step != PlaneFollower::Step::kMapped) return step;
-  const bool swaps = follower_.swapsArcWords(role);
+  bool adds = false;
+  for (int k = 0; k < 6; ++k) adds = adds || (words.changed[k] && !words.has[k]);
   const std::size_t lineStart = out->size();
   std::size_t copied = 0;
   bool changed = false;
@@ -131,6 +177,7 @@ PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const Line
     const PlacedWord& word = placed_.words[static_cast<std::size_t>(j)];
     const WrittenNumber& number = word.number;
     const int slot = slotOf(word.letter);
+    if (slot < 0 && !table.changes[word.letter] && !(swaps && word.letter == 'G')) continue;
     if (swaps && word.letter == 'G' && number.readable &&
         (valueOf(number) == 2.0 || valueOf(number) == 3.0)) {
       // The digit before the point, or the last one: G02 becomes G03, G2.0 G3.0.
@@ -168,7 +215,7 @@ PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const Line
       result->beyondFloat |= beyondFloat;
     }
     // A word the line lacks goes right after its partner's last word.
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; adds && k < 6; ++k) {
       if (!words.changed[k] || words.has[k] || last[static_cast<std::size_t>(partnerOf(k))] != j) {
         continue;
       }
