@@ -131,8 +131,8 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
       }
       case 'r':
       case 'm': {
-        const std::string error = option == 'r' ? readTurnOption(optarg, options)
-                                                : readMirrorOption(optarg, options);
+        const std::string error =
+            option == 'r' ? readTurnOption(optarg, options) : readMirrorOption(optarg, options);
         if (!error.empty()) return usageError(program, error);
         break;
       }

@@ -51,8 +51,8 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   plan.mirroring = options.mirror.has_value();
   plan.factors.plane = PlaneMap::of(options.turn, options.mirror);
   plan.refuseNegativeZ = plan.factor < 0.0f && !plan.planar;
-  plan.scaledName = plan.scaling || (!plan.translating && !plan.place && !plan.turning &&
-                                     !plan.mirroring);
+  plan.scaledName =
+      plan.scaling || (!plan.translating && !plan.place && !plan.turning && !plan.mirroring);
 
   const bool stream = input.standardInput || !input.regularFile;
   if (options.inPlace) {

@@ -211,7 +211,7 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
             plane_->appendInPlace(piece, role, reader_.facts(), table, inch_, out, &result);
         if (step != PlaneFollower::Step::kMapped) {
           refuse(step == PlaneFollower::Step::kArcOutsideXy ? Refusal::kTurnedArc
-                                                             : Refusal::kUnknownPosition);
+                                                            : Refusal::kUnknownPosition);
           return;
         }
       } else {

@@ -95,8 +95,8 @@ class LineTransformer {
   /// Why a line could not be rewritten.
   enum class Refusal {
     kNone,
-    kArcOutsideXy,  ///< an arc outside the XY plane, with refuseArcsOutsideXy
-    kNotFinite,     ///< a finite value that the offsets and factors make infinite or NaN
+    kArcOutsideXy,     ///< an arc outside the XY plane, with refuseArcsOutsideXy
+    kNotFinite,        ///< a finite value that the offsets and factors make infinite or NaN
     kUnknownPosition,  ///< a turn needs the other of X and Y, and where it is is not known
     kTurnedArc,        ///< an arc in G18 or G19 under a turn
     kLongLine,         ///< a line of more words than a batch holds, under a turn or mirror

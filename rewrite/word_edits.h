@@ -101,7 +101,7 @@ class WordEdits {
   // area's table likewise, one per unit.
   std::array<std::unique_ptr<Table>, 2 * LineRole::kKeys> tables_;
   std::array<std::unique_ptr<Table>, 2> printArea_;
-  std::unique_ptr<PlaneFollower> follower_;  // with a plane map
+  std::unique_ptr<PlaneFollower> follower_;      // with a plane map
   std::uint16_t lastKey_ = 2 * LineRole::kKeys;  // the key of lastTable_
   const Table* lastTable_ = nullptr;
 };

@@ -182,7 +182,6 @@ inline constexpr std::string_view kLegendGrid = "grid ";
 /// printf format of the note of a picture whose budget made it coarser than a pixel.
 inline constexpr const char* kLegendLoosenedFormat = "drawn to within %.0f pixels";
 
-
 /// Turning and mirroring the job: -r and -m, and the traps of -s.
 inline constexpr std::string_view kTurnHelp =
     "-r DEG[@X,Y] \tTurn the XY plane counter-clockwise by DEG degrees about 0,0 or X,Y\n"
