@@ -44,6 +44,12 @@ unsigned checksumOf(std::string_view line) {
   return sum & 0xFF;
 }
 
+// True when the line names G2 or G3, whose word a mirror may swap.
+bool namesArc(const LineFacts& facts) {
+  return facts.motion == static_cast<std::int8_t>(Motion::kArcCw) ||
+         facts.motion == static_cast<std::int8_t>(Motion::kArcCcw);
+}
+
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Reads the words of the plain line `piece` as placeWords does, but only those `wanted` says:
@@ -100,7 +106,7 @@ PlaneFollower::Step PlaneLines::mapRecord(const LineRole& role, const LineFacts&
   }
   const PlaneFollower::Step step = follower_.line(role, facts, &words);
   if (step != PlaneFollower::Step::kMapped) return step;
-  const bool swaps = follower_.swapsArcWords(role);
+  const bool swaps = namesArc(facts) && follower_.swapsArcWords(role);
   bool adds = false;
   for (int k = 0; k < 6; ++k) adds = adds || (words.changed[k] && !words.has[k]);
   for (std::int32_t j = 0; j < count; ++j) {
@@ -143,7 +149,7 @@ PlaneFollower::Step PlaneLines::mapRecord(const LineRole& role, const LineFacts&
 PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const LineRole& role,
                                               const LineFacts& facts, const WordEdits::Table& table,
                                               bool inch, std::string* out, InPlaceResult* result) {
-  const bool swaps = follower_.swapsArcWords(role);
+  const bool swaps = namesArc(facts) && follower_.swapsArcWords(role);
   placeWantedWords(
       piece,
       [&](unsigned char letter) {
