@@ -73,7 +73,10 @@ bool LineTransformer::checkScaled(const LineRole& role, const WordEdits::Table& 
   }
   if (watchExtrusion_ && !stats_.sawExtrusion && role.words == LineWords::kPositions) {
     const auto words = static_cast<std::int32_t>(record_->count());
-    for (std::int32_t j = 0; j < words; ++j) stats_.sawExtrusion |= record_->letterAt(j) == "E";
+    for (std::int32_t j = 0; j < words && !stats_.sawExtrusion; ++j) {
+      const std::string& letter = record_->letterAt(j);
+      stats_.sawExtrusion = letter.size() == 1 && letter[0] == 'E';
+    }
   }
   return true;
 }
