@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/place_options.h"
+#include "cli/turn_options.h"
 #include "platform/leading_number.h"
 #include "platform/path.h"
 #include "texts/messages.h"
@@ -15,7 +16,7 @@
 namespace pathwrangle {
 namespace {
 
-constexpr const char* kShortOptions = "+i:s:t:cho:wqpjg:Vk";
+constexpr const char* kShortOptions = "+i:s:t:cho:wqpjg:Vkr:m:";
 // Long options with no short form: codes beyond every byte.
 constexpr int kAlignOption = 0x101;
 constexpr int kCenterOption = 0x102;
@@ -73,6 +74,7 @@ OptionsResult usageError(const char* program, const std::string& message) {
 void printUsage() {
   std::fwrite(messages::kHelp.data(), 1, messages::kHelp.size(), stdout);
   std::fwrite(messages::kPlaceHelp.data(), 1, messages::kPlaceHelp.size(), stdout);
+  std::fwrite(messages::kTurnHelp.data(), 1, messages::kTurnHelp.size(), stdout);
 }
 
 OptionsResult readOptions(int argc, char** argv, Options* options) {
@@ -124,6 +126,13 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
       case kCenterOption:
       case kWithinOption: {
         const std::string error = readPlaceOption(option - kAlignOption, optarg, options);
+        if (!error.empty()) return usageError(program, error);
+        break;
+      }
+      case 'r':
+      case 'm': {
+        const std::string error =
+            option == 'r' ? readTurnOption(optarg, options) : readMirrorOption(optarg, options);
         if (!error.empty()) return usageError(program, error);
         break;
       }

@@ -6,6 +6,7 @@
 
 #include "rewrite/offsets.h"
 #include "rewrite/placement.h"
+#include "rewrite/plane_map.h"
 
 namespace pathwrangle {
 
@@ -29,6 +30,9 @@ struct Options {
   std::optional<PlaceRequest> place;
   /// --within: the box every move of the result must stay in.
   std::optional<WithinBox> within;
+  /// -r and -m: the turn and mirror of the XY plane, after -s and before --align or --center.
+  std::optional<TurnRequest> turn;
+  std::optional<MirrorRequest> mirror;
 };
 
 enum class OptionsResult {
@@ -41,7 +45,7 @@ enum class OptionsResult {
 /// The input path that stands for standard input, and the output path for standard output.
 inline constexpr std::string_view kStandardStream = "-";
 
-/// Reads the options with getopt_long (short options "i:s:t:cho:wqpjg:Vk", and --help,
+/// Reads the options with getopt_long (short options "i:s:t:cho:wqpjg:Vkr:m:", and --help,
 /// --version, --keep, --align, --center and --within), stopping at the first argument that is
 /// not an option; that argument, if any, is the input when -i is not given. Prints the help
 /// text for -h and the version for -V.

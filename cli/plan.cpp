@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "cli/output_name.h"
+#include "cli/turn_options.h"
+#include "platform/path.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
@@ -18,7 +20,8 @@ float effectiveFactor(float requestedScale) {
 }
 
 bool rewrites(const Options& options) {
-  return options.requestedScale != 1.0f || !options.offsets.empty() || options.place.has_value();
+  return options.requestedScale != 1.0f || !options.offsets.empty() || options.place.has_value() ||
+         options.turn.has_value() || options.mirror.has_value();
 }
 
 RunPlan planRun(const Options& options, const InputFacts& input) {
@@ -44,7 +47,12 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
       plan.planar ? ScaleFactors::planar(plan.factor) : ScaleFactors::uniform(plan.factor);
   // A scale that resolves to 100% with nothing to translate still names and reports the file
   // as scaled: that is what was asked for.
-  plan.scaledName = plan.scaling || (!plan.translating && !plan.place);
+  plan.turning = options.turn.has_value();
+  plan.mirroring = options.mirror.has_value();
+  plan.factors.plane = PlaneMap::of(options.turn, options.mirror);
+  plan.refuseNegativeZ = plan.factor < 0.0f && !plan.planar;
+  plan.scaledName =
+      plan.scaling || (!plan.translating && !plan.place && !plan.turning && !plan.mirroring);
 
   const bool stream = input.standardInput || !input.regularFile;
   if (options.inPlace) {
@@ -62,6 +70,13 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
     plan.outputPath = plan.place && !plan.scaledName
                           ? placedOutputPathFor(plan.inputPath)
                           : outputPathFor(plan.inputPath, plan.scaledName, plan.factor);
+    if (plan.turning || plan.mirroring) {
+      // Named for each thing done, in the order done: "_translated" only if it was.
+      const std::string base = plan.scaledName || plan.translating || plan.place
+                                   ? deletingPathExtension(plan.outputPath)
+                                   : deletingPathExtension(plan.inputPath);
+      plan.outputPath = appendingPathExtension(base + turnNameSuffix(options), "gcode");
+    }
   }
   plan.messagesToStandardError = plan.output == RunPlan::Output::kStandardOutput ||
                                  plan.output == RunPlan::Output::kInPlace || plan.json;
@@ -69,6 +84,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
     plan.refusal = messages::kJsonAndGCode;
   }
   if (plan.place && stream) plan.refusal = messages::kPlaceNeedsAFile;
+  if (plan.scaling && plan.factor == 0.0f) plan.refusal = messages::kZeroScale;
   if (plan.within && stream && plan.output == RunPlan::Output::kStandardOutput) {
     plan.refusal = messages::kWithinNeedsAFile;
   }

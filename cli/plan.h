@@ -68,6 +68,12 @@ struct RunPlan {
   std::optional<PlaceRequest> place;
   /// --within: every move of the result must stay in this box.
   std::optional<WithinBox> within;
+  /// -r or -m: the XY plane is turned or mirrored (see ScaleFactors::plane); the output's name
+  /// ends in what they did.
+  bool turning = false;
+  bool mirroring = false;
+  /// The result of -s meets Z words: refused when the factor is negative and -p not given.
+  bool refuseNegativeZ = false;
   /// Why the run cannot go on, as a usage error; empty when it can.
   std::string refusal;
 };
@@ -77,8 +83,8 @@ struct RunPlan {
 /// range, is the factor itself (2.5 gives 2.5).
 float effectiveFactor(float requestedScale);
 
-/// True when `options` ask for the input to be rewritten: a -t, --align or --center, or a
-/// requested scale other than exactly 1.
+/// True when `options` ask for the input to be rewritten: a -t, --align, --center, -r or -m,
+/// or a requested scale other than exactly 1.
 bool rewrites(const Options& options);
 
 /// The plan for `options`, which must name an input. Dump mode when the requested scale is

@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "cli/placement_run.h"
 #include "cli/plan.h"
+#include "cli/turn_run.h"
 #include "model/GCodeArray.h"
 #include "platform/atomic_file.h"
 #include "platform/background_lines.h"
@@ -200,6 +201,10 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
       if (line != 0) return refuse(program, messages::planarArc(line));
     }
   }
+  if (plan.output == RunPlan::Output::kStandardOutput && input->isRegularFile()) {
+    const std::string refusal = refusalBeforeStreaming(plan);
+    if (!refusal.empty()) return refuse(program, refusal);
+  }
   const Offsets offsets = offsetsForRun(plan);
   if (plan.within && plan.output == RunPlan::Output::kStandardOutput) {
     const std::string leaving = WithinRun::checkFirst(plan, offsets);
@@ -209,6 +214,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   GCodeArray record;
   LineTransformer transformer(offsets, plan.factors, plan.keepComments, &record);
   if (plan.planar) transformer.refuseArcsOutsideXy();
+  setScaleTraps(plan, &transformer);
   if (plan.keep) transformer.keepBytes();
   std::unique_ptr<PreviewFollower> preview;
   if (!plan.previewPath.empty()) {
@@ -247,9 +253,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   if (input->failed()) return reportReadError(program, *input);
   if (transformer.refusedLine() != 0) {
     const std::uint64_t line = transformer.refusedLine();
-    return refuse(program, transformer.refusal() == LineTransformer::Refusal::kNotFinite
-                               ? messages::notFiniteResult(line)
-                               : messages::planarArc(line));
+    return refuse(program, refusalMessage(transformer.refusal(), line));
   }
   transformer.finish(&block);
   write(block);
@@ -275,6 +279,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
                   static_cast<unsigned long long>(stats.wrappedWords));
     console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
   }
+  if (stats.sawExtrusion) console.notice(messages::kExtrusionNotScaled);
   if (stats.firstNurbsLine > 0) {
     char line[128];
     std::snprintf(line, sizeof line, messages::kNurbsLinesFormat,
@@ -308,6 +313,8 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   if (plan.translating) console.notice(messages::kTranslated);
   if (plan.scaledName) console.notice(messages::kScaled);
   if (plan.place) console.notice(messages::kPlaced);
+  if (plan.turning) console.notice(messages::kTurned);
+  if (plan.mirroring) console.notice(messages::kMirrored);
   return 0;
 }
 
@@ -397,6 +404,7 @@ int runOnce(int argc, char** argv, bool* inPlace) {
   }
   if (plan.planarUnused)
     Console(plan.quiet, plan.messagesToStandardError).notice(messages::kPlanarUnused);
+  noticePercentScale(options, plan);
   if (plan.mode == RunPlan::Mode::kDump) return dumpMode(program, plan, &input);
   return transformMode(program, plan, &input);
 }

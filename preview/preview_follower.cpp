@@ -47,11 +47,12 @@ class alignas(64) PreviewFollower::Path {
         }
         continue;
       }
-      if (edits_) edits_->apply(records_.role(), records_.mutableValues());
+      LineRole role = records_.role();
+      if (edits_) edits_->apply(&role, records_.facts(), records_.mutableValues());
       const WordValues& values = records_.values();
       printing_ = printing_ || values.has('E');
       moves_.clear();
-      simulator_.run(records_.role(), records_.facts(), values, &moves_);
+      simulator_.run(role, records_.facts(), values, &moves_);
       const bool inches = records_.role().inches;
       if (drawing_) {
         for (std::size_t i = 0; i < moves_.size(); i += kBatchMoves) {

@@ -93,8 +93,9 @@ WithinWatch::WithinWatch(const WithinBox& box, const LineTransformer& transforme
           std::uint64_t number;
           std::memcpy(&number, at, sizeof number);
           at = f.records.read(at + sizeof number);
-          f.edits.apply(f.records.role(), f.records.mutableValues());
-          f.check.line(number, f.records.role(), f.records.facts(), f.records.values());
+          LineRole role = f.records.role();
+          f.edits.apply(&role, f.records.facts(), f.records.mutableValues());
+          f.check.line(number, role, f.records.facts(), f.records.values());
         }
       }}) {}
 

@@ -258,8 +258,9 @@ std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets&
   BackgroundBlocks blocks({[&tallied](std::string_view block) {
     for (const char* at = block.data(); at < block.data() + block.size();) {
       at = tallied.records.read(at);
-      tallied.edits.apply(tallied.records.role(), tallied.records.mutableValues());
-      tallied.moves.line(tallied.records.role(), tallied.records.facts(), tallied.records.values());
+      LineRole role = tallied.records.role();
+      tallied.edits.apply(&role, tallied.records.facts(), tallied.records.mutableValues());
+      tallied.moves.line(role, tallied.records.facts(), tallied.records.values());
     }
   }});
   LineRecordWriter writer;
@@ -288,8 +289,9 @@ std::optional<std::string> checkResult(const std::string& path, const Offsets& o
                                 [&](std::uint64_t number, const LineRole& role,
                                     const LineFacts& facts, const WordValues& values) {
                                   edited = values;
-                                  edits.apply(role, &edited);
-                                  check.line(number, role, facts, edited);
+                                  LineRole mapped = role;
+                                  edits.apply(&mapped, facts, &edited);
+                                  check.line(number, mapped, facts, edited);
                                 });
   if (!read) return std::nullopt;
   return check.leaving();

@@ -5,12 +5,45 @@
 
 #include "platform/line_splitter.h"
 #include "rewrite/object_areas.h"
+#include "rewrite/plane_areas.h"
 
 namespace pathwrangle {
 
 LineTransformer::LineTransformer(const Offsets& offsets, const ScaleFactors& factors,
                                  bool keepComments, GCodeArray* record)
-    : edits_(offsets, factors), keepComments_(keepComments), record_(record) {}
+    : edits_(offsets, factors), keepComments_(keepComments), record_(record) {
+  if (edits_.planeMap().active) plane_ = std::make_unique<PlaneLines>(edits_.planeMap());
+}
+
+void LineTransformer::appendObjectDefine(std::string_view piece, std::string* out) {
+  if (plane_) {
+    appendMappedObjectDefine(piece, positionsTable(), edits_.planeMap(), inch_, out);
+  } else {
+    appendMovedObjectDefine(piece, positionsTable(), inch_, out);
+  }
+}
+
+bool LineTransformer::mapPlane(const LineRole& role, const CodeLine& line) {
+  if (!line.unparsed.empty()) {
+    refuse(Refusal::kLongLine);
+    return false;
+  }
+  if (printArea_) {
+    mapPrintAreaRecord(edits_.planeMap(), inch_, record_);
+    return true;
+  }
+  switch (plane_->mapRecord(role, reader_.facts(), record_)) {
+    case PlaneFollower::Step::kMapped:
+      return true;
+    case PlaneFollower::Step::kUnknownPosition:
+      refuse(Refusal::kUnknownPosition);
+      return false;
+    case PlaneFollower::Step::kArcOutsideXy:
+      refuse(Refusal::kTurnedArc);
+      return false;
+  }
+  return false;
+}
 
 template <bool kWatched>
 void LineTransformer::applyEdits(const WordEdits::Table& table) {
@@ -32,6 +65,21 @@ void LineTransformer::applyEdits(const WordEdits::Table& table) {
     if (!std::isfinite(edited) && std::isfinite(word.value())) overflowed_ = true;
     word.setValue(edited);
   }
+}
+
+bool LineTransformer::checkScaled(const LineRole& role, const WordEdits::Table& table) {
+  if (refuseNegativeZ_ && (reader_.facts().axes & 4u) != 0 && table.edits['Z'].factor < 0.0f) {
+    refuse(Refusal::kNegativeZ);
+    return false;
+  }
+  if (watchExtrusion_ && !stats_.sawExtrusion && role.words == LineWords::kPositions) {
+    const auto words = static_cast<std::int32_t>(record_->count());
+    for (std::int32_t j = 0; j < words && !stats_.sawExtrusion; ++j) {
+      const std::string& letter = record_->letterAt(j);
+      stats_.sawExtrusion = letter.size() == 1 && letter[0] == 'E';
+    }
+  }
+  return true;
 }
 
 void LineTransformer::refuse(Refusal why) {
@@ -75,7 +123,8 @@ void LineTransformer::appendKept(std::string_view piece, std::string_view lineBr
 const WordEdits::Table& LineTransformer::tableFor(const LineRole& role) {
   if (reader_.facts().units >= 0) inch_ = reader_.facts().units == 1;
   // M555 tells the printer the area the print covers, in words of its own.
-  if (record_->count() > 0 && record_->letterAt(0) == "M" && record_->ValueAt(0) == 555.0f) {
+  printArea_ = record_->count() > 0 && record_->letterAt(0) == "M" && record_->ValueAt(0) == 555.0f;
+  if (printArea_) {
     return edits_.printAreaTable(role.inches);
   }
   return edits_.tableFor(role);
@@ -89,6 +138,14 @@ const WordEdits::Table& LineTransformer::positionsTable() {
 
 void LineTransformer::countUnchanged() {
   if (stats_.unchangedParameterLines++ == 0) stats_.firstUnchangedParameterLine = lines_;
+}
+
+bool LineTransformer::mapsParameters(std::string_view piece) {
+  if (!plane_ || isControlLine(piece)) return false;
+  if (!placeWords(piece, true, &placed_)) return true;
+  return std::any_of(placed_.words.begin(), placed_.words.end(), [](const PlacedWord& word) {
+    return word.letter == 'X' || word.letter == 'Y' || word.letter == 'I' || word.letter == 'J';
+  });
 }
 
 LineTransformer::ParameterLine LineTransformer::moveParameterLine(std::string_view piece,
@@ -151,10 +208,14 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       return;
     case LineKind::kVerbatim:
       if (isExcludeObjectDefine(piece)) {
-        appendMovedObjectDefine(piece, positionsTable(), inch_, out);
+        appendObjectDefine(piece, out);
       } else if (line.parameters) {
         // The picture marks a line it cannot follow, moved around its parameters or not.
         if (watch_ != nullptr) watch_->unevaluated();
+        if (mapsParameters(piece)) {
+          refuse(Refusal::kMappedParameters);
+          return;
+        }
         switch (moveParameterLine(piece, out)) {
           case ParameterLine::kMoved:
             break;
@@ -168,7 +229,14 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
             return;
         }
       } else {
-        if (hasBraceExpression(piece)) countUnchanged();
+        if (hasBraceExpression(piece)) {
+          // Words the tool cannot read at all: a turn or mirror cannot leave them where they are.
+          if (plane_) {
+            refuse(Refusal::kMappedParameters);
+            return;
+          }
+          countUnchanged();
+        }
         appendKept(piece, lineBreak, out);
         return;
       }
@@ -183,13 +251,27 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       }
       if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
       const WordEdits::Table& table = tableFor(role);
+      if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, table)) return;
       if (watch_ != nullptr) {
         values_.clear();
         do {
           values_.add(*record_);
         } while (CodeLineReader::readMoreWords(&line, record_));
       }
-      const InPlaceResult result = appendInPlace(piece, table, inch_, out);
+      InPlaceResult result;
+      if (plane_ && printArea_) {
+        appendMappedPrintArea(piece, table, edits_.planeMap(), inch_, out);
+      } else if (plane_) {
+        const PlaneFollower::Step step =
+            plane_->appendInPlace(piece, role, reader_.facts(), table, inch_, out, &result);
+        if (step != PlaneFollower::Step::kMapped) {
+          refuse(step == PlaneFollower::Step::kArcOutsideXy ? Refusal::kTurnedArc
+                                                            : Refusal::kUnknownPosition);
+          return;
+        }
+      } else {
+        result = appendInPlace(piece, table, inch_, out);
+      }
       stats_.negativeDirectionalValues += result.negativeDirectionalValues;
       if (result.beyondFloat) refuse(Refusal::kNotFinite);
       out->append(lineBreak);
@@ -212,13 +294,17 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
     case LineKind::kDelimiter:
     case LineKind::kVerbatim:
       if (isExcludeObjectDefine(piece)) {
-        appendMovedObjectDefine(piece, positionsTable(), inch_, out);
+        appendObjectDefine(piece, out);
         out->push_back('\n');
         flushIfFull(out);
         return;
       }
       if (line.parameters) {
         if (watch_ != nullptr) watch_->unevaluated();
+        if (mapsParameters(piece)) {
+          refuse(Refusal::kMappedParameters);
+          return;
+        }
         switch (moveParameterLine(piece, out)) {
           case ParameterLine::kMoved:
             out->push_back('\n');
@@ -233,6 +319,11 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
             break;
         }
       } else if (line.kind == LineKind::kVerbatim && hasBraceExpression(piece)) {
+        // Words the tool cannot read at all: a turn or mirror cannot leave them where they are.
+        if (plane_) {
+          refuse(Refusal::kMappedParameters);
+          return;
+        }
         countUnchanged();
       }
       appendUnchanged(piece, out);
@@ -246,6 +337,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       }
       if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
       const WordEdits::Table& table = tableFor(role);
+      if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, table)) return;
       if (line.blockDelete) out->push_back('/');
       if (watch_ != nullptr) values_.clear();
       do {
@@ -254,6 +346,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         } else {
           applyEdits<false>(table);
         }
+        if (plane_ && !mapPlane(role, line)) return;
         record_->appendWords(out);
         flushIfFull(out);
       } while (CodeLineReader::readMoreWords(&line, record_));

@@ -15,6 +15,7 @@
 #include "rewrite/expression_words.h"
 #include "rewrite/in_place_line.h"
 #include "rewrite/offsets.h"
+#include "rewrite/plane_line.h"
 #include "rewrite/scale_factors.h"
 #include "rewrite/word_edits.h"
 #include "texts/messages.h"
@@ -37,6 +38,8 @@ struct TransformStats {
   /// The number (from 1, counting every piece) of the first line of a NURBS block, which is
   /// left unchanged, or 0 when there was none.
   std::uint64_t firstNurbsLine = 0;
+  /// With watchExtrusion, a line of moves held an E word.
+  bool sawExtrusion = false;
 };
 
 /// What a transformer shows of each code line it rewrites: enough to follow the paths of both
@@ -106,9 +109,20 @@ class LineTransformer {
   /// Why a line could not be rewritten.
   enum class Refusal {
     kNone,
-    kArcOutsideXy,  ///< an arc outside the XY plane, with refuseArcsOutsideXy
-    kNotFinite,     ///< a finite value that the offsets and factors make infinite or NaN
+    kArcOutsideXy,     ///< an arc outside the XY plane, with refuseArcsOutsideXy
+    kNotFinite,        ///< a finite value that the offsets and factors make infinite or NaN
+    kUnknownPosition,  ///< a turn needs the other of X and Y, and where it is is not known
+    kTurnedArc,        ///< an arc in G18 or G19 under a turn
+    kLongLine,         ///< a line of more words than a batch holds, under a turn or mirror
+    kNegativeZ,        ///< a Z word that a negative factor would negate, with refuseNegativeZ
+    kMappedParameters,  ///< parameters or expressions in X, Y, I or J under a turn or mirror
   };
+
+  /// From now on, a line whose Z word the factors negate is refused: the rapids of a job
+  /// scaled by a negative factor would drive into the stock.
+  void refuseNegativeZ() { refuseNegativeZ_ = true; }
+  /// From now on, stats() tells whether a line of moves held an E word.
+  void watchExtrusion() { watchExtrusion_ = true; }
 
   /// From now on, an arc outside the XY plane (see LineRole::arcOutsideXy) is not rewritten:
   /// transformLine leaves it out, and refusedLine() tells its line number from then on.
@@ -160,10 +174,19 @@ class LineTransformer {
   // (see appendWrapped); the modes its literal words name are entered. Appends nothing unless
   // kMoved is returned.
   ParameterLine moveParameterLine(std::string_view piece, std::string* out);
+  // True when, under a turn or mirror, the line of parameters `piece` has an X, Y, I or J word
+  // (or cannot be read into words): words the map mixes, which the tool cannot follow.
+  bool mapsParameters(std::string_view piece);
   // Counts the line in hand as a line of parameters left unchanged.
   void countUnchanged();
 
+  // Turns and mirrors a line whose words are edited; false when the line was refused.
+  bool mapPlane(const LineRole& role, const CodeLine& line);
+  // Appends the EXCLUDE_OBJECT_DEFINE line `piece`, its points moved (and mapped).
+  void appendObjectDefine(std::string_view piece, std::string* out);
+
   WordEdits edits_;
+  std::unique_ptr<PlaneLines> plane_;  // with -r or -m
   bool keepComments_;
   GCodeArray* record_;
   ModalLineReader reader_;
@@ -171,8 +194,14 @@ class LineTransformer {
   LineWatch* watch_ = nullptr;
   WordValues values_;
   bool refuseArcsOutsideXy_ = false;
+  bool refuseNegativeZ_ = false;
+  bool watchExtrusion_ = false;
+  // False when the line of words in the record, of role `role` edited by `table`, is refused
+  // for what refuseNegativeZ and watchExtrusion look for.
+  bool checkScaled(const LineRole& role, const WordEdits::Table& table);
   bool keepBytes_ = false;
   bool inch_ = false;  // G20 in force
+  bool printArea_ = false;  // the line in hand is M555
   PlacedWords placed_;
   GCodeArray parameterWords_;
   WrapScratch wrapScratch_;

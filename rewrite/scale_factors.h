@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/modal_state.h"
+#include "rewrite/plane_map.h"
 
 namespace pathwrangle {
 
@@ -13,17 +14,19 @@ struct ScaleFactors {
   float z = 1.0f;
   float radius = 1.0f;     ///< arc radii: the magnitude, since R's sign picks the arc
   float extrusion = 1.0f;  ///< E words
+  /// The turn and mirror of the XY plane that follow the scale.
+  PlaneMap plane = PlaneMap();
 
   /// The drawing scaled alike on all three axes, E unchanged.
   static ScaleFactors uniform(float factor) {
-    return ScaleFactors{factor, factor, factor, std::fabs(factor), 1.0f};
+    return ScaleFactors{factor, factor, factor, std::fabs(factor), 1.0f, PlaneMap()};
   }
 
   /// The drawing scaled in the XY plane only: Z, K and the retract planes of G17 cycles keep
   /// their values, and E is scaled by the magnitude, since the path is that much longer at the
   /// same layer height and width.
   static ScaleFactors planar(float factor) {
-    return ScaleFactors{factor, factor, 1.0f, std::fabs(factor), std::fabs(factor)};
+    return ScaleFactors{factor, factor, 1.0f, std::fabs(factor), std::fabs(factor), PlaneMap()};
   }
 
   float of(ScaleBy scale) const {

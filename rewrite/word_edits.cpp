@@ -108,7 +108,10 @@ WordEdits::WordEdits(const Offsets& offsets, const ScaleFactors& factors) : fact
     const auto byte = static_cast<unsigned char>(offset.letter()[0]);
     for (int inches = 0; inches < 2; ++inches) {
       const float amount = amountIn(UnitAmount{offset.value(), offset.unit}, inches == 1);
-      if (offset.placing) {
+      if (offset.placing && factors_.plane.active && (byte == 'X' || byte == 'Y')) {
+        // The job is placed after it is turned and mirrored.
+        factors_.plane.place(inches == 1, byte == 'X' ? amount : 0.0, byte == 'Y' ? amount : 0.0);
+      } else if (offset.placing) {
         placingByLetter_[inches][byte] += amount;
       } else {
         amountsByLetter_[inches][byte].push_back(amount);
@@ -178,6 +181,30 @@ void WordEdits::apply(const LineRole& role, WordValues* values) {
   for (std::uint32_t left = values->letters(); left != 0; left &= left - 1) {
     const char letter = static_cast<char>('A' + std::countr_zero(left));
     values->set(letter, table.edited(static_cast<unsigned char>(letter), values->get(letter)));
+  }
+}
+
+void WordEdits::apply(LineRole* role, const LineFacts& facts, WordValues* values) {
+  apply(*role, values);
+  if (!factors_.plane.active) return;
+  if (!follower_) follower_ = std::make_unique<PlaneFollower>(factors_.plane);
+  static constexpr char kLetters[] = "XYIJPQ";
+  PlaneWords words;
+  for (int k = 0; k < 6; ++k) {
+    words.has[k] = values->has(kLetters[k]);
+    if (words.has[k]) words.value[k] = values->get(kLetters[k]);
+  }
+  if (values->has('L')) words.repeats = values->get('L');
+  if (follower_->line(*role, facts, &words) != PlaneFollower::Step::kMapped) return;
+  for (int k = 0; k < 6; ++k) {
+    if (words.changed[k]) values->set(kLetters[k], static_cast<float>(words.value[k]));
+  }
+  if (follower_->swapsArcWords(*role)) {
+    if (role->motion == Motion::kArcCw) {
+      role->motion = Motion::kArcCcw;
+    } else if (role->motion == Motion::kArcCcw) {
+      role->motion = Motion::kArcCw;
+    }
   }
 }
 

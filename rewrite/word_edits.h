@@ -83,6 +83,13 @@ class WordEdits {
 
   /// Edits `*values`, the values of a line of role `role`, as its words are edited.
   void apply(const LineRole& role, WordValues* values);
+  /// The same, then turned and mirrored as the factors' plane map says, the position followed
+  /// from line to line; `*role`'s arc motion is swapped where the map makes arcs run the other
+  /// way. Lines must come in order.
+  void apply(LineRole* role, const LineFacts& facts, WordValues* values);
+
+  /// The turn and mirror after the edits, the placing amounts of X and Y added after them.
+  const PlaneMap& planeMap() const { return factors_.plane; }
 
  private:
   // The -t amounts and the placing amounts of each letter, in millimetre lines [0] and in inch
@@ -94,6 +101,7 @@ class WordEdits {
   // area's table likewise, one per unit.
   std::array<std::unique_ptr<Table>, 2 * LineRole::kKeys> tables_;
   std::array<std::unique_ptr<Table>, 2> printArea_;
+  std::unique_ptr<PlaneFollower> follower_;      // with a plane map
   std::uint16_t lastKey_ = 2 * LineRole::kKeys;  // the key of lastTable_
   const Table* lastTable_ = nullptr;
 };

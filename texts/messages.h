@@ -197,4 +197,59 @@ inline constexpr std::string_view kLegendLeaving = "leaves the machine's area";
 inline constexpr std::string_view kLegendJobLeaves = "the job leaves it";
 inline constexpr std::string_view kLegendJobFits = "the job stays in it";
 
+/// Turning and mirroring the job: -r and -m, and the traps of -s.
+inline constexpr std::string_view kTurnHelp =
+    "-r DEG[@X,Y] \tTurn the XY plane counter-clockwise by DEG degrees about 0,0 or X,Y\n"
+    "-m x[@C]|y[@C] \tMirror the job about the line X=C or Y=C (C is 0 if not given)\n"
+    "\tOrder of a run: -t, -s (-p), -r, -m, then --align or --center.\n";
+inline std::string invalidTurn(std::string_view text, std::string_view why) {
+  return "invalid turn '" + std::string(text) + "': " + std::string(why);
+}
+inline std::string invalidMirror(std::string_view text, std::string_view why) {
+  return "invalid mirror '" + std::string(text) + "': " + std::string(why);
+}
+inline constexpr std::string_view kMirrorNeedsAnAxis = "give x or y, then @C if wanted";
+inline constexpr std::string_view kTurnNeedsACentre = "give the centre as @X,Y";
+/// Why a turned run is refused: the line that names one of X and Y where the other is not
+/// known.
+inline std::string unknownPosition(unsigned long long line) {
+  return "cannot turn line " + std::to_string(line) +
+         ": it names one of X and Y, and where the other stands is not known yet; give both "
+         "X and Y on the first move (or turn by a multiple of 180 degrees, or mirror)";
+}
+inline std::string turnedArc(unsigned long long line) {
+  return "cannot turn the arc on line " + std::to_string(line) +
+         ": it is in the XZ or YZ plane (G18 or G19), which a turn of XY takes out of its plane";
+}
+/// Why a turned or mirrored run is refused: the line whose X, Y, I or J words are parameters
+/// or expressions, which the map would mix with each other.
+inline std::string mappedParameters(unsigned long long line) {
+  return "cannot turn or mirror line " + std::to_string(line) +
+         ": its X, Y, I or J words hold parameters or expressions, which the controller works "
+         "out; give their values as numbers to turn or mirror the job";
+}
+inline std::string lineTooLong(unsigned long long line) {
+  return "cannot turn or mirror line " + std::to_string(line) + ": it has too many words";
+}
+/// The success lines of a run that turned or mirrored the job.
+inline constexpr std::string_view kTurned = "Gcode turned.";
+inline constexpr std::string_view kMirrored = "Gcode mirrored.";
+/// The traps of -s.
+inline constexpr std::string_view kZeroScale =
+    "-s 0 would put every coordinate at 0: give a scale other than 0";
+inline std::string negativeScaleWithZ(unsigned long long line) {
+  return "a negative scale negates Z too (line " + std::to_string(line) +
+         "), driving the rapids into the stock: scale X and Y only with -p, or turn with "
+         "-r 180, or mirror with -m";
+}
+/// The notice for a whole-number scale `n` from 2 to 9, which is read as a percentage.
+inline std::string percentScale(int n) {
+  const std::string times = n == 2 ? "twice" : std::to_string(n) + " times";
+  return "-s " + std::to_string(n) + " is read as " + std::to_string(n) + "%; for " + times +
+         " the size write -s " + std::to_string(n * 100);
+}
+inline constexpr std::string_view kExtrusionNotScaled =
+    "The file extrudes (E words): -s without -p scales Z but not E, so every layer is over- or "
+    "under-extruded; use -p to scale X, Y and E";
+
 }  // namespace pathwrangle::messages

@@ -74,10 +74,7 @@ TEST(HostileInput, EachEndsWithAClearResult) {
            std::string(100000, '(') + "\nG1 X1 ) Y2 (\n)G1 X3\n",
        {"-s", "200"}, 0, kScaled, nullptr, "part_scaled-200pct.gcode",
        "G1 X2 Y4 \nG1 X2 Y4 \n)0 G1 X6 \nG1 X0 Y0"},
-      {"scale of minus zero", "G1 X1\n", {"-s", "-0"}, 0, kScaled, nullptr,
-       "part_scaled-0pct.gcode", "G1 X-0 \nG1 X0 Y0"},
-      {"hexadecimal scale reads its leading 0", "G1 X1\n", {"-s", "0x10"}, 0, kScaled, nullptr,
-       "part_scaled-0pct.gcode", "G1 X0 \nG1 X0 Y0"},
+      // A scale of -0 or 0x10 (read as its leading 0) is refused as -s 0: see the turn tests.
       {"thirty thousand offsets", "G1 X1 Y1\n", {"-t", thirtyThousandKeys}, 0,
        std::string(kDefaultScale) + kTranslated, nullptr, "part_translated.gcode",
        "G1 X30001 Y1 \nG1 X0 Y0"},

@@ -30,12 +30,42 @@ struct Transform {
   std::vector<std::string> args;
   std::array<double, 3> amounts;  // in the units of the file's words
   double factor;
+  /// After the scale, the XY plane's map x' = a x + b y + e, y' = c x + d y + f.
+  std::array<double, 6> plane{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+  /// The planes (bit 0 G17, 1 G18, 2 G19) whose arcs the map makes run the other way.
+  int flips = 0;
+  bool turns() const {
+    return plane[1] != 0.0 || plane[2] != 0.0 || (plane[0] < 0.0 && plane[3] < 0.0);
+  }
+  /// The transform turns or mirrors the plane.
+  bool maps() const { return plane != std::array<double, 6>{1.0, 0.0, 0.0, 1.0, 0.0, 0.0}; }
 };
 
 const Transform kTransforms[] = {
     {"-t x:50,y:-20", {"-t", "x:50,y:-20"}, {50.0, -20.0, 0.0}, 1.0},
     {"-s 200", {"-s", "200"}, {0.0, 0.0, 0.0}, 2.0},
     {"-t x:5,y:5,z:1 -s 50", {"-t", "x:5,y:5,z:1", "-s", "50"}, {5.0, 5.0, 1.0}, 0.5},
+};
+
+const double kCos30 = std::cos(M_PI / 6.0);
+// Turns and mirrors, alone and after a translation and a scale.
+const Transform kPlaneTransforms[] = {
+    {"-r 90", {"-r", "90"}, {0.0, 0.0, 0.0}, 1.0, {0.0, -1.0, 1.0, 0.0, 0.0, 0.0}, 0},
+    {"-t x:1 -s 50 -r 30@10,5",
+     {"-t", "x:1", "-s", "50", "-r", "30@10,5"},
+     {1.0, 0.0, 0.0},
+     0.5,
+     {kCos30, -0.5, 0.5, kCos30, 10.0 - (kCos30 * 10.0 - 0.5 * 5.0),
+      5.0 - (0.5 * 10.0 + kCos30 * 5.0)},
+     0},
+    {"-m x", {"-m", "x"}, {0.0, 0.0, 0.0}, 1.0, {-1.0, 0.0, 0.0, 1.0, 0.0, 0.0}, 1 | 2},
+    {"-m y@2", {"-m", "y@2"}, {0.0, 0.0, 0.0}, 1.0, {1.0, 0.0, 0.0, -1.0, 0.0, 4.0}, 1 | 4},
+    {"-r 90 -m y",
+     {"-r", "90", "-m", "y"},
+     {0.0, 0.0, 0.0},
+     1.0,
+     {0.0, -1.0, -1.0, 0.0, 0.0, 0.0},
+     1 | 4},
 };
 
 // How closely a rewritten position must match: the tool writes four decimals, rs274 prints
@@ -141,9 +171,16 @@ Comparison compare(const Rs274Result& input, const Rs274Result& output, const Tr
   for (std::size_t i = 0; i < std::min(count, input.moves.size()); ++i) {
     const CanonMove& in = input.moves[i];
     const CanonMove& out = output.moves[i];
-    const auto moved = [&](int axis, double value) {
-      return (value + t.amounts[static_cast<std::size_t>(axis)]) * t.factor;
+    // A point of the input as the output should have it: moved, scaled, then mapped.
+    const auto mapped = [&](std::array<double, 3> point) {
+      for (std::size_t a = 0; a < 3; ++a) point[a] = (point[a] + t.amounts[a]) * t.factor;
+      const double x = point[0];
+      point[0] = t.plane[0] * x + t.plane[1] * point[1] + t.plane[4];
+      point[1] = t.plane[2] * x + t.plane[3] * point[1] + t.plane[5];
+      return point;
     };
+    const std::array<double, 3> end = mapped(in.end);
+    const auto moved = [&](int axis, double) { return end[static_cast<std::size_t>(axis)]; };
     bool right = in.kind == out.kind && sameNumber(in.n, out.n) && in.inches == out.inches;
     bool kept = right;
     for (int axis = 0; axis < 3; ++axis) {
@@ -183,9 +220,15 @@ Comparison compare(const Rs274Result& input, const Rs274Result& output, const Tr
       const auto centred = [&](double actual, double expected) {
         return std::fabs(actual - expected) <= slack * 0.0005 + 1e-6 * std::fabs(expected);
       };
-      right = right && out.planeAxes == in.planeAxes && out.rotation == in.rotation &&
-              centred(out.centre[0], moved(ab[0], in.centre[0])) &&
-              centred(out.centre[1], moved(ab[1], in.centre[1]));
+      std::array<double, 3> centre = in.end;
+      centre[static_cast<std::size_t>(ab[0])] = in.centre[0];
+      centre[static_cast<std::size_t>(ab[1])] = in.centre[1];
+      centre = mapped(centre);
+      const int plane = ab[0] == 0 && ab[1] == 1 ? 0 : (ab[0] == 2 ? 1 : 2);
+      const int rotation = (t.flips >> plane & 1) != 0 ? -in.rotation : in.rotation;
+      right = right && out.planeAxes == in.planeAxes && out.rotation == rotation &&
+              centred(out.centre[0], centre[static_cast<std::size_t>(ab[0])]) &&
+              centred(out.centre[1], centre[static_cast<std::size_t>(ab[1])]);
     }
     if (in.kind == CanonMove::Kind::kNurbs) right = right && out.points == in.points;
     if (!right) {
@@ -253,15 +296,25 @@ TEST_F(Interpreter, SmallProgramsMoveAsAsked) {
        "G21 G90 G17 F100\no100 sub\nG0 Z#3\nG0 X#1 Y#2\nG1 Z[#3-1]\n"
        "G2 X[#1+2] Y#2 I1 J0\nG91 G1 X#4 Y[#4/2]\nG90 G0 Z#3\no100 endsub\n"
        "o100 call [5] [5] [2] [1]\no100 call [10] [-3] [2] [-2]\nG91 G1 X1\nG90\nM2\n"},
+      {"arcs in XY",
+       "G21 G90 G17 F100\nG0 X1 Y2 Z0\nG2 X7 Y8 R5\nG3 X1 Y2 R-5\nG2 X11 Y2 I5 J0\n"
+       "G3 X1 Y2 I-5 J0 Z-1\nG90.1 G2 X11 Y2 I6 J2\nG91.1 G3 X6 Y7 I-5\nG1 X1\nG91 G2 X5 Y-5 "
+       "J-5\nG90 G1 Y9\nG18 G1 X2 Z1\nG17\nM2\n"},
       {"inches and G92",
        "G20 G90 G17 F10\nG0 X1 Y1 Z0.5\nG92 X0 Y0\nG1 X1 Y1\n"
        "G2 X2 Y0 I0.5 J-0.5\nG92.1\nG1 X3 Y3\nM2\n"},
   };
+  std::vector<Transform> transforms(std::begin(kTransforms), std::end(kTransforms));
+  transforms.insert(transforms.end(), std::begin(kPlaneTransforms), std::end(kPlaneTransforms));
   for (const auto& program : programs) {
     dir_.write("in.ngc", program.text);
     const Rs274Result input = runRs274(dir_.file("in.ngc"), tools(), dir_.path());
     ASSERT_EQ(input.status, 0) << program.name << "\n" << input.raw;
-    for (const Transform& t : kTransforms) {
+    for (const Transform& t : transforms) {
+      // A turn takes the arcs of G18 and G19 out of their planes: refused, see the tool tests.
+      if (t.turns() && std::string_view(program.name) == "arcs") continue;
+      // A turn or mirror refuses parameters in the words it mixes: see the test below.
+      if (t.maps() && std::string_view(program.text).find('#') != std::string_view::npos) continue;
       const Rs274Result output = rewrittenRun(dir_, "in.ngc", t, tools());
       EXPECT_EQ(output.status, 0) << output.raw;
       const Comparison c = compare(input, output, t);
@@ -332,6 +385,43 @@ TEST_F(Interpreter, CorpusFilesMoveAsAskedOrAsKnown) {
   EXPECT_GT(exact, 0) << "no corpus file beside the source tree";
   EXPECT_EQ(parametric, 2 * std::size(kTransforms))
       << "mmount and systems, whose words are parameters and expressions, were not all checked";
+}
+
+// Turned and mirrored, every corpus file that moves exactly today moves as the map says, or a
+// turn is refused with the line that it cannot follow.
+TEST_F(Interpreter, CorpusFilesTurnAndMirrorAsAsked) {
+  int mapped = 0;
+  for (const testing::CorpusFile& file : corpusFiles()) {
+    if (file.name == "SOURCES.md") continue;
+    if (std::any_of(std::begin(kKnownFiles), std::end(kKnownFiles),
+                    [&](const auto& k) { return file.name == k.name; })) {
+      continue;
+    }
+    dir_.write(file.name, file.content);
+    const Rs274Result input = runRs274(dir_.file(file.name), tools(), dir_.path());
+    if (!runsToTheEnd(input)) continue;
+    for (const Transform& t : kPlaneTransforms) {
+      SCOPED_TRACE(file.name + " " + t.name);
+      std::vector<std::string> args = {"-q", "-i", dir_.file(file.name), "-o",
+                                       dir_.file("out.ngc")};
+      args.insert(args.end(), t.args.begin(), t.args.end());
+      const ToolResult tool = runTool(args);
+      if (tool.status != 0 && (t.turns() || file.content.find('#') != std::string::npos)) {
+        // A turn cannot follow a line it cannot place, and no map can mix words the controller
+        // works out: the run names the line.
+        EXPECT_NE(tool.err.find("cannot turn"), std::string::npos) << tool.err;
+        continue;
+      }
+      ASSERT_EQ(tool.status, 0) << tool.err;
+      const Rs274Result output = runRs274(dir_.file("out.ngc"), tools(), dir_.path());
+      EXPECT_EQ(output.status, input.status) << output.raw;
+      const Comparison c = compare(input, output, t);
+      EXPECT_TRUE(c.differences.empty()) << c.differences.size() << " differ, first:\n"
+                                         << c.differences.front();
+      ++mapped;
+    }
+  }
+  EXPECT_GT(mapped, 0) << "no corpus file beside the source tree";
 }
 
 }  // namespace

@@ -319,3 +319,153 @@ TEST(ModalProperty, AmountsWithUnitsAndPlacingMoveEveryLineAlike) {
 
 }  // namespace
 }  // namespace pathwrangle
+
+namespace pathwrangle {
+namespace {
+
+// A random line for a program whose position is known from its first line on: moves in both
+// distance modes, arcs with centres in both modes, canned cycles and lines that name one axis.
+std::string randomPlaneLine(std::mt19937* random) {
+  std::uniform_int_distribution<int> value(-50, 50);
+  std::uniform_int_distribution<int> coin(0, 1);
+  const auto number = [&] { return std::to_string(value(*random)); };
+  const auto axes = [&](const char* letters) {
+    std::string text;
+    for (const char* c = letters; *c != '\0'; ++c) {
+      if (coin(*random)) text += std::string(" ") + *c + number();
+    }
+    return text;
+  };
+  switch (std::uniform_int_distribution<int>(0, 10)(*random)) {
+    case 0:
+      return "G90";
+    case 1:
+      return "G91";
+    case 2:
+      return "G90.1";
+    case 3:
+      return "G91.1";
+    case 4:
+      return "G0" + axes("XYZ");
+    case 5:
+      return "G1" + axes("XYZ") + " F100";
+    case 6:
+      return std::string(coin(*random) ? "G2" : "G3") + " X" + number() + " Y" + number() + " I" +
+             number() + " J" + number();
+    case 7:
+      return "G81 X" + number() + " Y" + number() + " Z" + number() + " R" + number();
+    case 8:
+      return "G80";
+    case 9:
+      return "Y" + number() + " M3 S100";
+    default:
+      return "X" + number() + " M3 S100";
+  }
+}
+
+// The arc direction a line names: 2, 3, or 0 for none.
+int arcCode(const Words& words) {
+  if (hasCode(words.g, 2)) return 2;
+  if (hasCode(words.g, 3)) return 3;
+  return 0;
+}
+
+// Turned and mirrored after the offsets and the scale, a controller running the rewrite
+// reaches the input's positions moved, scaled and mapped by the same affine map, arc centres
+// included, and its arcs run the other way exactly when the map mirrors the plane.
+TEST(ModalProperty, TurnedAndMirroredProgramsReachTheMappedPositions) {
+  std::mt19937 random(20261225);
+  std::uniform_int_distribution<int> offset(-20, 20);
+  std::uniform_int_distribution<int> coin(0, 1);
+  const double kDegrees[] = {90.0, 180.0, 270.0, -90.0, 30.0, 45.0, 137.5, 360.0};
+  for (int program = 0; program < 400; ++program) {
+    std::string input =
+        "G0 X" + std::to_string(offset(random)) + " Y" + std::to_string(offset(random)) + " Z5\n";
+    for (int line = 0; line < 30; ++line) input += randomPlaneLine(&random) + "\n";
+    const std::array<double, 3> d = {static_cast<double>(offset(random)),
+                                     static_cast<double>(offset(random)),
+                                     static_cast<double>(offset(random))};
+    const float factor = kFactors[program % 5];
+    const std::string offsets = "x:" + std::to_string(static_cast<int>(d[0])) +
+                                ",y:" + std::to_string(static_cast<int>(d[1])) +
+                                ",z:" + std::to_string(static_cast<int>(d[2]));
+    std::optional<TurnRequest> turn;
+    std::optional<MirrorRequest> mirror;
+    if (program % 3 != 2) {
+      turn = TurnRequest{kDegrees[program % 8],
+                         UnitAmount{static_cast<float>(offset(random)), AmountUnit::kFile},
+                         UnitAmount{static_cast<float>(offset(random)), AmountUnit::kFile}};
+    }
+    if (program % 3 != 0) {
+      mirror = MirrorRequest{coin(random),
+                             UnitAmount{static_cast<float>(offset(random)), AmountUnit::kFile}};
+    }
+    ScaleFactors factors = ScaleFactors::uniform(factor);
+    factors.plane = PlaneMap::of(turn, mirror);
+    const PlaneMap& map = factors.plane;
+    const bool flips = map.flipsArcs(0);
+    GCodeArray record;
+    std::string output;
+    transformLines(input, parseOffsets(offsets), factors, false, &record, &output);
+
+    // The map written apart from the tool's: turn about the centre, then mirror.
+    const auto expected = [&](const Point& p) {
+      Point q{(p[0] + d[0]) * factor, (p[1] + d[1]) * factor, (p[2] + d[2]) * factor};
+      if (turn) {
+        const double radians = turn->degrees * M_PI / 180.0;
+        const double cx = turn->x.value;
+        const double cy = turn->y.value;
+        const double x = q[0] - cx;
+        const double y = q[1] - cy;
+        q[0] = cx + x * std::cos(radians) - y * std::sin(radians);
+        q[1] = cy + x * std::sin(radians) + y * std::cos(radians);
+      }
+      if (mirror) {
+        const auto axis = static_cast<std::size_t>(mirror->axis);
+        q[axis] = 2.0 * mirror->at.value - q[axis];
+      }
+      return q;
+    };
+    std::istringstream inLines(input);
+    std::istringstream outLines(output);
+    Controller before;
+    Controller after;
+    std::string inLine;
+    std::string outLine;
+    int number = 0;
+    while (std::getline(inLines, inLine)) {
+      ASSERT_TRUE(std::getline(outLines, outLine));
+      ++number;
+      const Words inWords = parseWords(inLine);
+      const Words outWords = parseWords(outLine);
+      std::vector<std::pair<int, double>> namedIn;
+      std::vector<std::pair<int, double>> namedOut;
+      before.run(inWords, &namedIn);
+      after.run(outWords, &namedOut);
+      const std::string where = "line " + std::to_string(number) + " '" + inLine + "' -> '" +
+                                outLine + "', -t " + offsets + " factor " + std::to_string(factor) +
+                                (turn ? " turned" : "") + (mirror ? " mirrored" : "") + "\n" +
+                                input;
+      const int code = arcCode(inWords);
+      if (code != 0) {
+        ASSERT_EQ(arcCode(outWords), flips ? 5 - code : code) << where;
+      }
+      const Point wanted = expected(before.machine);
+      for (std::size_t a = 0; a < 3; ++a) {
+        ASSERT_NEAR(after.machine[a], wanted[a], 1e-3) << "axis " << a << " " << where;
+      }
+      // The centres come as X and Y of one point, then a canned cycle's plane on Z.
+      ASSERT_EQ(namedIn.size(), namedOut.size()) << where;
+      Point centre = before.machine;
+      for (const auto& [axis, value] : namedIn) centre[static_cast<std::size_t>(axis)] = value;
+      const Point centreWanted = expected(centre);
+      for (const auto& [axis, value] : namedOut) {
+        ASSERT_NEAR(value, centreWanted[static_cast<std::size_t>(axis)], 1e-3)
+            << "named on axis " << axis << " " << where;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pathwrangle

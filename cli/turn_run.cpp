@@ -1,0 +1,66 @@
+#include "cli/turn_run.h"
+
+#include "cli/console.h"
+#include "model/GCodeArray.h"
+#include "platform/line_reader.h"
+#include "texts/messages.h"
+
+namespace pathwrangle {
+
+std::string refusalMessage(LineTransformer::Refusal why, std::uint64_t line) {
+  switch (why) {
+    case LineTransformer::Refusal::kNotFinite:
+      return messages::notFiniteResult(line);
+    case LineTransformer::Refusal::kUnknownPosition:
+      return messages::unknownPosition(line);
+    case LineTransformer::Refusal::kTurnedArc:
+      return messages::turnedArc(line);
+    case LineTransformer::Refusal::kLongLine:
+      return messages::lineTooLong(line);
+    case LineTransformer::Refusal::kNegativeZ:
+      return messages::negativeScaleWithZ(line);
+    case LineTransformer::Refusal::kMappedParameters:
+      return messages::mappedParameters(line);
+    case LineTransformer::Refusal::kArcOutsideXy:
+    case LineTransformer::Refusal::kNone:
+      break;
+  }
+  return messages::planarArc(line);
+}
+
+void setScaleTraps(const RunPlan& plan, LineTransformer* transformer) {
+  if (plan.refuseNegativeZ) transformer->refuseNegativeZ();
+  if (plan.scaling && !plan.planar && !plan.quiet) transformer->watchExtrusion();
+}
+
+std::string refusalBeforeStreaming(const RunPlan& plan) {
+  if (!plan.refuseNegativeZ && !plan.factors.plane.active) return "";
+  LineReader input;
+  std::string error;
+  if (!input.open(plan.inputPath, &error)) return "";
+  if (plan.keep) input.keepBytes();
+  GCodeArray record;
+  LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
+  if (plan.planar) transformer.refuseArcsOutsideXy();
+  if (plan.refuseNegativeZ) transformer.refuseNegativeZ();
+  if (plan.keep) transformer.keepBytes();
+  std::string scratch;
+  std::string_view piece;
+  while (transformer.refusedLine() == 0 && input.next(&piece)) {
+    transformer.transformLine(piece, input.lineBreak(), input.atFinalPiece(), &scratch);
+    scratch.clear();
+  }
+  if (transformer.refusedLine() == 0) return "";
+  return refusalMessage(transformer.refusal(), transformer.refusedLine());
+}
+
+void noticePercentScale(const Options& options, const RunPlan& plan) {
+  const float scale = options.requestedScale;
+  for (int n = 2; n <= 9; ++n) {
+    if (scale == static_cast<float>(n)) {
+      Console(plan.quiet, plan.messagesToStandardError).notice(messages::percentScale(n));
+    }
+  }
+}
+
+}  // namespace pathwrangle

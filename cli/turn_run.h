@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cli/options.h"
+#include "cli/plan.h"
+#include "rewrite/line_transform.h"
+
+namespace pathwrangle {
+
+/// The line the user is shown for a refusal of `why` on line `line`.
+std::string refusalMessage(LineTransformer::Refusal why, std::uint64_t line);
+
+/// Has `*transformer` refuse and watch for the scale's traps of `plan`: a Z word that a
+/// negative factor without -p negates, and E words that a scale without -p leaves as they are.
+void setScaleTraps(const RunPlan& plan, LineTransformer* transformer);
+
+/// For G-code written to standard output, which cannot take back what it was given: why the
+/// input file would be refused part way (a turn that meets an unknown position, a negative
+/// scale that meets Z), found by rewriting it once without writing; "" when it would not be.
+std::string refusalBeforeStreaming(const RunPlan& plan);
+
+/// Prints the notice that a whole-number -s from 2 to 9 is read as a percentage.
+void noticePercentScale(const Options& options, const RunPlan& plan);
+
+}  // namespace pathwrangle

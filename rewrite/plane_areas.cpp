@@ -1,0 +1,146 @@
+#include "rewrite/plane_areas.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "model/code_line.h"
+#include "rewrite/in_place_line.h"
+
+namespace pathwrangle {
+namespace {
+
+bool equalIgnoringCase(std::string_view text, std::string_view upperCase) {
+  if (text.size() != upperCase.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+    if (c != upperCase[i]) return false;
+  }
+  return true;
+}
+
+// True when the parameter `word` (such as 'CENTER=1,2') holds positions.
+bool holdsPositions(std::string_view word) {
+  const std::size_t equals = word.find('=');
+  if (equals == std::string_view::npos) return false;
+  const std::string_view key = word.substr(0, equals);
+  return equalIgnoringCase(key, "CENTER") || equalIgnoringCase(key, "POLYGON");
+}
+
+// Where `number` stood, rewritten as `value` unless it keeps its value.
+void rewrite(std::string_view piece, const WrittenNumber& number, double value, bool inch,
+             std::size_t* copied, std::string* out) {
+  if (value == valueOf(number)) return;
+  out->append(piece.substr(*copied, number.start - *copied));
+  appendRewrittenNumber(value, number, fewestDecimals(inch), out);
+  *copied = number.end;
+}
+
+}  // namespace
+
+void appendMappedObjectDefine(std::string_view piece, const WordEdits::Table& positions,
+                              const PlaneMap& map, bool inch, std::string* out) {
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < piece.size();) {
+    if (isBlank(piece[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < piece.size() && !isBlank(piece[end])) ++end;
+    if (holdsPositions(piece.substr(i, end - i))) {
+      const std::string_view value = piece.substr(0, end);
+      // The numbers come in x,y pairs; a lone x at the end is moved but not mapped.
+      std::array<WrittenNumber, 2> pair;
+      int held = 0;
+      for (std::size_t at = piece.find('=', i) + 1; at < end;) {
+        const WrittenNumber number = readWrittenNumber(value, at);
+        if (number.start == number.end) {
+          ++at;
+          continue;
+        }
+        pair[static_cast<std::size_t>(held++)] = number;
+        at = number.end;
+        if (held < 2) continue;
+        held = 0;
+        const auto mapped = map.point(positions.editedExactly('X', valueOf(pair[0])),
+                                      positions.editedExactly('Y', valueOf(pair[1])), inch);
+        rewrite(piece, pair[0], mapped[0], inch, &copied, out);
+        rewrite(piece, pair[1], mapped[1], inch, &copied, out);
+      }
+      if (held == 1) {
+        rewrite(piece, pair[0], positions.editedExactly('X', valueOf(pair[0])), inch, &copied, out);
+      }
+    }
+    i = end;
+  }
+  out->append(piece.substr(copied));
+}
+
+bool mapPrintArea(const PlaneMap& map, bool inch, double* x, double* y, double* w, double* h) {
+  double low[2] = {INFINITY, INFINITY};
+  double high[2] = {-INFINITY, -INFINITY};
+  for (const double cx : {*x, *x + *w}) {
+    for (const double cy : {*y, *y + *h}) {
+      const auto corner = map.point(cx, cy, inch);
+      for (int k = 0; k < 2; ++k) {
+        low[k] = std::min(low[k], corner[static_cast<std::size_t>(k)]);
+        high[k] = std::max(high[k], corner[static_cast<std::size_t>(k)]);
+      }
+    }
+  }
+  *x = low[0] + 0.0;
+  *y = low[1] + 0.0;
+  *w = high[0] - low[0] + 0.0;
+  *h = high[1] - low[1] + 0.0;
+  return true;
+}
+
+void mapPrintAreaRecord(const PlaneMap& map, bool inch, GCodeArray* record) {
+  constexpr char kLetters[] = "XYWH";
+  std::array<GCode*, 4> words{};
+  const auto count = static_cast<std::int32_t>(record->count());
+  for (std::int32_t j = 0; j < count; ++j) {
+    GCode& word = record->pairAt(j);
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (word.letter().size() == 1 && word.letter()[0] == kLetters[k]) words[k] = &word;
+    }
+  }
+  if (std::find(words.begin(), words.end(), nullptr) != words.end()) return;
+  std::array<double, 4> v{};
+  for (std::size_t k = 0; k < 4; ++k) v[k] = words[k]->value();
+  mapPrintArea(map, inch, &v[0], &v[1], &v[2], &v[3]);
+  for (std::size_t k = 0; k < 4; ++k) words[k]->setValue(static_cast<float>(v[k]));
+}
+
+void appendMappedPrintArea(std::string_view piece, const WordEdits::Table& table,
+                           const PlaneMap& map, bool inch, std::string* out) {
+  PlacedWords placed;
+  placeWords(piece, false, &placed);
+  constexpr char kLetters[] = "XYWH";
+  std::array<const PlacedWord*, 4> words{};
+  for (const PlacedWord& word : placed.words) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (word.letter == kLetters[k] && word.number.readable) words[k] = &word;
+    }
+  }
+  if (std::find(words.begin(), words.end(), nullptr) != words.end()) {
+    appendInPlace(piece, placed, table, inch, out);
+    return;
+  }
+  std::array<double, 4> v{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    v[k] = table.editedExactly(static_cast<unsigned char>(kLetters[k]), valueOf(words[k]->number));
+  }
+  mapPrintArea(map, inch, &v[0], &v[1], &v[2], &v[3]);
+  // The four words in the order they stand.
+  std::array<std::size_t, 4> order{0, 1, 2, 3};
+  std::sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) {
+    return words[l]->number.start < words[r]->number.start;
+  });
+  std::size_t copied = 0;
+  for (const std::size_t k : order) rewrite(piece, words[k]->number, v[k], inch, &copied, out);
+  out->append(piece.substr(copied));
+}
+
+}  // namespace pathwrangle

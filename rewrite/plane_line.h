@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/GCodeArray.h"
+#include "model/modal_state.h"
+#include "rewrite/in_place_line.h"
+#include "rewrite/plane_map.h"
+#include "rewrite/word_edits.h"
+
+namespace pathwrangle {
+
+/// Turns and mirrors the lines of words a LineTransformer rewrites, once their words are
+/// translated and scaled, following the position from line to line: X and Y (and the arc
+/// centre and spline words) are mapped, a line naming one of X and Y gets the other next to
+/// it where the map mixes them, and G2 and G3 words are swapped where the map makes arcs of
+/// the line's plane run the other way.
+class PlaneLines {
+ public:
+  explicit PlaneLines(const PlaneMap& map) : follower_(map) {}
+
+  /// Maps the words of `*record`, a whole line of role `role` whose words gave `facts`,
+  /// already edited. Nothing changes unless kMapped is returned.
+  PlaneFollower::Step mapRecord(const LineRole& role, const LineFacts& facts, GCodeArray* record);
+
+  /// Appends the plain line `piece` of role `role` whose words gave `facts` to `*out`, each
+  /// number edited by `table` and mapped, rewritten where it stands (`inch` when G20 is in
+  /// force), an added word written right after its partner and a checksum made again; every
+  /// other byte is kept. Nothing is appended unless kMapped is returned.
+  PlaneFollower::Step appendInPlace(std::string_view piece, const LineRole& role,
+                                    const LineFacts& facts, const WordEdits::Table& table,
+                                    bool inch, std::string* out, InPlaceResult* result);
+
+  /// A line kept as it is (parameters, expressions) may have moved the tool anywhere.
+  void lose() { follower_.lose(); }
+
+ private:
+  PlaneFollower follower_;
+  std::vector<GCode> words_;
+  PlacedWords placed_;
+};
+
+}  // namespace pathwrangle
