@@ -30,6 +30,21 @@ using testing::ScratchDirectory;
 using testing::ToolResult;
 using testing::ToolRun;
 
+// A copy of the built tool that any user may run: the build may stand in a folder others may
+// not enter (a clone in root's home, mode 700), and the tests run it as nobody too.
+class ToolAnyoneMayRun {
+ public:
+  ToolAnyoneMayRun() {
+    ::chmod(folder_.path().c_str(), 0755);
+    std::filesystem::copy_file(PATHWRANGLE_BINARY, path());
+    ::chmod(path().c_str(), 0755);
+  }
+  std::string path() const { return folder_.file("pathwrangle"); }
+
+ private:
+  ScratchDirectory folder_;
+};
+
 const std::string kDefaultScale = std::string(messages::kDefaultScale) + "\n";
 const std::string kTranslated = std::string(messages::kTranslated) + "\n";
 const std::string kSaveFailed = std::string(messages::kSaveFailed) + "\n";
@@ -227,7 +242,9 @@ TEST(Outputs, ReplacedFilesKeepTheirOwnerGroupAndMode) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   ASSERT_EQ(::chown(dir.file("out.gcode").c_str(), 0, 0), 0);
   ASSERT_EQ(::chmod(dir.file("out.gcode").c_str(), 0640), 0);
+  const ToolAnyoneMayRun copy;
   ToolRun asNobody = inDirectory(dir);
+  asNobody.executable = copy.path();
   asNobody.userId = kNobody;
   asNobody.groupId = kNoGroup;
   const ToolResult result = runTool({"-q", "-t", "x:1", "-o", "out.gcode", "part.nc"}, asNobody);
@@ -272,8 +289,9 @@ TEST(Outputs, AFailedInPlaceRewriteSaysWhyWhereTheSlicerLooks) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   shell.userId = 65534;
   shell.groupId = 65534;
+  const ToolAnyoneMayRun copy;
   const ToolResult denied =
-      runTool({"-c", "exec " + tool + " -q -c -w -t x:1 \"$0\"", path}, shell);
+      runTool({"-c", "exec " + copy.path() + " -q -c -w -t x:1 \"$0\"", path}, shell);
   EXPECT_EQ(denied.status, 1);
   EXPECT_EQ(denied.out, "");
   EXPECT_EQ(denied.err, kSaveFailed + "pathwrangle: cannot create a temporary file beside '" +
