@@ -37,10 +37,8 @@ bool isExcludeObjectDefine(std::string_view piece) {
          (after == piece.size() || isBlank(piece[after]));
 }
 
-bool appendMovedObjectDefine(std::string_view piece, const WordEdits::Table& positions, bool inch,
-                             std::string* out) {
-  bool changed = false;
-  std::size_t copied = 0;
+void forEachPositionParameter(std::string_view piece,
+                              const std::function<void(std::size_t, std::size_t)>& each) {
   // Klipper reads the parameters as blank-separated KEY=VALUE words.
   for (std::size_t i = 0; i < piece.size();) {
     if (isBlank(piece[i])) {
@@ -49,29 +47,36 @@ bool appendMovedObjectDefine(std::string_view piece, const WordEdits::Table& pos
     }
     std::size_t end = i;
     while (end < piece.size() && !isBlank(piece[end])) ++end;
-    if (holdsPositions(piece.substr(i, end - i))) {
-      const std::string_view value = piece.substr(0, end);
-      unsigned char axis = 'X';
-      for (std::size_t at = piece.find('=', i) + 1; at < end;) {
-        const WrittenNumber number = readWrittenNumber(value, at);
-        if (number.start == number.end) {
-          ++at;
-          continue;
-        }
-        const std::size_t before = out->size();
-        out->append(piece.substr(copied, number.start - copied));
-        if (appendEditedNumber(number, axis, positions, inch, out)) {
-          copied = number.end;
-          changed = true;
-        } else {
-          out->resize(before);
-        }
-        axis = axis == 'X' ? 'Y' : 'X';
-        at = number.end;
-      }
-    }
+    if (holdsPositions(piece.substr(i, end - i))) each(piece.find('=', i) + 1, end);
     i = end;
   }
+}
+
+bool appendMovedObjectDefine(std::string_view piece, const WordEdits::Table& positions, bool inch,
+                             std::string* out) {
+  bool changed = false;
+  std::size_t copied = 0;
+  forEachPositionParameter(piece, [&](std::size_t from, std::size_t end) {
+    const std::string_view value = piece.substr(0, end);
+    unsigned char axis = 'X';
+    for (std::size_t at = from; at < end;) {
+      const WrittenNumber number = readWrittenNumber(value, at);
+      if (number.start == number.end) {
+        ++at;
+        continue;
+      }
+      const std::size_t before = out->size();
+      out->append(piece.substr(copied, number.start - copied));
+      if (appendEditedNumber(number, axis, positions, inch, out)) {
+        copied = number.end;
+        changed = true;
+      } else {
+        out->resize(before);
+      }
+      axis = axis == 'X' ? 'Y' : 'X';
+      at = number.end;
+    }
+  });
   out->append(piece.substr(copied));
   return changed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,12 @@ namespace pathwrangle {
 /// True when `piece` is Klipper's EXCLUDE_OBJECT_DEFINE command (any case, blanks before it),
 /// which states an object's outline in positions of its own, outside axis words.
 bool isExcludeObjectDefine(std::string_view piece);
+
+/// Calls `each(from, end)` for each CENTER= and POLYGON= parameter of the EXCLUDE_OBJECT_DEFINE
+/// line `piece`, in order: the parameter's value, x,y pairs of numbers, stands at
+/// piece[from, end).
+void forEachPositionParameter(std::string_view piece,
+                              const std::function<void(std::size_t, std::size_t)>& each);
 
 /// Appends the EXCLUDE_OBJECT_DEFINE line `piece` to `*out` with every x,y pair of its CENTER
 /// and POLYGON values moved as absolute X and Y work positions by `positions` (the table of

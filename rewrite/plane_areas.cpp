@@ -6,26 +6,10 @@
 
 #include "model/code_line.h"
 #include "rewrite/in_place_line.h"
+#include "rewrite/object_areas.h"
 
 namespace pathwrangle {
 namespace {
-
-bool equalIgnoringCase(std::string_view text, std::string_view upperCase) {
-  if (text.size() != upperCase.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
-    if (c != upperCase[i]) return false;
-  }
-  return true;
-}
-
-// True when the parameter `word` (such as 'CENTER=1,2') holds positions.
-bool holdsPositions(std::string_view word) {
-  const std::size_t equals = word.find('=');
-  if (equals == std::string_view::npos) return false;
-  const std::string_view key = word.substr(0, equals);
-  return equalIgnoringCase(key, "CENTER") || equalIgnoringCase(key, "POLYGON");
-}
 
 // Where `number` stood, rewritten as `value` unless it keeps its value.
 void rewrite(std::string_view piece, const WrittenNumber& number, double value, bool inch,
@@ -41,39 +25,30 @@ void rewrite(std::string_view piece, const WrittenNumber& number, double value, 
 void appendMappedObjectDefine(std::string_view piece, const WordEdits::Table& positions,
                               const PlaneMap& map, bool inch, std::string* out) {
   std::size_t copied = 0;
-  for (std::size_t i = 0; i < piece.size();) {
-    if (isBlank(piece[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < piece.size() && !isBlank(piece[end])) ++end;
-    if (holdsPositions(piece.substr(i, end - i))) {
-      const std::string_view value = piece.substr(0, end);
-      // The numbers come in x,y pairs; a lone x at the end is moved but not mapped.
-      std::array<WrittenNumber, 2> pair;
-      int held = 0;
-      for (std::size_t at = piece.find('=', i) + 1; at < end;) {
-        const WrittenNumber number = readWrittenNumber(value, at);
-        if (number.start == number.end) {
-          ++at;
-          continue;
-        }
-        pair[static_cast<std::size_t>(held++)] = number;
-        at = number.end;
-        if (held < 2) continue;
-        held = 0;
-        const auto mapped = map.point(positions.editedExactly('X', valueOf(pair[0])),
-                                      positions.editedExactly('Y', valueOf(pair[1])), inch);
-        rewrite(piece, pair[0], mapped[0], inch, &copied, out);
-        rewrite(piece, pair[1], mapped[1], inch, &copied, out);
+  forEachPositionParameter(piece, [&](std::size_t from, std::size_t end) {
+    const std::string_view value = piece.substr(0, end);
+    // The numbers come in x,y pairs; a lone x at the end is moved but not mapped.
+    std::array<WrittenNumber, 2> pair;
+    int held = 0;
+    for (std::size_t at = from; at < end;) {
+      const WrittenNumber number = readWrittenNumber(value, at);
+      if (number.start == number.end) {
+        ++at;
+        continue;
       }
-      if (held == 1) {
-        rewrite(piece, pair[0], positions.editedExactly('X', valueOf(pair[0])), inch, &copied, out);
-      }
+      pair[static_cast<std::size_t>(held++)] = number;
+      at = number.end;
+      if (held < 2) continue;
+      held = 0;
+      const auto mapped = map.point(positions.editedExactly('X', valueOf(pair[0])),
+                                    positions.editedExactly('Y', valueOf(pair[1])), inch);
+      rewrite(piece, pair[0], mapped[0], inch, &copied, out);
+      rewrite(piece, pair[1], mapped[1], inch, &copied, out);
     }
-    i = end;
-  }
+    if (held == 1) {
+      rewrite(piece, pair[0], positions.editedExactly('X', valueOf(pair[0])), inch, &copied, out);
+    }
+  });
   out->append(piece.substr(copied));
 }
 

@@ -177,6 +177,37 @@ TEST(PlaneMap, RulesOfTheTurnAndTheMirror) {
   }
 }
 
+// The areas printers are told of in words of their own: M555's rectangle becomes the box of
+// the mapped rectangle, and every point of EXCLUDE_OBJECT_DEFINE is mapped, in both renderings.
+TEST(PlaneMap, MapsThePrintAreasOfPrinters) {
+  const std::string input =
+      "G0 X0 Y0\nM555 X10 Y20 W30 H40\n"
+      "EXCLUDE_OBJECT_DEFINE NAME=a CENTER=10,20 POLYGON=[[0,0],[10,0],[10,5]]\n";
+  const struct {
+    const char* what;
+    std::optional<TurnRequest> turn;
+    std::optional<MirrorRequest> mirror;
+    const char* area;     // the M555 line, kept
+    const char* outline;  // the EXCLUDE_OBJECT_DEFINE line
+  } cases[] = {
+      {"a quarter turn", turn(90), std::nullopt, "M555 X-60 Y10 W40 H30",
+       "EXCLUDE_OBJECT_DEFINE NAME=a CENTER=-20,10 POLYGON=[[0,0],[0,10],[-5,10]]"},
+      {"a mirror of X about 5", std::nullopt, mirror(0, 5), "M555 X-30 Y20 W30 H40",
+       "EXCLUDE_OBJECT_DEFINE NAME=a CENTER=0,20 POLYGON=[[10,0],[0,0],[0,5]]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result kept = mapped(input, c.turn, c.mirror, true);
+    EXPECT_NE(kept.text.find(std::string(c.area) + "\n"), std::string::npos) << kept.text;
+    EXPECT_NE(kept.text.find(std::string(c.outline) + "\n"), std::string::npos) << kept.text;
+    const Result rendered = mapped(input, c.turn, c.mirror, false);
+    EXPECT_NE(rendered.text.find(std::string(c.area) + " \n"), std::string::npos)
+        << rendered.text;
+    EXPECT_NE(rendered.text.find(std::string(c.outline) + "\n"), std::string::npos)
+        << rendered.text;
+  }
+}
+
 TEST(PlaneMap, RefusesWhatItCannotFollow) {
   using Refusal = LineTransformer::Refusal;
   const struct {
