@@ -53,11 +53,15 @@ std::vector<Piece> readKept(std::string_view bytes) {
   return pieces;
 }
 
-// The text without the bytes a rewritten number may change.
+// The text without the bytes a rewritten number may change; on a line of parameters or
+// expressions, also without the brackets and products an edit is wrapped in ("X[[#1+10]*1.5]").
 std::string withoutNumbers(std::string_view text) {
+  const bool parameters = text.find_first_of("#[") != std::string_view::npos;
   std::string rest;
   for (const char c : text) {
-    if ((c < '0' || c > '9') && c != '.' && c != '-' && c != '+') rest.push_back(c);
+    if ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+') continue;
+    if (parameters && (c == '[' || c == ']' || c == '*')) continue;
+    rest.push_back(c);
   }
   return rest;
 }
