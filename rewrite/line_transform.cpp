@@ -130,6 +130,17 @@ const WordEdits::Table& LineTransformer::tableFor(const LineRole& role) {
   return edits_.tableFor(role);
 }
 
+const WordEdits::Table* LineTransformer::wordsTable(const LineRole& role) {
+  if (refuseArcsOutsideXy_ && role.arcOutsideXy(reader_.facts())) {
+    refuse(Refusal::kArcOutsideXy);
+    return nullptr;
+  }
+  if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
+  const WordEdits::Table& table = tableFor(role);
+  if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, table)) return nullptr;
+  return &table;
+}
+
 const WordEdits::Table& LineTransformer::positionsTable() {
   LineRole role;
   role.inches = inch_;
@@ -245,13 +256,9 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       return;
     case LineKind::kWords: {
       const LineRole& role = reader_.role();
-      if (refuseArcsOutsideXy_ && role.arcOutsideXy(reader_.facts())) {
-        refuse(Refusal::kArcOutsideXy);
-        return;
-      }
-      if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
-      const WordEdits::Table& table = tableFor(role);
-      if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, table)) return;
+      const WordEdits::Table* found = wordsTable(role);
+      if (found == nullptr) return;
+      const WordEdits::Table& table = *found;
       if (watch_ != nullptr) {
         values_.clear();
         do {
@@ -331,13 +338,9 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
     case LineKind::kWords: {
       // The modes of the whole line, all of its batches read, decide what its words mean.
       const LineRole& role = reader_.role();
-      if (refuseArcsOutsideXy_ && role.arcOutsideXy(reader_.facts())) {
-        refuse(Refusal::kArcOutsideXy);
-        return;
-      }
-      if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
-      const WordEdits::Table& table = tableFor(role);
-      if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, table)) return;
+      const WordEdits::Table* found = wordsTable(role);
+      if (found == nullptr) return;
+      const WordEdits::Table& table = *found;
       if (line.blockDelete) out->push_back('/');
       if (watch_ != nullptr) values_.clear();
       do {

@@ -161,6 +161,9 @@ class LineTransformer {
   // The table of absolute work positions in the units in force, for the positions that
   // printer lines name in words of their own.
   const WordEdits::Table& positionsTable();
+  // The edits of the line of words of `role` just read, in either rendering; nullptr when the
+  // line is refused (an arc outside XY under -p, a Z a negative factor would negate).
+  const WordEdits::Table* wordsTable(const LineRole& role);
   void keepLine(std::string_view piece, std::string_view lineBreak, std::string* out);
   // What became of a line of parameters or expressions.
   enum class ParameterLine {
