@@ -109,12 +109,12 @@ class LineTransformer {
   /// Why a line could not be rewritten.
   enum class Refusal {
     kNone,
-    kArcOutsideXy,     ///< an arc outside the XY plane, with refuseArcsOutsideXy
-    kNotFinite,        ///< a finite value that the offsets and factors make infinite or NaN
-    kUnknownPosition,  ///< a turn needs the other of X and Y, and where it is is not known
-    kTurnedArc,        ///< an arc in G18 or G19 under a turn
-    kLongLine,         ///< a line of more words than a batch holds, under a turn or mirror
-    kNegativeZ,        ///< a Z word that a negative factor would negate, with refuseNegativeZ
+    kArcOutsideXy,      ///< an arc outside the XY plane, with refuseArcsOutsideXy
+    kNotFinite,         ///< a finite value that the offsets and factors make infinite or NaN
+    kUnknownPosition,   ///< a turn needs the other of X and Y, and where it is is not known
+    kTurnedArc,         ///< an arc in G18 or G19 under a turn
+    kLongLine,          ///< a line of more words than a batch holds, under a turn or mirror
+    kNegativeZ,         ///< a Z word that a negative factor would negate, with refuseNegativeZ
     kMappedParameters,  ///< parameters or expressions in X, Y, I or J under a turn or mirror
   };
 
@@ -203,7 +203,7 @@ class LineTransformer {
   // for what refuseNegativeZ and watchExtrusion look for.
   bool checkScaled(const LineRole& role, const WordEdits::Table& table);
   bool keepBytes_ = false;
-  bool inch_ = false;  // G20 in force
+  bool inch_ = false;       // G20 in force
   bool printArea_ = false;  // the line in hand is M555
   PlacedWords placed_;
   GCodeArray parameterWords_;
