@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,11 +17,12 @@
 namespace pathwrangle {
 namespace {
 
-constexpr const char* kShortOptions = "+i:s:t:cho:wqpjg:Vkr:m:";
+constexpr const char* kShortOptions = "+i:s:t:cho:wqpjg:Vkr:m:J:";
 // Long options with no short form: codes beyond every byte.
 constexpr int kAlignOption = 0x101;
 constexpr int kCenterOption = 0x102;
 constexpr int kWithinOption = 0x103;
+constexpr int kThreadsOption = 0x104;
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -29,6 +31,7 @@ constexpr option kLongOptions[] = {
     {"align", required_argument, nullptr, kAlignOption},
     {"center", required_argument, nullptr, kCenterOption},
     {"within", required_argument, nullptr, kWithinOption},
+    {"threads", required_argument, nullptr, kThreadsOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -75,6 +78,7 @@ void printUsage() {
   std::fwrite(messages::kHelp.data(), 1, messages::kHelp.size(), stdout);
   std::fwrite(messages::kPlaceHelp.data(), 1, messages::kPlaceHelp.size(), stdout);
   std::fwrite(messages::kTurnHelp.data(), 1, messages::kTurnHelp.size(), stdout);
+  std::fwrite(messages::kThreadsHelp.data(), 1, messages::kThreadsHelp.size(), stdout);
 }
 
 OptionsResult readOptions(int argc, char** argv, Options* options) {
@@ -134,6 +138,18 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
         const std::string error =
             option == 'r' ? readTurnOption(optarg, options) : readMirrorOption(optarg, options);
         if (!error.empty()) return usageError(program, error);
+        break;
+      }
+      case 'J':
+      case kThreadsOption: {
+        const std::string_view text(optarg);
+        unsigned threads = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
+        if (error != std::errc() || end != text.data() + text.size() || threads == 0 ||
+            threads > messages::kMostThreads) {
+          return usageError(program, messages::invalidThreads(text));
+        }
+        options->threads = threads;
         break;
       }
       case 'h':

@@ -5,6 +5,7 @@
 #include "cli/output_name.h"
 #include "cli/turn_options.h"
 #include "platform/path.h"
+#include "platform/worker_pool.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
@@ -29,6 +30,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   plan.inputPath = *options.inputPath;
   plan.keepComments = options.keepComments;
   plan.keep = options.keep || options.inPlace;
+  plan.threads = options.threads ? *options.threads : usableCores();
   plan.offsets = options.offsets;
   plan.translating = !options.offsets.empty();
   plan.quiet = options.quiet;

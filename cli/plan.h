@@ -74,6 +74,8 @@ struct RunPlan {
   bool mirroring = false;
   /// The result of -s meets Z words: refused when the factor is negative and -p not given.
   bool refuseNegativeZ = false;
+  /// The threads that rewrite or measure the lines: -J, or the cores the run may use.
+  unsigned threads = 1;
   /// Why the run cannot go on, as a usage error; empty when it can.
   std::string refusal;
 };

@@ -4,9 +4,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "cli/block_runs.h"
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/placement_run.h"
@@ -34,6 +36,18 @@ namespace {
 
 // Output is handed to the file in blocks of about this size.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+
+// How the input is cut for a run on several threads: blocks of PATHWRANGLE_BLOCK_BYTES when
+// that is set, so that tests can make blocks start anywhere in a small file.
+BlockCut blockCut(unsigned threads) {
+  BlockCut cut;
+  cut.inFlight = 2 * static_cast<std::size_t>(threads) + 2;
+  if (const char* forced = std::getenv("PATHWRANGLE_BLOCK_BYTES")) {
+    const std::size_t bytes = std::strtoull(forced, nullptr, 10);
+    if (bytes > 0) cut.first = cut.size = bytes;
+  }
+  return cut;
+}
 
 // The file's first bytes when a slicer wrote binary G-code.
 constexpr std::string_view kBinaryGCodeMagic = "GCDE";
@@ -103,17 +117,24 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   }
   std::unique_ptr<WithinReader> within;
   if (plan.within) within = std::make_unique<WithinReader>(*plan.within);
-  std::string_view piece;
-  while (input->next(&piece)) {
-    if (within) within->addLine(piece);
-    if (metered) {
-      metered->addPiece(piece, input->atFinalPiece());
-    } else if (!plan.json) {
-      meter.addLine(piece);
+  if (!report && !within && plan.threads > 1) {
+    std::string error;
+    if (!measureInBlocks(input, plan.keep, plan.threads, blockCut(plan.threads), &meter, &error)) {
+      return inputError(program, error);
     }
-    if (report) report->addLine(piece, input->atFinalPiece());
+  } else {
+    std::string_view piece;
+    while (input->next(&piece)) {
+      if (within) within->addLine(piece);
+      if (metered) {
+        metered->addPiece(piece, input->atFinalPiece());
+      } else if (!plan.json) {
+        meter.addLine(piece);
+      }
+      if (report) report->addLine(piece, input->atFinalPiece());
+    }
+    if (input->failed()) return reportReadError(program, *input);
   }
-  if (input->failed()) return reportReadError(program, *input);
   if (metered) metered->finish();
   if (report) {
     report->finish();
@@ -211,11 +232,16 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     if (!leaving.empty()) return refuse(program, leaving);
   }
   Destination output(plan);
+  const TransformerMaker make = [&](GCodeArray* record) {
+    auto made = std::make_unique<LineTransformer>(offsets, plan.factors, plan.keepComments, record);
+    if (plan.planar) made->refuseArcsOutsideXy();
+    setScaleTraps(plan, made.get());
+    if (plan.keep) made->keepBytes();
+    return made;
+  };
   GCodeArray record;
-  LineTransformer transformer(offsets, plan.factors, plan.keepComments, &record);
-  if (plan.planar) transformer.refuseArcsOutsideXy();
-  setScaleTraps(plan, &transformer);
-  if (plan.keep) transformer.keepBytes();
+  const std::unique_ptr<LineTransformer> made = make(&record);
+  LineTransformer& transformer = *made;
   std::unique_ptr<PreviewFollower> preview;
   if (!plan.previewPath.empty()) {
     preview = std::make_unique<PreviewFollower>(offsets, plan.factors, kPictureBudget,
@@ -243,20 +269,36 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     output.write(text);
     if (rewritten) rewritten->addText(text);
   };
-  transformer.setFlush(kWriteBlock, write);
-  std::string block;
-  block.reserve(kWriteBlock + kWriteBlock / 4);
-  std::string_view piece;
-  while (transformer.refusedLine() == 0 && input->next(&piece)) {
-    transformer.transformLine(piece, input->lineBreak(), input->atFinalPiece(), &block);
+  TransformStats stats;
+  // The lines a picture or --within follows are shown to them one after another.
+  if (plan.threads > 1 && !preview && !within) {
+    const TransformOutcome outcome =
+        transformInBlocks(input, make, plan.keep, plan.threads, blockCut(plan.threads), write);
+    if (!outcome.readError.empty()) return inputError(program, outcome.readError);
+    if (outcome.refusedLine != 0) {
+      return refuse(program, refusalMessage(outcome.refusal, outcome.refusedLine));
+    }
+    std::string closing;
+    transformer.finish(&closing);
+    write(closing);
+    stats = outcome.stats;
+  } else {
+    transformer.setFlush(kWriteBlock, write);
+    std::string block;
+    block.reserve(kWriteBlock + kWriteBlock / 4);
+    std::string_view piece;
+    while (transformer.refusedLine() == 0 && input->next(&piece)) {
+      transformer.transformLine(piece, input->lineBreak(), input->atFinalPiece(), &block);
+    }
+    if (input->failed()) return reportReadError(program, *input);
+    if (transformer.refusedLine() != 0) {
+      const std::uint64_t line = transformer.refusedLine();
+      return refuse(program, refusalMessage(transformer.refusal(), line));
+    }
+    transformer.finish(&block);
+    write(block);
+    stats = transformer.stats();
   }
-  if (input->failed()) return reportReadError(program, *input);
-  if (transformer.refusedLine() != 0) {
-    const std::uint64_t line = transformer.refusedLine();
-    return refuse(program, refusalMessage(transformer.refusal(), line));
-  }
-  transformer.finish(&block);
-  write(block);
   if (within) {
     const std::string leaving = within->finish();
     if (!leaving.empty()) return refuse(program, leaving);
@@ -264,7 +306,6 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
 
   const Console console(plan.quiet, plan.messagesToStandardError);
   if (!plan.scaling) console.notice(messages::kDefaultScale);
-  const TransformStats& stats = transformer.stats();
   console.noticeRepeatedly(messages::kNegativeValue, stats.negativeDirectionalValues);
   if (stats.unchangedParameterLines > 0) {
     char line[128];

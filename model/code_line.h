@@ -93,6 +93,11 @@ class ModalLineReader {
   const LineFacts& facts() const { return facts_; }
   const LineRole& role() const { return *role_; }
 
+  /// The modes in force for the next line.
+  const LineRole& modes() const { return state_.current(); }
+  /// Takes up the modes `modes` (those modes() gave elsewhere) as in force for the next line.
+  void resume(const LineRole& modes) { state_.resume(modes); }
+
   /// The role a line whose words gave `facts` would have here, the modes left as they are.
   LineRole roleIfEntered(const LineFacts& facts) const {
     ModalState state = state_;

@@ -148,6 +148,9 @@ class ModalState {
   /// The modes in force for the next line.
   const LineRole& current() const { return state_; }
 
+  /// Takes up the modes `modes` (those current() gave elsewhere) as in force for the next line.
+  void resume(const LineRole& modes) { state_ = modes; }
+
  private:
   LineRole state_;  // words is always kPositions here
   LineRole role_;   // the role of a line that is more than a move

@@ -131,8 +131,7 @@ bool LineReader::refill() {
   const std::size_t invalid =
       firstInvalidUtf8(std::string_view(buffer_.get() + validEnd_, checkEnd - validEnd_));
   if (invalid != std::string_view::npos) {
-    return fail("'" + path_ + "' is not valid UTF-8 text (invalid byte at offset " +
-                std::to_string(fileOffset_ + validEnd_ + invalid) + ")");
+    return fail(invalidUtf8Error(fileOffset_ + validEnd_ + invalid));
   }
   validEnd_ = checkEnd;
   if (!markChecked_ && (validEnd_ > 0 || endOfFile_)) {
@@ -142,6 +141,59 @@ bool LineReader::refill() {
       begin_ = scanned_ = 3;
     }
   }
+  return true;
+}
+
+std::string LineReader::invalidUtf8Error(std::uint64_t offset) const {
+  return "'" + path_ + "' is not valid UTF-8 text (invalid byte at offset " +
+         std::to_string(offset) + ")";
+}
+
+bool LineReader::nextBlock(std::size_t minimum, std::string* block, std::uint64_t* offset,
+                           bool* last) {
+  if (blocksDone_ || fd_ < 0 || failed()) return false;
+  block->swap(carry_);
+  carry_.clear();
+  // What startsWith() read ahead comes first.
+  if (end_ > begin_) {
+    block->insert(0, buffer_.get() + begin_, end_ - begin_);
+    begin_ = end_;
+  }
+  minimum = std::max<std::size_t>(minimum, 1);
+  std::size_t searched = 0;  // no LF before this
+  std::size_t cut = std::string::npos;
+  while (!endOfFile_) {
+    if (block->size() >= minimum) {
+      // The last LF, found from the end; a line longer than the block makes it grow.
+      const std::size_t found = block->find_last_of('\n');
+      if (found != std::string::npos && found >= searched) {
+        cut = found + 1;
+        break;
+      }
+      searched = block->size();
+      minimum = block->size() + block->size() / 2;
+    }
+    const std::size_t had = block->size();
+    block->resize(std::max(minimum, had + 4096));
+    ssize_t got;
+    do {
+      got = ::read(fd_, block->data() + had, block->size() - had);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      block->resize(had);
+      return fail(describe("cannot read", path_, errno));
+    }
+    block->resize(had + static_cast<std::size_t>(got));
+    if (got == 0) endOfFile_ = true;
+  }
+  if (cut != std::string::npos) {
+    carry_.assign(*block, cut);
+    block->resize(cut);
+  }
+  *last = endOfFile_ && carry_.empty();
+  blocksDone_ = *last;
+  *offset = blockOffset_;
+  blockOffset_ += block->size();
   return true;
 }
 

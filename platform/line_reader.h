@@ -48,6 +48,19 @@ class LineReader {
   /// and `error()` describes the failure (an unreadable file, or text that is not UTF-8).
   bool next(std::string_view* piece);
 
+  /// Hands out the input in blocks of raw bytes instead of pieces, for a caller that splits and
+  /// checks them itself: stores in `*block` the bytes not handed out yet, at least `minimum` of
+  /// them unless the input ends first, up to and including the last LF among them (so that a
+  /// block never ends within a line, nor between a CR and its LF), or all the rest when the
+  /// input ends; `*offset` is the file offset of its first byte, and `*last` tells whether the
+  /// input ends with it (a last block may be empty). Returns false once the last block has
+  /// been handed out, or when reading fails (failed() then tells). No UTF-8 check is made and
+  /// no byte-order mark is taken off. Not to be mixed with next().
+  bool nextBlock(std::size_t minimum, std::string* block, std::uint64_t* offset, bool* last);
+
+  /// The error for text that is not UTF-8 at file offset `offset`, as next() reports it.
+  std::string invalidUtf8Error(std::uint64_t offset) const;
+
   /// True when the piece last handed out is the final one (the text after the last break).
   bool atFinalPiece() const { return finished_; }
   /// The line break that ended the piece last handed out, as read; empty after the final piece.
@@ -86,6 +99,9 @@ class LineReader {
   std::size_t breakStart_ = 0;  // the break after the piece in hand
   std::size_t breakLength_ = 0;
   std::string error_;
+  std::string carry_;              // for nextBlock: bytes read after the last block's end
+  std::uint64_t blockOffset_ = 0;  // for nextBlock: file offset of the next block
+  bool blocksDone_ = false;
 };
 
 }  // namespace pathwrangle

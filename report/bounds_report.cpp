@@ -50,6 +50,7 @@ BoundsMeter::BoundsMeter() : bounds_(kNone), pending_(kNone) {}
 void BoundsMeter::addLine(std::string_view piece) {
   CodeLine code = reader_.readAndEnter(piece, &record_);
   if (code.kind != LineKind::kWords || record_.count() == 0) return;
+  sawWords_ = true;
   widen(&bounds_, pending_);
   const bool positions = reader_.role().absolutePositions();
   // One pass over the words for all four limits, with the comparisons of minValueFor and
@@ -74,6 +75,17 @@ void BoundsMeter::addLine(std::string_view piece) {
     pending_ = kNone;
     widen(&bounds_, line);
   }
+}
+
+void BoundsMeter::append(const BoundsMeter& next) {
+  // The line held back was not the last with words when more came after it.
+  if (next.sawWords_) {
+    widen(&bounds_, pending_);
+    pending_ = next.pending_;
+    sawWords_ = true;
+  }
+  widen(&bounds_, next.bounds_);
+  reader_.resume(next.modes());
 }
 
 void appendBoundsReport(const Bounds& bounds, std::string* out) {

@@ -39,7 +39,16 @@ class BoundsMeter {
   /// The extent of the lines so far; +infinity and -infinity where no word counted.
   Bounds bounds() const { return bounds_; }
 
+  /// The modes in force for the next line.
+  const LineRole& modes() const { return reader_.modes(); }
+  /// Goes on from `modes` (as modes() gave them after the lines before).
+  void resume(const LineRole& modes) { reader_.resume(modes); }
+  /// Takes in what `next` measured of the lines right after this meter's, from the modes this
+  /// meter left: this meter then stands as though it had read them too.
+  void append(const BoundsMeter& next);
+
  private:
+  bool sawWords_ = false;  // a line with words was added
   Bounds bounds_;
   Bounds pending_;  // the last line with words, held back while it may be the closing line
   GCodeArray record_;

@@ -203,7 +203,7 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
                                std::string* out) {
   ++lines_;
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (lines_ == 1 && piece.starts_with(kByteOrderMark)) {
+  if (lines_ == 1 && fileStart_ && piece.starts_with(kByteOrderMark)) {
     out->append(kByteOrderMark);
     piece.remove_prefix(kByteOrderMark.size());
   }
@@ -362,6 +362,21 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       return;
     }
   }
+}
+
+LineTransformer::Carried LineTransformer::carried() const {
+  Carried carried;
+  carried.modes = reader_.modes();
+  carried.inch = inch_;
+  if (plane_) carried.where = plane_->where();
+  return carried;
+}
+
+void LineTransformer::resume(const Carried& carried) {
+  reader_.resume(carried.modes);
+  inch_ = carried.inch;
+  if (plane_) plane_->resume(carried.where);
+  fileStart_ = false;
 }
 
 TransformStats transformLines(std::string_view text, const Offsets& offsets,

@@ -147,6 +147,21 @@ class LineTransformer {
 
   const TransformStats& stats() const { return stats_; }
 
+  /// What a transformer carries from one line to the next: the modes, the units, and under a
+  /// turn or mirror where the tool is. Two transformers alike that carry the same rewrite the
+  /// lines after alike.
+  struct Carried {
+    LineRole modes;
+    bool inch = false;
+    PlaneFollower::Where where;
+    bool operator==(const Carried&) const = default;
+  };
+  Carried carried() const;
+  /// Goes on from `carried` (as carried() gave it elsewhere, after the lines before): the next
+  /// line is not the file's first, and the line numbers of lineNumber(), refusedLine() and the
+  /// stats count from it.
+  void resume(const Carried& carried);
+
  private:
   // Edits the record's words; when `kWatched`, also takes their values before the edits into
   // values_, in the same pass.
@@ -209,6 +224,7 @@ class LineTransformer {
   GCodeArray parameterWords_;
   WrapScratch wrapScratch_;
   std::uint64_t lines_ = 0;
+  bool fileStart_ = true;  // the first line is the file's, which may begin with a byte-order mark
   std::uint64_t refusedLine_ = 0;
   Refusal refusal_ = Refusal::kNone;
   bool overflowed_ = false;  // a word of the line in hand became infinite or NaN

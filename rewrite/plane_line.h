@@ -36,6 +36,10 @@ class PlaneLines {
   /// A line kept as it is (parameters, expressions) may have moved the tool anywhere.
   void lose() { follower_.lose(); }
 
+  /// Where the tool is followed to (see PlaneFollower::where), and going on from there.
+  PlaneFollower::Where where() const { return follower_.where(); }
+  void resume(const PlaneFollower::Where& where) { follower_.resume(where); }
+
  private:
   PlaneFollower follower_;
   std::vector<GCode> words_;

@@ -95,6 +95,20 @@ class PlaneFollower {
   /// A line the follower cannot read (parameters) moved the tool to where it is not known.
   void lose() { known_ = 0; }
 
+  /// Where the follower has the tool: what it carries from one line to the next.
+  struct Where {
+    std::array<double, 2> position{};  ///< millimetres, before the map
+    std::uint8_t known = 0;            ///< bits 0, 1: X, Y known
+    /// Equal where known, to the bit: an unknown coordinate is never read.
+    bool operator==(const Where& other) const;
+  };
+  Where where() const { return {position_, known_}; }
+  /// Goes on from `where` (as where() gave it elsewhere).
+  void resume(const Where& where) {
+    position_ = where.position;
+    known_ = where.known;
+  }
+
   const PlaneMap& map() const { return map_; }
 
  private:

@@ -202,6 +202,15 @@ inline constexpr std::string_view kTurnHelp =
     "-r DEG[@X,Y] \tTurn the XY plane counter-clockwise by DEG degrees about 0,0 or X,Y\n"
     "-m x[@C]|y[@C] \tMirror the job about the line X=C or Y=C (C is 0 if not given)\n"
     "\tOrder of a run: -t, -s (-p), -r, -m, then --align or --center.\n";
+inline constexpr std::string_view kThreadsHelp =
+    "-J N \tRewrite and measure on N threads (also --threads); 1 reads the file line after\n"
+    "\tline on one; the default is one for each core the run may use\n";
+/// The most threads -J takes.
+inline constexpr unsigned kMostThreads = 1024;
+inline std::string invalidThreads(std::string_view text) {
+  return "invalid thread count '" + std::string(text) + "': give a whole number from 1 to " +
+         std::to_string(kMostThreads);
+}
 inline std::string invalidTurn(std::string_view text, std::string_view why) {
   return "invalid turn '" + std::string(text) + "': " + std::string(why);
 }

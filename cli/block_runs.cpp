@@ -1,0 +1,163 @@
+#include "cli/block_runs.h"
+
+#include <optional>
+
+#include "platform/block_pieces.h"
+#include "platform/utf8.h"
+
+namespace pathwrangle {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The text of a block to split into pieces: the input's checked as UTF-8 (unless bytes are
+// kept) with a byte-order mark at its start taken off, as LineReader does. Sets `*invalid` to
+// the offset in the block of a byte that is not UTF-8, or npos.
+std::string_view piecesText(std::string_view text, bool first, bool keep, std::size_t* invalid) {
+  *invalid = keep ? std::string_view::npos : firstInvalidUtf8(text);
+  if (first && !keep && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
+// A line number counted from a block's first line, counted from the input's first.
+std::uint64_t fromStart(std::uint64_t linesBefore, std::uint64_t line) {
+  return line == 0 ? 0 : linesBefore + line;
+}
+
+struct TransformWork {
+  TransformedBlock block;
+  std::size_t invalid = std::string_view::npos;
+};
+
+}  // namespace
+
+TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& make, bool keep,
+                                   unsigned threads, const BlockCut& cut,
+                                   const std::function<void(std::string_view)>& write) {
+  using Block = InputBlock<TransformWork>;
+  TransformOutcome outcome;
+  LineTransformer::Carried carried;  // what the lines taken so far leave
+  std::uint64_t linesBefore = 0;
+  const auto textOf = [keep](const Block& block, std::size_t* invalid) {
+    return BlockText{piecesText(block.text, block.index == 0, keep, invalid), block.index == 0,
+                     block.last, keep};
+  };
+  const auto work = [&](Block& block, const Block* first) {
+    const BlockText text = textOf(block, &block.result.invalid);
+    if (block.result.invalid != std::string_view::npos) return;
+    LineTransformer::Carried start;
+    if (first != nullptr) {
+      // The block after the first starts where the first ends; the others from a guess that
+      // the lines just before them make from there.
+      start = block.index == 1 ? first->result.block.end
+                               : guessCarried(make, first->result.block.end, block.recent, keep);
+    }
+    transformBlock(make, text, start, &block.result.block);
+  };
+  const auto take = [&](Block& block) {
+    if (block.result.invalid != std::string_view::npos) {
+      outcome.readError = input->invalidUtf8Error(block.offset + block.result.invalid);
+      return false;
+    }
+    TransformedBlock& done = block.result.block;
+    if (block.index > 0 && !(done.start == carried)) {
+      std::size_t invalid = 0;
+      transformBlock(make, textOf(block, &invalid), carried, &done);
+      ++outcome.blocksRedone;
+    }
+    carried = done.end;
+    TransformStats& stats = outcome.stats;
+    stats.negativeDirectionalValues += done.stats.negativeDirectionalValues;
+    if (stats.firstUnchangedParameterLine == 0) {
+      stats.firstUnchangedParameterLine =
+          fromStart(linesBefore, done.stats.firstUnchangedParameterLine);
+    }
+    stats.unchangedParameterLines += done.stats.unchangedParameterLines;
+    stats.wrappedWords += done.stats.wrappedWords;
+    if (stats.firstNurbsLine == 0) {
+      stats.firstNurbsLine = fromStart(linesBefore, done.stats.firstNurbsLine);
+    }
+    stats.sawExtrusion = stats.sawExtrusion || done.stats.sawExtrusion;
+    if (done.refusedLine != 0) {
+      outcome.refusedLine = linesBefore + done.refusedLine;
+      outcome.refusal = done.refusal;
+      return false;
+    }
+    linesBefore += done.lines;
+    write(done.output);
+    return true;
+  };
+  if (!runOrderedBlocks<TransformWork>(input, cut, threads, work, take)) {
+    outcome.readError = input->error();
+  }
+  return outcome;
+}
+
+namespace {
+
+struct MeasureWork {
+  std::optional<BoundsMeter> meter;
+  LineRole start;
+  std::size_t invalid = std::string_view::npos;
+};
+
+void measureBlock(const BlockText& text, const LineRole* start, MeasureWork* result) {
+  result->meter.emplace();
+  if (start != nullptr) result->meter->resume(*start);
+  result->start = result->meter->modes();
+  BlockPieces pieces(text.text, text.last, text.plainBreaks);
+  std::string_view piece;
+  std::string_view lineBreak;
+  while (pieces.next(&piece, &lineBreak)) result->meter->addLine(piece);
+}
+
+}  // namespace
+
+bool measureInBlocks(LineReader* input, bool keep, unsigned threads, const BlockCut& cut,
+                     BoundsMeter* meter, std::string* readError) {
+  using Block = InputBlock<MeasureWork>;
+  const auto textOf = [keep](const Block& block, std::size_t* invalid) {
+    return BlockText{piecesText(block.text, block.index == 0, keep, invalid), block.index == 0,
+                     block.last, keep};
+  };
+  const auto work = [&](Block& block, const Block* first) {
+    const BlockText text = textOf(block, &block.result.invalid);
+    if (block.result.invalid != std::string_view::npos) return;
+    if (first == nullptr) {
+      measureBlock(text, nullptr, &block.result);
+      return;
+    }
+    if (!first->result.meter) return;
+    LineRole start = first->result.meter->modes();
+    if (block.index > 1) {
+      BoundsMeter guess;
+      guess.resume(start);
+      BlockPieces pieces(block.recent, false, keep);
+      std::string_view piece;
+      std::string_view lineBreak;
+      while (pieces.next(&piece, &lineBreak)) guess.addLine(piece);
+      start = guess.modes();
+    }
+    measureBlock(text, &start, &block.result);
+  };
+  const auto take = [&](Block& block) {
+    if (block.result.invalid != std::string_view::npos) {
+      *readError = input->invalidUtf8Error(block.offset + block.result.invalid);
+      return false;
+    }
+    if (block.index > 0 && !(block.result.start == meter->modes())) {
+      std::size_t invalid = 0;
+      const LineRole start = meter->modes();
+      measureBlock(textOf(block, &invalid), &start, &block.result);
+    }
+    meter->append(*block.result.meter);
+    return true;
+  };
+  if (!runOrderedBlocks<MeasureWork>(input, cut, threads, work, take)) {
+    *readError = input->error();
+    return false;
+  }
+  return readError->empty();
+}
+
+}  // namespace pathwrangle

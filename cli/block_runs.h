@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/line_reader.h"
+#include "platform/ordered_blocks.h"
+#include "report/bounds_report.h"
+#include "rewrite/block_transform.h"
+
+namespace pathwrangle {
+
+/// What a rewriting of a whole input came to, as a LineTransformer that read it all would
+/// tell.
+struct TransformOutcome {
+  TransformStats stats;
+  std::uint64_t refusedLine = 0;  ///< the first line refused, from 1; 0 when none was
+  LineTransformer::Refusal refusal = LineTransformer::Refusal::kNone;
+  /// Why the input could not be read (unreadable, or not UTF-8), or empty.
+  std::string readError;
+  /// Blocks rewritten again because the guess at where they start was wrong.
+  std::uint64_t blocksRedone = 0;
+};
+
+/// Rewrites `input` block by block on `threads` threads with transformers from `make` (bytes
+/// kept with `keep`), handing the rewritten text to `write` in order, and stops at the first
+/// refused line or read error, writing nothing of that block. The closing line is not added.
+/// The bytes written, the stats and the refused line are those of one transformer that
+/// rewrites the lines one after another.
+TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& make, bool keep,
+                                   unsigned threads, const BlockCut& cut,
+                                   const std::function<void(std::string_view)>& write);
+
+/// Measures `input` block by block on `threads` threads as one BoundsMeter would, into
+/// `*meter` (a new one); false, with `*readError` set, when the input cannot be read.
+bool measureInBlocks(LineReader* input, bool keep, unsigned threads, const BlockCut& cut,
+                     BoundsMeter* meter, std::string* readError);
+
+}  // namespace pathwrangle
