@@ -90,9 +90,10 @@ float effectiveFactor(float requestedScale);
 bool rewrites(const Options& options);
 
 /// The plan for `options`, which must name an input. Dump mode when the requested scale is
-/// exactly 1 and neither -t nor --align nor --center was given, -o and -w being of no use then; transform mode otherwise,
-/// writing to -o's path (standard output for "-"), over the input with -w, to standard output
-/// when the input is standard input or not a regular file, and else beside the input.
+/// exactly 1 and neither -t nor --align nor --center was given, -o and -w being of no use then;
+/// transform mode otherwise, writing to -o's path (standard output for "-"), over the input with
+/// -w, to standard output when the input is standard input or not a regular file, and else beside
+/// the input.
 RunPlan planRun(const Options& options, const InputFacts& input);
 
 }  // namespace pathwrangle

@@ -160,21 +160,24 @@ bool LineReader::nextBlock(std::size_t minimum, std::string* block, std::uint64_
     begin_ = end_;
   }
   minimum = std::max<std::size_t>(minimum, 1);
-  std::size_t searched = 0;  // no LF before this
+  std::size_t searched = minimum - 1;  // no LF between that and the end
   std::size_t cut = std::string::npos;
-  while (!endOfFile_) {
-    if (block->size() >= minimum) {
-      // The last LF, found from the end; a line longer than the block makes it grow.
-      const std::size_t found = block->find_last_of('\n');
-      if (found != std::string::npos && found >= searched) {
+  for (;;) {
+    // The block ends at the first LF that leaves it `minimum` bytes long.
+    if (block->size() > searched) {
+      const std::size_t found = block->find('\n', searched);
+      if (found != std::string::npos) {
         cut = found + 1;
         break;
       }
       searched = block->size();
-      minimum = block->size() + block->size() / 2;
     }
+    if (endOfFile_) break;
     const std::size_t had = block->size();
-    block->resize(std::max(minimum, had + 4096));
+    // Enough for the line that ends the block, most often; a line longer than that makes the
+    // block grow by half again, so that it costs linear time.
+    constexpr std::size_t kLineRoom = 4096;
+    block->resize(had < minimum + kLineRoom ? minimum + kLineRoom : had + had / 2);
     ssize_t got;
     do {
       got = ::read(fd_, block->data() + had, block->size() - had);

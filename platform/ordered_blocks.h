@@ -30,12 +30,12 @@ struct BlockCut {
 /// One block of an input cut by OrderedBlocks, with what was made of it.
 template <typename Result>
 struct InputBlock {
-  std::string text;           ///< whole lines, or the input's end
-  std::uint64_t offset = 0;   ///< the input's byte offset of text[0]
-  std::uint64_t index = 0;    ///< 0 for the input's first block
-  bool last = false;          ///< the input ends with this block
-  std::string recent;         ///< the end of the block before, from a line's start
-  Result result{};            ///< what the work made of it
+  std::string text;          ///< whole lines, or the input's end
+  std::uint64_t offset = 0;  ///< the input's byte offset of text[0]
+  std::uint64_t index = 0;   ///< 0 for the input's first block
+  bool last = false;         ///< the input ends with this block
+  std::string recent;        ///< the end of the block before, from a line's start
+  Result result{};           ///< what the work made of it
   DoneFlag done;
 };
 
@@ -92,7 +92,10 @@ bool runOrderedBlocks(LineReader* input, const BlockCut& cut, unsigned threads, 
       ++index;
       Block* held = block.get();
       if (held->index == 0) {
-        pool.run([&work, held] { work(*held, static_cast<const Block*>(nullptr)); held->done.raise(); });
+        pool.run([&work, held] {
+          work(*held, static_cast<const Block*>(nullptr));
+          held->done.raise();
+        });
         first = std::move(block);
         flight.push_back(nullptr);
       } else {

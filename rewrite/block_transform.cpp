@@ -25,8 +25,8 @@ void transformBlock(const TransformerMaker& make, const BlockText& block,
 }
 
 LineTransformer::Carried guessCarried(const TransformerMaker& make,
-                                      const LineTransformer::Carried& from,
-                                      std::string_view recent, bool plainBreaks) {
+                                      const LineTransformer::Carried& from, std::string_view recent,
+                                      bool plainBreaks) {
   GCodeArray record;
   const std::unique_ptr<LineTransformer> transformer = make(&record);
   transformer->resume(from);

@@ -28,8 +28,8 @@ struct TransformedBlock {
 /// The text of one block and where it stands in the file.
 struct BlockText {
   std::string_view text;
-  bool first = false;  ///< the file's first block: its first line is the file's
-  bool last = false;   ///< the file's last block, which ends with the final piece
+  bool first = false;        ///< the file's first block: its first line is the file's
+  bool last = false;         ///< the file's last block, which ends with the final piece
   bool plainBreaks = false;  ///< bytes are kept: only CR LF, LF and CR break lines
 };
 
@@ -43,7 +43,7 @@ void transformBlock(const TransformerMaker& make, const BlockText& block,
 /// `recent` (the lines just before a block): a guess at what it carries where the block
 /// starts, right whenever those lines set all that `from` and the lines between differ in.
 LineTransformer::Carried guessCarried(const TransformerMaker& make,
-                                      const LineTransformer::Carried& from,
-                                      std::string_view recent, bool plainBreaks);
+                                      const LineTransformer::Carried& from, std::string_view recent,
+                                      bool plainBreaks);
 
 }  // namespace pathwrangle

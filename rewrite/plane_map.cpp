@@ -170,9 +170,8 @@ PlaneFollower::Step PlaneFollower::line(const LineRole& role, const LineFacts& f
 bool PlaneFollower::Where::operator==(const Where& other) const {
   if (known != other.known) return false;
   for (unsigned axis = 0; axis < 2; ++axis) {
-    if ((known & (1u << axis)) != 0 &&
-        std::bit_cast<std::uint64_t>(position[axis]) !=
-            std::bit_cast<std::uint64_t>(other.position[axis])) {
+    if ((known & (1u << axis)) != 0 && std::bit_cast<std::uint64_t>(position[axis]) !=
+                                           std::bit_cast<std::uint64_t>(other.position[axis])) {
       return false;
     }
   }

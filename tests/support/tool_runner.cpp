@@ -35,6 +35,7 @@ namespace {
     ::_exit(125);
   }
   if (how.userId >= 0 && ::setuid(static_cast<uid_t>(how.userId)) != 0) ::_exit(125);
+  for (const auto& [name, value] : how.environment) ::setenv(name.c_str(), value.c_str(), 1);
   std::vector<char*> argv;
   const std::string& argv0 = how.executable == PATHWRANGLE_BINARY ? how.argv0 : how.executable;
   argv.push_back(const_cast<char*>(argv0.c_str()));

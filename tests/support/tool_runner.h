@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pathwrangle::testing {
@@ -26,6 +27,8 @@ struct ToolRun {
   /// The user and group to run as (a test run by root only), or -1 to stay as the tests run.
   long long userId = -1;
   long long groupId = -1;
+  /// Variables set in the run's environment, over those the tests have.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 /// Runs the built tool with `args` after argv[0] and waits for it to end.

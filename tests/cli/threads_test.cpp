@@ -1,0 +1,198 @@
+// A run on several threads cuts the file into blocks and rewrites each from the modes it
+// guesses for the block's start; whatever the cut, it must give the bytes, messages and status
+// of the run on one thread.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/tool_runner.h"
+
+namespace pathwrangle {
+namespace {
+
+using testing::ScratchDirectory;
+using testing::ToolResult;
+using testing::ToolRun;
+
+// What a run left: its status and streams, and the file it wrote, if any.
+struct Outcome {
+  ToolResult result;
+  std::string written;
+  bool wroteFile = false;
+};
+
+// Runs the tool on `input` with `args`, writing to a file unless the args say otherwise, on
+// `threads` threads with blocks of `blockBytes` (0: the tool's own size).
+Outcome runOn(const std::string& input, const std::vector<std::string>& args, int threads,
+              int blockBytes, bool fromStandardInput = false) {
+  ScratchDirectory dir;
+  dir.write("in.gcode", input);
+  ToolRun how = testing::inDirectory(dir);
+  if (blockBytes > 0)
+    how.environment.emplace_back("PATHWRANGLE_BLOCK_BYTES", std::to_string(blockBytes));
+  std::vector<std::string> all = {"-J", std::to_string(threads)};
+  if (fromStandardInput) {
+    how.standardInput = input;
+    all.insert(all.end(), {"-i", "-"});
+  } else {
+    all.insert(all.end(), {"-i", "in.gcode"});
+  }
+  all.insert(all.end(), args.begin(), args.end());
+  const bool rewrites = !args.empty() && args != std::vector<std::string>{"-k"};
+  if (rewrites && !fromStandardInput) all.insert(all.end(), {"-o", "out.gcode"});
+  Outcome outcome;
+  outcome.result = testing::runTool(all, how);
+  outcome.wroteFile = dir.exists("out.gcode");
+  if (outcome.wroteFile) outcome.written = dir.read("out.gcode");
+  return outcome;
+}
+
+// Standard error without the time and process id of the log lines.
+std::string withoutLogStamps(const std::string& err) {
+  static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d+ (\S+)\[\d+\])");
+  return std::regex_replace(err, stamp, "$1");
+}
+
+void expectSame(const Outcome& one, const Outcome& many, const std::string& what) {
+  EXPECT_EQ(one.result.status, many.result.status) << what;
+  EXPECT_EQ(withoutLogStamps(one.result.err), withoutLogStamps(many.result.err)) << what;
+  EXPECT_EQ(one.result.out, many.result.out) << what;
+  EXPECT_EQ(one.wroteFile, many.wroteFile) << what;
+  EXPECT_TRUE(one.written == many.written) << what << ": the files differ";
+}
+
+const std::vector<std::vector<std::string>>& argumentSets() {
+  static const std::vector<std::vector<std::string>> sets = {
+      {},                               // the text report
+      {"-s", "150", "-t", "x:1,y:-2"},  // the benchmark's transform
+      {"-k", "-s", "150", "-t", "x:1,y:-2"},
+      {"-c", "-s", "-2", "-p"},
+      {"-r", "30"},  // the turn follows the position
+      {"-k", "-m", "y@3", "-t", "z:1"},
+  };
+  return sets;
+}
+
+std::string join(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += arg + " ";
+  return text;
+}
+
+// Lines whose modes reach far: a byte-order mark, an inch section, G91 and G91.1 runs, a
+// canned cycle whose R is a plane, arcs, parameters (counted by line number), a NURBS block,
+// CR LF and lone CR breaks, a line of 100 KB, and no break at the end.
+std::string farReachingModes() {
+  std::string text =
+      "\xEF\xBB\xBF"
+      "G21 G90 G17\r\nG0 X1 Y2 Z3\r\nG20\nG1 X1 Y1 F10\n";
+  text += "(inches)\nG1 X2\rG1 Y3\rG91\nG1 X0.5 Y0.5\nG1 X-0.25\nG91.1\nG2 X1 Y1 I0.5 J0.5\n";
+  text += "#1=5\nG1 X#1 Y[#1*2]\nG90\nG21\nG81 X5 Y5 Z-1 R2 F100\nX6\nY7\nX8 Y9\nG80\n";
+  text += "G0 X" + std::string(100 * 1024, '1') + "\n";
+  text += "(" + std::string(100 * 1024, 'c') + ")\n";
+  text += "G5.2 X1 Y1 P1 L3\nX2 Y2 P1\nG5.3\nG0 X10 Y10\nG91\nG0 X1\nG0 Y1\nG90\n";
+  text += "G18\nG1 Z1 X1\nG17\nG1 X3 Y4\nM2";
+  return text;
+}
+
+TEST(Threads, GiveTheBytesOfOneThreadWhereverTheBlocksStart) {
+  const std::string input = farReachingModes();
+  for (const std::vector<std::string>& args : argumentSets()) {
+    const Outcome one = runOn(input, args, 1, 0);
+    for (const int blockBytes : {1, 7, 64, 300, 4096, 150 * 1024}) {
+      expectSame(one, runOn(input, args, 3, blockBytes),
+                 join(args) + "in blocks of " + std::to_string(blockBytes));
+    }
+  }
+}
+
+TEST(Threads, GiveTheBytesOfOneThreadOnRealFilesAndFuzzSeeds) {
+  std::vector<testing::CorpusFile> files = testing::corpusFiles();
+  const std::filesystem::path seeds = std::filesystem::path(PATHWRANGLE_SOURCE_DIR) / "fuzz/seeds";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(seeds)) {
+    if (!entry.is_regular_file()) continue;
+    ScratchDirectory dir;
+    std::filesystem::copy_file(entry.path(), dir.file("seed"));
+    files.push_back({entry.path().filename().string(), dir.read("seed")});
+  }
+  ASSERT_FALSE(files.empty());
+  for (const testing::CorpusFile& file : files) {
+    for (const std::vector<std::string>& args : argumentSets()) {
+      expectSame(runOn(file.content, args, 1, 0), runOn(file.content, args, 4, 211),
+                 file.name + ": " + join(args));
+    }
+  }
+}
+
+TEST(Threads, GiveTheBytesOfOneThreadOnTheBenchmarkFiles) {
+  const std::string generator = PATHWRANGLE_GENERATOR;
+  if (generator.empty()) GTEST_SKIP() << "the benchmarks are not built";
+  for (const char* style : {"printer", "cnc"}) {
+    ScratchDirectory dir;
+    ToolRun how = testing::inDirectory(dir);
+    how.executable = "/bin/sh";
+    const ToolResult made = testing::runTool({"-c", generator + " " + style + " 1 > job"}, how);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string input = dir.read("job");
+    for (const std::vector<std::string>& args : argumentSets()) {
+      expectSame(runOn(input, args, 1, 0), runOn(input, args, 4, 5000),
+                 std::string(style) + ": " + join(args));
+    }
+  }
+}
+
+TEST(Threads, ReadStandardInputBlockByBlock) {
+  const std::string input = farReachingModes();
+  const std::vector<std::string> args = {"-k", "-s", "150", "-t", "x:1,y:-2"};
+  const Outcome one = runOn(input, args, 1, 0, true);
+  EXPECT_EQ(one.result.status, 0) << one.result.err;
+  expectSame(one, runOn(input, args, 3, 50, true), "standard input");
+}
+
+// A refused line and text that is not UTF-8 are reported as the run on one thread reports
+// them, with the same line number and byte offset, and nothing is written.
+TEST(Threads, ReportTheFirstRefusalAndTheFirstBadByteOfOneThread) {
+  std::string arcs;
+  for (int i = 0; i < 200; ++i) arcs += "G1 X" + std::to_string(i) + " Y1\n";
+  arcs += "G18\nG2 X1 Z1 I1 K0\n";
+  for (int i = 0; i < 200; ++i) arcs += "G2 X1 Z" + std::to_string(i) + " I1 K0\n";
+  std::string badText = arcs;
+  badText.insert(1500, "\xFF");
+  struct Case {
+    std::string name;
+    std::string input;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"an arc outside XY under -p", arcs, {"-p", "-s", "2"}},
+      {"an arc in G18 under a turn", arcs, {"-r", "90"}},
+      {"a byte that is not UTF-8", badText, {"-s", "2"}},
+      {"a byte that is not UTF-8, measured", badText, {}},
+  };
+  for (const Case& c : cases) {
+    const Outcome one = runOn(c.input, c.args, 1, 0);
+    EXPECT_EQ(one.result.status, 1) << c.name;
+    EXPECT_FALSE(one.wroteFile) << c.name;
+    for (const int blockBytes : {5, 100, 1000}) {
+      expectSame(one, runOn(c.input, c.args, 4, blockBytes), c.name);
+    }
+  }
+}
+
+TEST(Threads, TakeOnlyAWholeNumberOfThreads) {
+  for (const char* count : {"0", "-1", "2x", "", "1025"}) {
+    const ToolResult result = testing::runTool({"-J", count, "-i", "in.gcode"});
+    EXPECT_EQ(result.status, 1) << count;
+    EXPECT_EQ(result.err, "pathwrangle: invalid thread count '" + std::string(count) +
+                              "': give a whole number from 1 to 1024\n");
+  }
+  const ToolResult missing = testing::runTool({"-i", "in.gcode", "--threads"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("threads"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace pathwrangle
