@@ -26,20 +26,28 @@ echo "input: $style style, $bytes bytes, $(nproc) cores"
 
 runs=()
 [ -n "$quick" ] && runs=(--runs 2 --warmup 0) || runs=(--warmup 1 --min-runs 5)
+# Each mode on every core the run may use, and on one thread (-J 1); synced, the copy shows
+# what the disk takes to make a file durable, as the tool does before it renames its output.
 hyperfine "${runs[@]}" --export-csv "$work/times.csv" \
   -n cp "cp $input $work/copy.gcode" \
+  -n cp+sync "dd if=$input of=$work/synced.gcode bs=1M conv=fdatasync status=none" \
   -n transform "$tool -i $input -s 150 -t x:1,y:-2" \
+  -n transform-J1 "$tool -J 1 -i $input -s 150 -t x:1,y:-2" \
+  -n to-stdout "$tool -i $input -s 150 -t x:1,y:-2 -o - > $work/stdout.gcode" \
   -n keep "$tool -k -i $input -s 150 -t x:1,y:-2" \
+  -n keep-J1 "$tool -J 1 -k -i $input -s 150 -t x:1,y:-2" \
   -n dump "$tool -i $input" \
+  -n dump-J1 "$tool -J 1 -i $input" \
   -n json "$tool -j -i $input" \
   -n preview "$tool -i $input -s 150 -t x:1,y:-2 -g $work/preview.svg" > "$work/hyperfine.txt"
 # The CSV holds command,mean,... with the mean in seconds; cp comes first.
 awk -F, -v bytes="$bytes" 'NR == 2 { cp = $2 }
-  NR > 1 { printf "%-9s %8.3f s  %8.1f MB/s  %6.2f x cp\n", $1, $2, bytes / 1e6 / $2, $2 / cp }' \
+  NR > 1 { printf "%-13s %8.3f s  %8.1f MB/s  %6.2f x cp\n", $1, $2, bytes / 1e6 / $2, $2 / cp }' \
   "$work/times.csv"
 
-for mode in transform keep dump json preview; do
+for mode in transform transform-J1 keep dump json preview; do
   args=(-i "$input")
+  [ "$mode" = transform-J1 ] && args+=(-J 1 -s 150 -t x:1,y:-2)
   [ "$mode" = transform ] && args+=(-s 150 -t x:1,y:-2)
   [ "$mode" = keep ] && args+=(-k -s 150 -t x:1,y:-2)
   [ "$mode" = json ] && args+=(-j)

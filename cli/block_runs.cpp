@@ -160,4 +160,90 @@ bool measureInBlocks(LineReader* input, bool keep, unsigned threads, const Block
   return readError->empty();
 }
 
+namespace {
+
+struct ReportWork {
+  RecordChunks records;
+  LineCounts counts;
+  JsonLines::Carried start;
+  JsonLines::Carried end;
+  std::size_t invalid = std::string_view::npos;
+};
+
+// Reads the lines of `text` from `start` (as a run starts when it is null) into `*result`.
+void readBlock(const BlockText& text, const JsonLines::Carried* start, ReportWork* result) {
+  JsonLines lines;
+  if (start != nullptr) lines.resume(*start);
+  result->start = lines.carried();
+  result->records.clear();
+  BlockPieces pieces(text.text, text.last, text.plainBreaks);
+  std::string_view piece;
+  std::string_view lineBreak;
+  while (pieces.next(&piece, &lineBreak)) {
+    lines.addLine(piece, pieces.atFinalPiece(), &result->records);
+  }
+  result->counts = lines.counts();
+  result->end = lines.carried();
+}
+
+// Room for records that nobody reads.
+class DroppedRecords : public RecordSink {
+ public:
+  char* claim(std::size_t) override { return room_; }
+  void advance(const char*) override {}
+
+ private:
+  char room_[LineRecordWriter::kLongest];
+};
+
+}  // namespace
+
+bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockCut& cut,
+                    JsonReport* report, std::string* readError) {
+  using Block = InputBlock<ReportWork>;
+  JsonLines::Carried carried;
+  const auto textOf = [keep](const Block& block, std::size_t* invalid) {
+    return BlockText{piecesText(block.text, block.index == 0, keep, invalid), block.index == 0,
+                     block.last, keep};
+  };
+  const auto work = [&](Block& block, const Block* first) {
+    const BlockText text = textOf(block, &block.result.invalid);
+    if (block.result.invalid != std::string_view::npos) return;
+    if (first == nullptr) {
+      readBlock(text, nullptr, &block.result);
+      return;
+    }
+    JsonLines::Carried start = first->result.end;
+    if (block.index > 1) {
+      JsonLines guess;
+      guess.resume(start);
+      DroppedRecords dropped;
+      BlockPieces pieces(block.recent, false, keep);
+      std::string_view piece;
+      std::string_view lineBreak;
+      while (pieces.next(&piece, &lineBreak)) guess.addLine(piece, false, &dropped);
+      start = guess.carried();
+    }
+    readBlock(text, &start, &block.result);
+  };
+  const auto take = [&](Block& block) {
+    if (block.result.invalid != std::string_view::npos) {
+      *readError = input->invalidUtf8Error(block.offset + block.result.invalid);
+      return false;
+    }
+    if (block.index > 0 && !(block.result.start == carried)) {
+      std::size_t invalid = 0;
+      readBlock(textOf(block, &invalid), &carried, &block.result);
+    }
+    carried = block.result.end;
+    report->addRecords(block.result.records, block.result.counts);
+    return true;
+  };
+  if (!runOrderedBlocks<ReportWork>(input, cut, threads, work, take)) {
+    *readError = input->error();
+    return false;
+  }
+  return readError->empty();
+}
+
 }  // namespace pathwrangle

@@ -8,6 +8,7 @@
 #include "platform/line_reader.h"
 #include "platform/ordered_blocks.h"
 #include "report/bounds_report.h"
+#include "report/json_report.h"
 #include "rewrite/block_transform.h"
 
 namespace pathwrangle {
@@ -37,5 +38,11 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
 /// `*meter` (a new one); false, with `*readError` set, when the input cannot be read.
 bool measureInBlocks(LineReader* input, bool keep, unsigned threads, const BlockCut& cut,
                      BoundsMeter* meter, std::string* readError);
+
+/// Reads `input` block by block on `threads` threads into `*report` (a new one, with no
+/// observer), as its addLine would; false, with `*readError` set, when the input cannot be
+/// read.
+bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockCut& cut,
+                    JsonReport* report, std::string* readError);
 
 }  // namespace pathwrangle

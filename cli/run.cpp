@@ -117,11 +117,14 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   }
   std::unique_ptr<WithinReader> within;
   if (plan.within) within = std::make_unique<WithinReader>(*plan.within);
-  if (!report && !within && plan.threads > 1) {
+  // The picture and --within follow the lines one after another.
+  if (plan.threads > 1 && !within && plan.previewPath.empty()) {
     std::string error;
-    if (!measureInBlocks(input, plan.keep, plan.threads, blockCut(plan.threads), &meter, &error)) {
-      return inputError(program, error);
-    }
+    const BlockCut cut = blockCut(plan.threads);
+    const bool read = plan.json
+                          ? reportInBlocks(input, plan.keep, plan.threads, cut, &*report, &error)
+                          : measureInBlocks(input, plan.keep, plan.threads, cut, &meter, &error);
+    if (!read) return inputError(program, error);
   } else {
     std::string_view piece;
     while (input->next(&piece)) {

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(line_fuzzer text_fuzzer offsets_fuzzer keep_fuzzer)
+[ "${#targets[@]}" -gt 0 ] || targets=(line_fuzzer text_fuzzer offsets_fuzzer keep_fuzzer blocks_fuzzer)
 workers=${FUZZ_WORKERS:-1}
 
 cmake --preset fuzz >/dev/null

@@ -1,6 +1,7 @@
 #include "report/json_report.h"
 
 #include <charconv>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "texts/messages.h"
@@ -51,41 +52,13 @@ JsonReport::JsonReport()
 
 JsonReport::~JsonReport() = default;
 
-void JsonReport::addLine(std::string_view piece, bool finalPiece) {
-  if (!(finalPiece && piece.empty())) ++lines_;
-  const CodeLine line = reader_.read(piece, &record_);
-  if (line.kind == LineKind::kVerbatim && line.parameters) {
-    ++expressionLines_;
-    if (unevaluatedObserver_) {
-      blocks_.advance(records_.writeUnevaluated(blocks_.claim(LineRecordWriter::kLongest)));
-    }
+void JsonReport::addRecords(const RecordChunks& records, const LineCounts& counts) {
+  for (const std::string_view chunk : records.chunks()) {
+    char* at = blocks_.claim(chunk.size());
+    std::memcpy(at, chunk.data(), chunk.size());
+    blocks_.advance(at + chunk.size());
   }
-  if (line.kind != LineKind::kWords || record_.count() == 0) return;
-  // The closing line waits: it counts only when another line with words follows it.
-  if (closingPending_) {
-    closingPending_ = false;
-    const std::string held(piece);
-    run(reader_.read(messages::kClosingLine, &record_));
-    run(reader_.read(held, &record_));
-    return;
-  }
-  if (piece == messages::kClosingLine) {
-    closingPending_ = true;
-    return;
-  }
-  run(line);
-}
-
-void JsonReport::run(CodeLine line) {
-  const LineRole& role = reader_.enter(line, record_);
-  const LineFacts& facts = reader_.facts();
-  values_.clear();
-  do {
-    values_.add(record_);
-  } while (CodeLineReader::readMoreWords(&line, &record_));
-  if (role.words == LineWords::kMachine) ++machineLines_;
-  if (facts.homeLine) ++homeLines_;
-  blocks_.advance(records_.write(blocks_.claim(LineRecordWriter::kLongest), role, facts, values_));
+  added_.add(counts);
 }
 
 std::string JsonReport::text(const std::string& file) {
@@ -94,7 +67,9 @@ std::string JsonReport::text(const std::string& file) {
   const MoveTally::Boxes boxes = tally.boxes();
   Json report;
   report["file"] = file;
-  report["lines"] = lines_;
+  LineCounts counts = lines_.counts();
+  counts.add(added_);
+  report["lines"] = counts.lines;
   const bool inches = tally.simulator().usedInches();
   report["units"] = !inches ? "mm" : tally.simulator().usedMillimetres() ? "mixed" : "inch";
   report["all"] = boxJson(boxes.all);
@@ -109,9 +84,9 @@ std::string JsonReport::text(const std::string& file) {
                        : Json(nullptr);
   report["moves"] = tally.moves();
   report["arcs"] = tally.arcs();
-  report["not_evaluated"] = {{"machine_coordinates", machineLines_},
-                             {"home", homeLines_},
-                             {"expressions", expressionLines_}};
+  report["not_evaluated"] = {{"machine_coordinates", counts.machineLines},
+                             {"home", counts.homeLines},
+                             {"expressions", counts.expressionLines}};
   report["assumed_origin"] = tally.assumedOrigin();
   // A file name need not be UTF-8: each byte that is no part of a character becomes U+FFFD.
   return report.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";

@@ -10,6 +10,7 @@
 #include "model/code_line.h"
 #include "model/motion.h"
 #include "platform/background_blocks.h"
+#include "report/json_lines.h"
 #include "report/line_records.h"
 #include "report/move_tally.h"
 
@@ -32,7 +33,13 @@ class JsonReport {
 
   /// Takes one piece of text between line breaks; `finalPiece` tells whether it is the text
   /// after the last break.
-  void addLine(std::string_view piece, bool finalPiece);
+  void addLine(std::string_view piece, bool finalPiece) {
+    lines_.addLine(piece, finalPiece, &sink_);
+  }
+
+  /// Takes the records and counts that a JsonLines made of the lines after those taken so far,
+  /// from what they left (see JsonLines::resume), in place of those lines.
+  void addRecords(const RecordChunks& records, const LineCounts& counts);
 
   /// Has `observer` called with each move counted, and whether the file has had E words so
   /// far (a printer's file, whose moves without extrusion are travel). It is called on the
@@ -45,6 +52,7 @@ class JsonReport {
   /// (parameters, expressions); set it before the first line.
   void setUnevaluatedObserver(std::function<void()> observer) {
     unevaluatedObserver_ = std::move(observer);
+    lines_.recordUnevaluated();
   }
 
   /// The simulation of the lines, complete after finish().
@@ -59,25 +67,27 @@ class JsonReport {
   std::string text(const std::string& file);
 
  private:
-  // Enters a kWords line just read, whose first batch is in record_, and hands it over.
-  void run(CodeLine line);
+  // The records go to the report's thread.
+  class BlocksSink : public RecordSink {
+   public:
+    explicit BlocksSink(BackgroundBlocks* blocks) : blocks_(blocks) {}
+    char* claim(std::size_t most) override { return blocks_->claim(most); }
+    void advance(const char* end) override { blocks_->advance(end); }
 
-  ModalLineReader reader_;
-  GCodeArray record_;
-  WordValues values_;
-  LineRecordWriter records_;
-  bool closingPending_ = false;
-  std::uint64_t lines_ = 0;
-  std::uint64_t machineLines_ = 0;
-  std::uint64_t homeLines_ = 0;
-  std::uint64_t expressionLines_ = 0;
+   private:
+    BackgroundBlocks* blocks_;
+  };
+
+  JsonLines lines_;
+  LineCounts added_;  // the counts of the records added whole
   // The report's thread's: on cache lines of its own.
   struct alignas(64) Tally : MoveTally {
     LineRecordReader records;
   };
   std::function<void()> unevaluatedObserver_;  // called on the report's thread
   std::unique_ptr<Tally> tally_;
-  BackgroundBlocks blocks_;  // last: it stops the thread before the tally goes
+  BackgroundBlocks blocks_;  // it stops the thread before the tally goes
+  BlocksSink sink_{&blocks_};
 };
 
 }  // namespace pathwrangle

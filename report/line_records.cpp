@@ -55,14 +55,16 @@ char* LineRecordWriter::write(char* at, const LineRole& role, const LineFacts& f
                               const WordValues& values) {
   char* const start = at++;
   char tag = 0;
-  if (!(role == lastRole_ && facts == lastFacts_)) {
+  const bool restarted = restarted_;
+  restarted_ = false;
+  if (restarted || !(role == lastRole_ && facts == lastFacts_)) {
     lastRole_ = role;
     lastFacts_ = facts;
     tag |= kNewModes;
     at = put(put(at, role), facts);
   }
   const std::uint32_t letters = keptLetters(values);
-  if (letters != lastLetters_) {
+  if (restarted || letters != lastLetters_) {
     lastLetters_ = letters;
     tag |= kNewLetters;
     at = put(at, lastLetters_);

@@ -26,6 +26,10 @@ class LineRecordWriter {
 
   /// Writes the record of a line at `at`; returns the record's end.
   char* write(char* at, const LineRole& role, const LineFacts& facts, const WordValues& values);
+  /// The next record holds the role, facts and letters whatever the records before held: a
+  /// reader that read other records before it reads it right.
+  void restart() { restarted_ = true; }
+
   /// Writes the record of a line that could not be evaluated (parameters, expressions), which
   /// holds nothing but that, at `at`; returns the record's end.
   char* writeUnevaluated(char* at);
@@ -34,6 +38,7 @@ class LineRecordWriter {
   LineRole lastRole_{};
   LineFacts lastFacts_{};
   std::uint32_t lastLetters_ = 0;
+  bool restarted_ = false;
 };
 
 /// Reads the records LineRecordWriter wrote.

@@ -3,6 +3,7 @@
 // of the run on one thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -41,7 +42,9 @@ Outcome runOn(const std::string& input, const std::vector<std::string>& args, in
     all.insert(all.end(), {"-i", "in.gcode"});
   }
   all.insert(all.end(), args.begin(), args.end());
-  const bool rewrites = !args.empty() && args != std::vector<std::string>{"-k"};
+  const bool rewrites = std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+    return arg == "-s" || arg == "-t" || arg == "-r" || arg == "-m";
+  });
   if (rewrites && !fromStandardInput) all.insert(all.end(), {"-o", "out.gcode"});
   Outcome outcome;
   outcome.result = testing::runTool(all, how);

@@ -1,0 +1,139 @@
+// The file cut into blocks and rewritten on several threads, each block from the modes guessed
+// for its start: the first input bytes choose the settings (the block size, whether bytes are
+// kept, a turn, four bytes of scale factor and a length byte for the offsets text that
+// follows); the rest is the file. Properties: the blocks' output, stats and refused line are
+// those of one transformer that reads the lines one after another, and so is their extent.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/block_runs.h"
+#include "fuzz/fuzz_checks.h"
+#include "model/GCodeArray.h"
+#include "platform/line_reader.h"
+#include "report/bounds_report.h"
+#include "rewrite/line_transform.h"
+#include "rewrite/offsets.h"
+
+namespace {
+
+// An in-memory file holding `bytes`, opened as the tool opens its input.
+class MemoryFile {
+ public:
+  explicit MemoryFile(std::string_view bytes) : fd_(::memfd_create("blocks-fuzzer", MFD_CLOEXEC)) {
+    ok_ = fd_ >= 0 &&
+          ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  ~MemoryFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  bool open(pathwrangle::LineReader* reader, bool keep) const {
+    std::string error;
+    if (!ok_ || !reader->open("/proc/self/fd/" + std::to_string(fd_), &error)) return false;
+    if (keep) reader->keepBytes();
+    return true;
+  }
+
+ private:
+  int fd_;
+  bool ok_ = false;
+};
+
+bool sameBounds(const pathwrangle::Bounds& a, const pathwrangle::Bounds& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 7) return 0;
+  const std::size_t blockBytes = 1 + data[0] % 64;
+  const bool keep = (data[1] & 1) != 0;
+  const bool turn = (data[1] & 2) != 0;
+  float factor;
+  std::memcpy(&factor, data + 2, sizeof factor);
+  // The tool refuses amounts that are not finite.
+  if (!std::isfinite(factor)) factor = 1.0f;
+  const std::size_t offsetsLength = std::min<std::size_t>(data[6], size - 7);
+  const std::string_view offsetsText(reinterpret_cast<const char*>(data + 7), offsetsLength);
+  const std::string_view text(reinterpret_cast<const char*>(data + 7 + offsetsLength),
+                              size - 7 - offsetsLength);
+  pathwrangle::Offsets offsets;
+  if (pathwrangle::offsetsError(offsetsText).empty()) {
+    offsets = pathwrangle::parseOffsets(offsetsText);
+  }
+  pathwrangle::ScaleFactors factors = pathwrangle::ScaleFactors::uniform(factor);
+  if (turn) {
+    pathwrangle::TurnRequest request;
+    request.degrees = 30.0;
+    request.x.value = 1.0f;
+    factors.plane = pathwrangle::PlaneMap::of(request, std::nullopt);
+  }
+  const pathwrangle::TransformerMaker make = [&](pathwrangle::GCodeArray* record) {
+    auto made = std::make_unique<pathwrangle::LineTransformer>(offsets, factors, false, record);
+    if (keep) made->keepBytes();
+    return made;
+  };
+  const MemoryFile file(text);
+
+  // One transformer, line after line.
+  pathwrangle::LineReader lines(16);
+  if (!file.open(&lines, keep)) return 0;
+  pathwrangle::GCodeArray record;
+  const std::unique_ptr<pathwrangle::LineTransformer> one = make(&record);
+  std::string oneOutput;
+  std::string_view piece;
+  while (one->refusedLine() == 0 && lines.next(&piece)) {
+    one->transformLine(piece, lines.lineBreak(), lines.atFinalPiece(), &oneOutput);
+  }
+
+  pathwrangle::BlockCut cut;
+  cut.first = cut.size = blockBytes;
+  cut.inFlight = 5;
+  pathwrangle::LineReader blocks;
+  if (!file.open(&blocks, keep)) return 0;
+  std::string blocksOutput;
+  const pathwrangle::TransformOutcome outcome = pathwrangle::transformInBlocks(
+      &blocks, make, keep, 3, cut, [&](std::string_view text) { blocksOutput.append(text); });
+  FUZZ_CHECK(lines.failed() == !outcome.readError.empty());
+  if (lines.failed()) {
+    FUZZ_CHECK(lines.error() == outcome.readError);
+    return 0;
+  }
+  FUZZ_CHECK(one->refusedLine() == outcome.refusedLine);
+  if (outcome.refusedLine != 0) {
+    FUZZ_CHECK(one->refusal() == outcome.refusal);
+    return 0;
+  }
+  FUZZ_CHECK(oneOutput == blocksOutput);
+  const pathwrangle::TransformStats& stats = one->stats();
+  FUZZ_CHECK(stats.negativeDirectionalValues == outcome.stats.negativeDirectionalValues);
+  FUZZ_CHECK(stats.unchangedParameterLines == outcome.stats.unchangedParameterLines);
+  FUZZ_CHECK(stats.firstUnchangedParameterLine == outcome.stats.firstUnchangedParameterLine);
+  FUZZ_CHECK(stats.wrappedWords == outcome.stats.wrappedWords);
+  FUZZ_CHECK(stats.firstNurbsLine == outcome.stats.firstNurbsLine);
+
+  // The extent, measured line after line and in blocks.
+  pathwrangle::LineReader again(16);
+  if (!file.open(&again, keep)) return 0;
+  pathwrangle::BoundsMeter meter;
+  while (again.next(&piece)) meter.addLine(piece);
+  pathwrangle::LineReader measured;
+  if (!file.open(&measured, keep)) return 0;
+  pathwrangle::BoundsMeter inBlocks;
+  std::string error;
+  FUZZ_CHECK(pathwrangle::measureInBlocks(&measured, keep, 3, cut, &inBlocks, &error));
+  FUZZ_CHECK(sameBounds(meter.bounds(), inBlocks.bounds()));
+  return 0;
+}
