@@ -2,7 +2,8 @@
 // for its start: the first input bytes choose the settings (the block size, whether bytes are
 // kept, a turn, four bytes of scale factor and a length byte for the offsets text that
 // follows); the rest is the file. Properties: the blocks' output, stats and refused line are
-// those of one transformer that reads the lines one after another, and so is their extent.
+// those of one transformer that reads the lines one after another, and so are their extent
+// and their JSON report.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "model/GCodeArray.h"
 #include "platform/line_reader.h"
 #include "report/bounds_report.h"
+#include "report/json_report.h"
 #include "rewrite/line_transform.h"
 #include "rewrite/offsets.h"
 
@@ -29,8 +31,8 @@ namespace {
 class MemoryFile {
  public:
   explicit MemoryFile(std::string_view bytes) : fd_(::memfd_create("blocks-fuzzer", MFD_CLOEXEC)) {
-    ok_ = fd_ >= 0 &&
-          ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok_ =
+        fd_ >= 0 && ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   }
   ~MemoryFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -135,5 +137,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   FUZZ_CHECK(pathwrangle::measureInBlocks(&measured, keep, 3, cut, &inBlocks, &error));
   FUZZ_CHECK(sameBounds(meter.bounds(), inBlocks.bounds()));
+
+  // The JSON report, read line after line and in blocks.
+  pathwrangle::LineReader json(16);
+  if (!file.open(&json, keep)) return 0;
+  pathwrangle::JsonReport report;
+  while (json.next(&piece)) report.addLine(piece, json.atFinalPiece());
+  pathwrangle::LineReader reported;
+  if (!file.open(&reported, keep)) return 0;
+  pathwrangle::JsonReport reportInBlocks;
+  FUZZ_CHECK(pathwrangle::reportInBlocks(&reported, keep, 3, cut, &reportInBlocks, &error));
+  FUZZ_CHECK(report.text("file") == reportInBlocks.text("file"));
   return 0;
 }

@@ -70,6 +70,7 @@ void expectSame(const Outcome& one, const Outcome& many, const std::string& what
 const std::vector<std::vector<std::string>>& argumentSets() {
   static const std::vector<std::vector<std::string>> sets = {
       {},                               // the text report
+      {"-j"},                           // the JSON report
       {"-s", "150", "-t", "x:1,y:-2"},  // the benchmark's transform
       {"-k", "-s", "150", "-t", "x:1,y:-2"},
       {"-c", "-s", "-2", "-p"},
@@ -86,7 +87,8 @@ std::string join(const std::vector<std::string>& args) {
 }
 
 // Lines whose modes reach far: a byte-order mark, an inch section, G91 and G91.1 runs, a
-// canned cycle whose R is a plane, arcs, parameters (counted by line number), a NURBS block,
+// canned cycle whose R is a plane, arcs, parameters (counted by line number), closing lines
+// within the file, a NURBS block,
 // CR LF and lone CR breaks, a line of 100 KB, and no break at the end.
 std::string farReachingModes() {
   std::string text =
@@ -96,6 +98,7 @@ std::string farReachingModes() {
   text += "#1=5\nG1 X#1 Y[#1*2]\nG90\nG21\nG81 X5 Y5 Z-1 R2 F100\nX6\nY7\nX8 Y9\nG80\n";
   text += "G0 X" + std::string(100 * 1024, '1') + "\n";
   text += "(" + std::string(100 * 1024, 'c') + ")\n";
+  text += "G1 X0 Y0\n(a closing line within the file)\nG1 X0 Y0\nG1 X-5 Y-5\n";
   text += "G5.2 X1 Y1 P1 L3\nX2 Y2 P1\nG5.3\nG0 X10 Y10\nG91\nG0 X1\nG0 Y1\nG90\n";
   text += "G18\nG1 Z1 X1\nG17\nG1 X3 Y4\nM2";
   return text;
