@@ -1,5 +1,6 @@
 #include "cli/block_runs.h"
 
+#include <atomic>
 #include <optional>
 
 #include "platform/block_pieces.h"
@@ -42,9 +43,12 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
     return BlockText{piecesText(block.text, block.index == 0, keep, invalid), block.index == 0,
                      block.last, keep};
   };
+  // After a refused line the blocks are only checked, so that a file that cannot be read is
+  // reported as such.
+  std::atomic<bool> refused{false};
   const auto work = [&](Block& block, const Block* first) {
     const BlockText text = textOf(block, &block.result.invalid);
-    if (block.result.invalid != std::string_view::npos) return;
+    if (block.result.invalid != std::string_view::npos || refused) return;
     LineTransformer::Carried start;
     if (first != nullptr) {
       // The block after the first starts where the first ends; the others from a guess that
@@ -59,6 +63,7 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
       outcome.readError = input->invalidUtf8Error(block.offset + block.result.invalid);
       return false;
     }
+    if (outcome.refusedLine != 0) return true;
     TransformedBlock& done = block.result.block;
     if (block.index > 0 && !(done.start == carried)) {
       std::size_t invalid = 0;
@@ -81,7 +86,8 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
     if (done.refusedLine != 0) {
       outcome.refusedLine = linesBefore + done.refusedLine;
       outcome.refusal = done.refusal;
-      return false;
+      refused = true;
+      return true;
     }
     linesBefore += done.lines;
     write(done.output);

@@ -26,8 +26,10 @@ struct TransformOutcome {
 };
 
 /// Rewrites `input` block by block on `threads` threads with transformers from `make` (bytes
-/// kept with `keep`), handing the rewritten text to `write` in order, and stops at the first
-/// refused line or read error, writing nothing of that block. The closing line is not added.
+/// kept with `keep`), handing the rewritten text to `write` in order, and stops writing at the
+/// first refused line or read error, nothing of that block written; after a refused line the
+/// rest is still read, and a read error then stands in its place. The closing line is not
+/// added.
 /// The bytes written, the stats and the refused line are those of one transformer that
 /// rewrites the lines one after another.
 TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& make, bool keep,

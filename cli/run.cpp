@@ -293,6 +293,12 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     while (transformer.refusedLine() == 0 && input->next(&piece)) {
       transformer.transformLine(piece, input->lineBreak(), input->atFinalPiece(), &block);
     }
+    // A refusal is said only of a file that reads to its end: one that cannot be read is
+    // reported as such, as it would be had the file been read first.
+    if (transformer.refusedLine() != 0) {
+      while (input->next(&piece)) {
+      }
+    }
     if (input->failed()) return reportReadError(program, *input);
     if (transformer.refusedLine() != 0) {
       const std::uint64_t line = transformer.refusedLine();

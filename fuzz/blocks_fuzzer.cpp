@@ -60,7 +60,7 @@ bool sameBounds(const pathwrangle::Bounds& a, const pathwrangle::Bounds& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 7) return 0;
-  const std::size_t blockBytes = 1 + data[0] % 64;
+  const std::size_t blockBytes = 1 + std::size_t{data[0]} * 4;
   const bool keep = (data[1] & 1) != 0;
   const bool turn = (data[1] & 2) != 0;
   float factor;
@@ -98,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view piece;
   while (one->refusedLine() == 0 && lines.next(&piece)) {
     one->transformLine(piece, lines.lineBreak(), lines.atFinalPiece(), &oneOutput);
+  }
+  // As the tool does, the rest is read after a refused line.
+  while (lines.next(&piece)) {
   }
 
   pathwrangle::BlockCut cut;

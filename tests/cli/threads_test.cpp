@@ -159,7 +159,8 @@ TEST(Threads, ReadStandardInputBlockByBlock) {
 }
 
 // A refused line and text that is not UTF-8 are reported as the run on one thread reports
-// them, with the same line number and byte offset, and nothing is written.
+// them, with the same line number and byte offset, and nothing is written; text that is not
+// UTF-8 is reported wherever it stands.
 TEST(Threads, ReportTheFirstRefusalAndTheFirstBadByteOfOneThread) {
   std::string arcs;
   for (int i = 0; i < 200; ++i) arcs += "G1 X" + std::to_string(i) + " Y1\n";
@@ -167,22 +168,35 @@ TEST(Threads, ReportTheFirstRefusalAndTheFirstBadByteOfOneThread) {
   for (int i = 0; i < 200; ++i) arcs += "G2 X1 Z" + std::to_string(i) + " I1 K0\n";
   std::string badText = arcs;
   badText.insert(1500, "\xFF");
+  // Past the refused line, and further than one thread reads ahead.
+  std::string lateBadByte = arcs;
+  for (int i = 0; i < 300000; ++i) lateBadByte += "G1 X1\n";
+  lateBadByte += "\xFF\n";
   struct Case {
     std::string name;
     std::string input;
     std::vector<std::string> args;
+    std::vector<int> blockBytes = {5, 100, 1000};
   };
   const std::vector<Case> cases = {
       {"an arc outside XY under -p", arcs, {"-p", "-s", "2"}},
       {"an arc in G18 under a turn", arcs, {"-r", "90"}},
       {"a byte that is not UTF-8", badText, {"-s", "2"}},
       {"a byte that is not UTF-8, measured", badText, {}},
+      {"a byte that is not UTF-8 after a refused line",
+       lateBadByte,
+       {"-p", "-s", "2"},
+       {1000, 100000}},
   };
   for (const Case& c : cases) {
     const Outcome one = runOn(c.input, c.args, 1, 0);
     EXPECT_EQ(one.result.status, 1) << c.name;
     EXPECT_FALSE(one.wroteFile) << c.name;
-    for (const int blockBytes : {5, 100, 1000}) {
+    // A file that cannot be read is reported as such, whatever else it holds.
+    EXPECT_EQ(one.result.err.find("not valid UTF-8") != std::string::npos,
+              c.input.find('\xFF') != std::string::npos)
+        << c.name << ": " << one.result.err;
+    for (const int blockBytes : c.blockBytes) {
       expectSame(one, runOn(c.input, c.args, 4, blockBytes), c.name);
     }
   }
