@@ -41,7 +41,7 @@ constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 // that is set, so that tests can make blocks start anywhere in a small file.
 BlockCut blockCut(unsigned threads) {
   BlockCut cut;
-  cut.inFlight = 2 * static_cast<std::size_t>(threads) + 2;
+  cut.inFlight = static_cast<std::size_t>(threads) + 2;
   if (const char* forced = std::getenv("PATHWRANGLE_BLOCK_BYTES")) {
     const std::size_t bytes = std::strtoull(forced, nullptr, 10);
     if (bytes > 0) cut.first = cut.size = bytes;
