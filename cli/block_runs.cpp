@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 
+#include "platform/background_writer.h"
 #include "platform/block_pieces.h"
 #include "platform/utf8.h"
 
@@ -40,9 +41,11 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
   LineTransformer::Carried carried;  // what the lines taken so far leave
   std::uint64_t linesBefore = 0;
   const auto textOf = [keep](const Block& block, std::size_t* invalid) {
-    return BlockText{piecesText(block.text, block.index == 0, keep, invalid), block.index == 0,
-                     block.last, keep};
+    return BlockText{piecesText(block.text.view(), block.index == 0, keep, invalid),
+                     block.index == 0, block.last, keep};
   };
+  // The output is written while the next blocks are read.
+  BackgroundWriter writer(write, 4);
   // After a refused line the blocks are only checked, so that a file that cannot be read is
   // reported as such.
   std::atomic<bool> refused{false};
@@ -90,12 +93,13 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
       return true;
     }
     linesBefore += done.lines;
-    write(done.output);
+    writer.add(&done.output);
     return true;
   };
   if (!runOrderedBlocks<TransformWork>(input, cut, threads, work, take)) {
     outcome.readError = input->error();
   }
+  writer.finish();
   return outcome;
 }
 
@@ -123,8 +127,8 @@ bool measureInBlocks(LineReader* input, bool keep, unsigned threads, const Block
                      BoundsMeter* meter, std::string* readError) {
   using Block = InputBlock<MeasureWork>;
   const auto textOf = [keep](const Block& block, std::size_t* invalid) {
-    return BlockText{piecesText(block.text, block.index == 0, keep, invalid), block.index == 0,
-                     block.last, keep};
+    return BlockText{piecesText(block.text.view(), block.index == 0, keep, invalid),
+                     block.index == 0, block.last, keep};
   };
   const auto work = [&](Block& block, const Block* first) {
     const BlockText text = textOf(block, &block.result.invalid);
@@ -209,8 +213,8 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
   using Block = InputBlock<ReportWork>;
   JsonLines::Carried carried;
   const auto textOf = [keep](const Block& block, std::size_t* invalid) {
-    return BlockText{piecesText(block.text, block.index == 0, keep, invalid), block.index == 0,
-                     block.last, keep};
+    return BlockText{piecesText(block.text.view(), block.index == 0, keep, invalid),
+                     block.index == 0, block.last, keep};
   };
   const auto work = [&](Block& block, const Block* first) {
     const BlockText text = textOf(block, &block.result.invalid);

@@ -149,54 +149,66 @@ std::string LineReader::invalidUtf8Error(std::uint64_t offset) const {
          std::to_string(offset) + ")";
 }
 
-bool LineReader::nextBlock(std::size_t minimum, std::string* block, std::uint64_t* offset,
+void ByteBlock::reserve(std::size_t capacity) {
+  if (capacity <= capacity_) return;
+  auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ > 0) std::memcpy(larger.get(), data_.get(), size_);
+  data_ = std::move(larger);
+  capacity_ = capacity;
+}
+
+bool LineReader::nextBlock(std::size_t minimum, ByteBlock* block, std::uint64_t* offset,
                            bool* last) {
   if (blocksDone_ || fd_ < 0 || failed()) return false;
-  block->swap(carry_);
-  carry_.clear();
-  // What startsWith() read ahead comes first.
+  // What startsWith() read ahead comes first, then what was read after the last block's end.
+  block->size_ = 0;
+  block->reserve(end_ - begin_ + carry_.size());
   if (end_ > begin_) {
-    block->insert(0, buffer_.get() + begin_, end_ - begin_);
+    std::memcpy(block->data_.get(), buffer_.get() + begin_, end_ - begin_);
+    block->size_ = end_ - begin_;
     begin_ = end_;
+  }
+  if (!carry_.empty()) {
+    std::memcpy(block->data_.get() + block->size_, carry_.data(), carry_.size());
+    block->size_ += carry_.size();
+    carry_.clear();
   }
   minimum = std::max<std::size_t>(minimum, 1);
   std::size_t searched = minimum - 1;  // no LF between that and the end
   std::size_t cut = std::string::npos;
   for (;;) {
     // The block ends at the first LF that leaves it `minimum` bytes long.
-    if (block->size() > searched) {
-      const std::size_t found = block->find('\n', searched);
+    if (block->size_ > searched) {
+      const std::string_view bytes = block->view();
+      const std::size_t found = bytes.find('\n', searched);
       if (found != std::string::npos) {
         cut = found + 1;
         break;
       }
-      searched = block->size();
+      searched = block->size_;
     }
     if (endOfFile_) break;
-    const std::size_t had = block->size();
+    const std::size_t had = block->size_;
     // Enough for the line that ends the block, most often; a line longer than that makes the
     // block grow by half again, so that it costs linear time.
     constexpr std::size_t kLineRoom = 4096;
-    block->resize(had < minimum + kLineRoom ? minimum + kLineRoom : had + had / 2);
+    block->reserve(had < minimum + kLineRoom ? minimum + kLineRoom : had + had / 2);
     ssize_t got;
     do {
-      got = ::read(fd_, block->data() + had, block->size() - had);
+      got = ::read(fd_, block->data_.get() + had, block->capacity_ - had);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      block->resize(had);
-      return fail(describe("cannot read", path_, errno));
-    }
-    block->resize(had + static_cast<std::size_t>(got));
+    if (got < 0) return fail(describe("cannot read", path_, errno));
+    block->size_ = had + static_cast<std::size_t>(got);
     if (got == 0) endOfFile_ = true;
   }
   if (cut != std::string::npos) {
-    carry_.assign(*block, cut);
-    block->resize(cut);
+    carry_.assign(block->data_.get() + cut, block->size_ - cut);
+    block->size_ = cut;
   }
   *last = endOfFile_ && carry_.empty();
   blocksDone_ = *last;
   *offset = blockOffset_;
-  blockOffset_ += block->size();
+  blockOffset_ += block->size_;
   return true;
 }
 

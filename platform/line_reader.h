@@ -8,6 +8,23 @@
 
 namespace pathwrangle {
 
+/// Bytes that LineReader::nextBlock hands out. The memory is kept from block to block and never
+/// cleared: filling it costs only the copy.
+class ByteBlock {
+ public:
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::size_t size() const { return size_; }
+
+ private:
+  friend class LineReader;
+  // Makes room for `capacity` bytes, keeping the first size() of them.
+  void reserve(std::size_t capacity);
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 /// Reads a file in blocks as strict UTF-8 and hands out its pieces between line breaks, as
 /// LineSplitter does for a whole text, holding only one block and the line in hand. A UTF-8
 /// byte-order mark at the start of the file is not part of the text. Pipes and FIFOs are read
@@ -56,7 +73,7 @@ class LineReader {
   /// input ends with it (a last block may be empty). Returns false once the last block has
   /// been handed out, or when reading fails (failed() then tells). No UTF-8 check is made and
   /// no byte-order mark is taken off. Not to be mixed with next().
-  bool nextBlock(std::size_t minimum, std::string* block, std::uint64_t* offset, bool* last);
+  bool nextBlock(std::size_t minimum, ByteBlock* block, std::uint64_t* offset, bool* last);
 
   /// The error for text that is not UTF-8 at file offset `offset`, as next() reports it.
   std::string invalidUtf8Error(std::uint64_t offset) const;

@@ -30,7 +30,7 @@ struct BlockCut {
 /// One block of an input cut by OrderedBlocks, with what was made of it.
 template <typename Result>
 struct InputBlock {
-  std::string text;          ///< whole lines, or the input's end
+  ByteBlock text;            ///< whole lines, or the input's end
   std::uint64_t offset = 0;  ///< the input's byte offset of text[0]
   std::uint64_t index = 0;   ///< 0 for the input's first block
   bool last = false;         ///< the input ends with this block
@@ -81,7 +81,7 @@ bool runOrderedBlocks(LineReader* input, const BlockCut& cut, unsigned threads, 
         return;
       }
       block->recent.swap(tail);
-      std::string_view end(block->text);
+      std::string_view end = block->text.view();
       if (end.size() > cut.recent) {
         end.remove_prefix(end.size() - cut.recent);
         const std::size_t start = end.find('\n');
