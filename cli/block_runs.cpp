@@ -6,6 +6,7 @@
 #include "platform/background_writer.h"
 #include "platform/block_pieces.h"
 #include "platform/utf8.h"
+#include "report/line_record_watch.h"
 
 namespace pathwrangle {
 namespace {
@@ -28,6 +29,7 @@ std::uint64_t fromStart(std::uint64_t linesBefore, std::uint64_t line) {
 
 struct TransformWork {
   TransformedBlock block;
+  LineRecordWatch watch;  // with a follower of the lines
   std::size_t invalid = std::string_view::npos;
 };
 
@@ -35,7 +37,8 @@ struct TransformWork {
 
 TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& make, bool keep,
                                    unsigned threads, const BlockCut& cut,
-                                   const std::function<void(std::string_view)>& write) {
+                                   const std::function<void(std::string_view)>& write,
+                                   const std::function<void(const RecordChunks&)>& shown) {
   using Block = InputBlock<TransformWork>;
   TransformOutcome outcome;
   LineTransformer::Carried carried;  // what the lines taken so far leave
@@ -59,7 +62,8 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
       start = block.index == 1 ? first->result.block.end
                                : guessCarried(make, first->result.block.end, block.recent, keep);
     }
-    transformBlock(make, text, start, &block.result.block);
+    block.result.watch.clear();
+    transformBlock(make, text, start, &block.result.block, shown ? &block.result.watch : nullptr);
   };
   const auto take = [&](Block& block) {
     if (block.result.invalid != std::string_view::npos) {
@@ -70,7 +74,9 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
     TransformedBlock& done = block.result.block;
     if (block.index > 0 && !(done.start == carried)) {
       std::size_t invalid = 0;
-      transformBlock(make, textOf(block, &invalid), carried, &done);
+      block.result.watch.clear();
+      transformBlock(make, textOf(block, &invalid), carried, &done,
+                     shown ? &block.result.watch : nullptr);
       ++outcome.blocksRedone;
     }
     carried = done.end;
@@ -93,6 +99,7 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
       return true;
     }
     linesBefore += done.lines;
+    if (shown) shown(block.result.watch.records());
     writer.add(&done.output);
     return true;
   };

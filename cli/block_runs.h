@@ -9,6 +9,7 @@
 #include "platform/ordered_blocks.h"
 #include "report/bounds_report.h"
 #include "report/json_report.h"
+#include "report/line_records.h"
 #include "rewrite/block_transform.h"
 
 namespace pathwrangle {
@@ -33,9 +34,12 @@ struct TransformOutcome {
 /// added.
 /// The bytes written, the stats and the refused line are those of one transformer that
 /// rewrites the lines one after another.
+/// With `shown`, each block's lines are shown to a LineRecordWatch, and its records handed to
+/// `shown` in order, on the caller's thread.
 TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& make, bool keep,
                                    unsigned threads, const BlockCut& cut,
-                                   const std::function<void(std::string_view)>& write);
+                                   const std::function<void(std::string_view)>& write,
+                                   const std::function<void(const RecordChunks&)>& shown = nullptr);
 
 /// Measures `input` block by block on `threads` threads as one BoundsMeter would, into
 /// `*meter` (a new one); false, with `*readError` set, when the input cannot be read.

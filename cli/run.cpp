@@ -273,10 +273,12 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     if (rewritten) rewritten->addText(text);
   };
   TransformStats stats;
-  // The lines a picture or --within follows are shown to them one after another.
-  if (plan.threads > 1 && !preview && !within) {
-    const TransformOutcome outcome =
-        transformInBlocks(input, make, plan.keep, plan.threads, blockCut(plan.threads), write);
+  // The lines --within follows are shown to it one after another.
+  if (plan.threads > 1 && !within) {
+    std::function<void(const RecordChunks&)> shown;
+    if (preview) shown = [&preview](const RecordChunks& records) { preview->addRecords(records); };
+    const TransformOutcome outcome = transformInBlocks(input, make, plan.keep, plan.threads,
+                                                       blockCut(plan.threads), write, shown);
     if (!outcome.readError.empty()) return inputError(program, outcome.readError);
     if (outcome.refusedLine != 0) {
       return refuse(program, refusalMessage(outcome.refusal, outcome.refusedLine));

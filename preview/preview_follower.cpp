@@ -137,6 +137,14 @@ void PreviewFollower::unevaluated() {
   blocks_.advance(records_.writeUnevaluated(blocks_.claim(LineRecordWriter::kLongest)));
 }
 
+void PreviewFollower::addRecords(const RecordChunks& records) {
+  for (const std::string_view chunk : records.chunks()) {
+    char* at = blocks_.claim(chunk.size());
+    std::memcpy(at, chunk.data(), chunk.size());
+    blocks_.advance(at + chunk.size());
+  }
+}
+
 void PreviewFollower::finish() {
   blocks_.finish();
   input_->finish();

@@ -30,6 +30,10 @@ class PreviewFollower : public LineWatch {
   void line(const LineRole& role, const LineFacts& facts, const WordValues& values) override;
   void unevaluated() override;
 
+  /// Takes the records a LineRecordWatch kept of the lines after those shown so far, in place
+  /// of showing them; not to be mixed with line() and unevaluated().
+  void addRecords(const RecordChunks& records);
+
   /// Draws every line shown, and returns once they are drawn.
   void finish();
 

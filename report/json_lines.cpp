@@ -4,34 +4,6 @@
 
 namespace pathwrangle {
 
-char* RecordChunks::claim(std::size_t most) {
-  if (used_ == 0 || filled_[used_ - 1] + most > kChunk) {
-    if (used_ == chunks_.size()) {
-      chunks_.emplace_back();
-      filled_.push_back(0);
-    }
-    // Room for the longest record past the chunk's size, so that a chunk is filled to it.
-    chunks_[used_].resize(kChunk + most);
-    filled_[used_] = 0;
-    ++used_;
-  }
-  std::string& chunk = chunks_[used_ - 1];
-  if (chunk.size() < filled_[used_ - 1] + most) chunk.resize(filled_[used_ - 1] + most);
-  return chunk.data() + filled_[used_ - 1];
-}
-
-void RecordChunks::advance(const char* end) {
-  filled_[used_ - 1] = static_cast<std::size_t>(end - chunks_[used_ - 1].data());
-}
-
-void RecordChunks::clear() { used_ = 0; }
-
-std::vector<std::string_view> RecordChunks::chunks() const {
-  std::vector<std::string_view> views;
-  for (std::size_t i = 0; i < used_; ++i) views.emplace_back(chunks_[i].data(), filled_[i]);
-  return views;
-}
-
 void JsonLines::resume(const Carried& carried) {
   reader_.resume(carried.modes);
   closingPending_ = carried.closingPending;

@@ -13,34 +13,6 @@
 
 namespace pathwrangle {
 
-/// Where the records of lines go: room for one record at a time.
-class RecordSink {
- public:
-  virtual ~RecordSink() = default;
-  /// Room for a record of at most `most` bytes.
-  virtual char* claim(std::size_t most) = 0;
-  /// Ends the record written from claim()'s pointer at `end`.
-  virtual void advance(const char* end) = 0;
-};
-
-/// Records kept in memory, in chunks of whole records of at most kChunk bytes each.
-class RecordChunks : public RecordSink {
- public:
-  static constexpr std::size_t kChunk = std::size_t{256} << 10;
-
-  char* claim(std::size_t most) override;
-  void advance(const char* end) override;
-  /// Empties the chunks, keeping their memory.
-  void clear();
-  /// The chunks filled so far, each of its records' bytes.
-  std::vector<std::string_view> chunks() const;
-
- private:
-  std::vector<std::string> chunks_;
-  std::vector<std::size_t> filled_;
-  std::size_t used_ = 0;  // chunks in use
-};
-
 /// What the lines of a report were, besides their moves.
 struct LineCounts {
   std::uint64_t lines = 0;            ///< every piece but an empty final one

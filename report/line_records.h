@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/modal_state.h"
 #include "model/motion.h"
@@ -62,6 +65,34 @@ class LineRecordReader {
   std::uint32_t letters_ = 0;
   WordValues values_;
   bool unevaluated_ = false;
+};
+
+/// Where the records of lines go: room for one record at a time.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  /// Room for a record of at most `most` bytes.
+  virtual char* claim(std::size_t most) = 0;
+  /// Ends the record written from claim()'s pointer at `end`.
+  virtual void advance(const char* end) = 0;
+};
+
+/// Records kept in memory, in chunks of whole records of at most kChunk bytes each.
+class RecordChunks : public RecordSink {
+ public:
+  static constexpr std::size_t kChunk = std::size_t{256} << 10;
+
+  char* claim(std::size_t most) override;
+  void advance(const char* end) override;
+  /// Empties the chunks, keeping their memory.
+  void clear();
+  /// The chunks filled so far, each of its records' bytes.
+  std::vector<std::string_view> chunks() const;
+
+ private:
+  std::vector<std::string> chunks_;
+  std::vector<std::size_t> filled_;
+  std::size_t used_ = 0;  // chunks in use
 };
 
 }  // namespace pathwrangle

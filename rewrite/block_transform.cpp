@@ -5,9 +5,11 @@
 namespace pathwrangle {
 
 void transformBlock(const TransformerMaker& make, const BlockText& block,
-                    const LineTransformer::Carried& start, TransformedBlock* result) {
+                    const LineTransformer::Carried& start, TransformedBlock* result,
+                    LineWatch* watch) {
   GCodeArray record;
   const std::unique_ptr<LineTransformer> transformer = make(&record);
+  if (watch != nullptr) transformer->setWatch(watch);
   if (!block.first) transformer->resume(start);
   result->start = transformer->carried();
   result->output.clear();

@@ -35,9 +35,10 @@ struct BlockText {
 
 /// Rewrites `block` into `*result` with a transformer from `make` that, unless the block is
 /// the first, goes on from `start`, as a transformer that had read the lines before would;
-/// it stops after a refused line, as a run does.
+/// it stops after a refused line, as a run does. `watch`, if not null, is shown the lines.
 void transformBlock(const TransformerMaker& make, const BlockText& block,
-                    const LineTransformer::Carried& start, TransformedBlock* result);
+                    const LineTransformer::Carried& start, TransformedBlock* result,
+                    LineWatch* watch = nullptr);
 
 /// What a transformer from `make` carries after going on from `from` through the lines of
 /// `recent` (the lines just before a block): a guess at what it carries where the block

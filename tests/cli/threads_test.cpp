@@ -23,6 +23,7 @@ struct Outcome {
   ToolResult result;
   std::string written;
   bool wroteFile = false;
+  std::string picture;  // of -g pic.svg
 };
 
 // Runs the tool on `input` with `args`, writing to a file unless the args say otherwise, on
@@ -50,6 +51,7 @@ Outcome runOn(const std::string& input, const std::vector<std::string>& args, in
   outcome.result = testing::runTool(all, how);
   outcome.wroteFile = dir.exists("out.gcode");
   if (outcome.wroteFile) outcome.written = dir.read("out.gcode");
+  if (dir.exists("pic.svg")) outcome.picture = dir.read("pic.svg");
   return outcome;
 }
 
@@ -65,6 +67,7 @@ void expectSame(const Outcome& one, const Outcome& many, const std::string& what
   EXPECT_EQ(one.result.out, many.result.out) << what;
   EXPECT_EQ(one.wroteFile, many.wroteFile) << what;
   EXPECT_TRUE(one.written == many.written) << what << ": the files differ";
+  EXPECT_TRUE(one.picture == many.picture) << what << ": the pictures differ";
 }
 
 const std::vector<std::vector<std::string>>& argumentSets() {
@@ -77,6 +80,13 @@ const std::vector<std::vector<std::string>>& argumentSets() {
       {"-r", "30"},  // the turn follows the position
       {"-k", "-m", "y@3", "-t", "z:1"},
   };
+  return sets;
+}
+
+// The same with a picture, which follows the blocks' lines in order.
+std::vector<std::vector<std::string>> argumentSetsAndPicture() {
+  std::vector<std::vector<std::string>> sets = argumentSets();
+  sets.push_back({"-s", "50", "-g", "pic.svg"});
   return sets;
 }
 
@@ -106,7 +116,7 @@ std::string farReachingModes() {
 
 TEST(Threads, GiveTheBytesOfOneThreadWhereverTheBlocksStart) {
   const std::string input = farReachingModes();
-  for (const std::vector<std::string>& args : argumentSets()) {
+  for (const std::vector<std::string>& args : argumentSetsAndPicture()) {
     const Outcome one = runOn(input, args, 1, 0);
     for (const int blockBytes : {1, 7, 64, 300, 4096, 150 * 1024}) {
       expectSame(one, runOn(input, args, 3, blockBytes),
@@ -143,7 +153,7 @@ TEST(Threads, GiveTheBytesOfOneThreadOnTheBenchmarkFiles) {
     const ToolResult made = testing::runTool({"-c", generator + " " + style + " 1 > job"}, how);
     ASSERT_EQ(made.status, 0) << made.err;
     const std::string input = dir.read("job");
-    for (const std::vector<std::string>& args : argumentSets()) {
+    for (const std::vector<std::string>& args : argumentSetsAndPicture()) {
       expectSame(runOn(input, args, 1, 0), runOn(input, args, 4, 5000),
                  std::string(style) + ": " + join(args));
     }
