@@ -1,6 +1,7 @@
 #include "cli/block_runs.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/background_writer.h"
@@ -34,6 +35,16 @@ struct TransformWork {
 };
 
 }  // namespace
+
+BlockCut blockCutFor(unsigned threads) {
+  BlockCut cut;
+  cut.inFlight = static_cast<std::size_t>(threads) + 2;
+  if (const char* forced = std::getenv("PATHWRANGLE_BLOCK_BYTES")) {
+    const std::size_t bytes = std::strtoull(forced, nullptr, 10);
+    if (bytes > 0) cut.first = cut.size = bytes;
+  }
+  return cut;
+}
 
 TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& make, bool keep,
                                    unsigned threads, const BlockCut& cut,

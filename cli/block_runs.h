@@ -14,6 +14,10 @@
 
 namespace pathwrangle {
 
+/// How the input is cut for a run on `threads` threads: blocks of PATHWRANGLE_BLOCK_BYTES
+/// when that is set (tests make blocks start anywhere in a small file with it).
+BlockCut blockCutFor(unsigned threads);
+
 /// What a rewriting of a whole input came to, as a LineTransformer that read it all would
 /// tell.
 struct TransformOutcome {

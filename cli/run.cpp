@@ -37,18 +37,6 @@ namespace {
 // Output is handed to the file in blocks of about this size.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
-// How the input is cut for a run on several threads: blocks of PATHWRANGLE_BLOCK_BYTES when
-// that is set, so that tests can make blocks start anywhere in a small file.
-BlockCut blockCut(unsigned threads) {
-  BlockCut cut;
-  cut.inFlight = static_cast<std::size_t>(threads) + 2;
-  if (const char* forced = std::getenv("PATHWRANGLE_BLOCK_BYTES")) {
-    const std::size_t bytes = std::strtoull(forced, nullptr, 10);
-    if (bytes > 0) cut.first = cut.size = bytes;
-  }
-  return cut;
-}
-
 // The file's first bytes when a slicer wrote binary G-code.
 constexpr std::string_view kBinaryGCodeMagic = "GCDE";
 
@@ -120,7 +108,7 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   // The picture and --within follow the lines one after another.
   if (plan.threads > 1 && !within && plan.previewPath.empty()) {
     std::string error;
-    const BlockCut cut = blockCut(plan.threads);
+    const BlockCut cut = blockCutFor(plan.threads);
     const bool read = plan.json
                           ? reportInBlocks(input, plan.keep, plan.threads, cut, &*report, &error)
                           : measureInBlocks(input, plan.keep, plan.threads, cut, &meter, &error);
@@ -278,7 +266,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     std::function<void(const RecordChunks&)> shown;
     if (preview) shown = [&preview](const RecordChunks& records) { preview->addRecords(records); };
     const TransformOutcome outcome = transformInBlocks(input, make, plan.keep, plan.threads,
-                                                       blockCut(plan.threads), write, shown);
+                                                       blockCutFor(plan.threads), write, shown);
     if (!outcome.readError.empty()) return inputError(program, outcome.readError);
     if (outcome.refusedLine != 0) {
       return refuse(program, refusalMessage(outcome.refusal, outcome.refusedLine));

@@ -1,5 +1,8 @@
 #include "cli/turn_run.h"
 
+#include <memory>
+
+#include "cli/block_runs.h"
 #include "cli/console.h"
 #include "model/GCodeArray.h"
 #include "platform/line_reader.h"
@@ -39,19 +42,20 @@ std::string refusalBeforeStreaming(const RunPlan& plan) {
   std::string error;
   if (!input.open(plan.inputPath, &error)) return "";
   if (plan.keep) input.keepBytes();
-  GCodeArray record;
-  LineTransformer transformer(plan.offsets, plan.factors, plan.keepComments, &record);
-  if (plan.planar) transformer.refuseArcsOutsideXy();
-  if (plan.refuseNegativeZ) transformer.refuseNegativeZ();
-  if (plan.keep) transformer.keepBytes();
-  std::string scratch;
-  std::string_view piece;
-  while (transformer.refusedLine() == 0 && input.next(&piece)) {
-    transformer.transformLine(piece, input.lineBreak(), input.atFinalPiece(), &scratch);
-    scratch.clear();
-  }
-  if (transformer.refusedLine() == 0) return "";
-  return refusalMessage(transformer.refusal(), transformer.refusedLine());
+  const TransformerMaker make = [&plan](GCodeArray* record) {
+    auto made =
+        std::make_unique<LineTransformer>(plan.offsets, plan.factors, plan.keepComments, record);
+    if (plan.planar) made->refuseArcsOutsideXy();
+    if (plan.refuseNegativeZ) made->refuseNegativeZ();
+    if (plan.keep) made->keepBytes();
+    return made;
+  };
+  // Standard output cannot take back what it was given: a refused line is said before
+  // anything is written, even of a file that the run would then find it cannot read.
+  const TransformOutcome outcome = transformInBlocks(
+      &input, make, plan.keep, plan.threads, blockCutFor(plan.threads), [](std::string_view) {});
+  if (outcome.refusedLine == 0) return "";
+  return refusalMessage(outcome.refusal, outcome.refusedLine);
 }
 
 void noticePercentScale(const Options& options, const RunPlan& plan) {
