@@ -26,7 +26,8 @@ echo "input: $style style, $bytes bytes, $(nproc) cores"
 
 runs=()
 [ -n "$quick" ] && runs=(--runs 2 --warmup 0) || runs=(--warmup 1 --min-runs 5)
-# Each mode on every core the run may use, and on one thread (-J 1); synced, the copy shows
+# Each mode on every core the run may use, and on one thread (-J 1); the transform turned and
+# mirrored too. Synced, the copy shows
 # what the disk takes to make a file durable, as the tool does before it renames its output.
 hyperfine "${runs[@]}" --export-csv "$work/times.csv" \
   -n cp "cp $input $work/copy.gcode" \
@@ -34,6 +35,8 @@ hyperfine "${runs[@]}" --export-csv "$work/times.csv" \
   -n transform "$tool -i $input -s 150 -t x:1,y:-2" \
   -n transform-J1 "$tool -J 1 -i $input -s 150 -t x:1,y:-2" \
   -n to-stdout "$tool -i $input -s 150 -t x:1,y:-2 -o - > $work/stdout.gcode" \
+  -n turn "$tool -i $input -s 150 -t x:1,y:-2 -r 30" \
+  -n mirror "$tool -i $input -s 150 -t x:1,y:-2 -m x" \
   -n keep "$tool -k -i $input -s 150 -t x:1,y:-2" \
   -n keep-J1 "$tool -J 1 -k -i $input -s 150 -t x:1,y:-2" \
   -n dump "$tool -i $input" \

@@ -23,6 +23,13 @@ std::string_view piecesText(std::string_view text, bool first, bool keep, std::s
   return text;
 }
 
+// The text of an input block to split into pieces, checked as UTF-8 (see piecesText).
+template <typename Block>
+BlockText textOf(const Block& block, bool keep, std::size_t* invalid) {
+  return BlockText{piecesText(block.text.view(), block.index == 0, keep, invalid), block.index == 0,
+                   block.last, keep};
+}
+
 // A line number counted from a block's first line, counted from the input's first.
 std::uint64_t fromStart(std::uint64_t linesBefore, std::uint64_t line) {
   return line == 0 ? 0 : linesBefore + line;
@@ -54,17 +61,13 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
   TransformOutcome outcome;
   LineTransformer::Carried carried;  // what the lines taken so far leave
   std::uint64_t linesBefore = 0;
-  const auto textOf = [keep](const Block& block, std::size_t* invalid) {
-    return BlockText{piecesText(block.text.view(), block.index == 0, keep, invalid),
-                     block.index == 0, block.last, keep};
-  };
   // The output is written while the next blocks are read.
   BackgroundWriter writer(write, 4);
   // After a refused line the blocks are only checked, so that a file that cannot be read is
   // reported as such.
   std::atomic<bool> refused{false};
   const auto work = [&](Block& block, const Block* first) {
-    const BlockText text = textOf(block, &block.result.invalid);
+    const BlockText text = textOf(block, keep, &block.result.invalid);
     if (block.result.invalid != std::string_view::npos || refused) return;
     LineTransformer::Carried start;
     if (first != nullptr) {
@@ -86,7 +89,7 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
     if (block.index > 0 && !(done.start == carried)) {
       std::size_t invalid = 0;
       block.result.watch.clear();
-      transformBlock(make, textOf(block, &invalid), carried, &done,
+      transformBlock(make, textOf(block, keep, &invalid), carried, &done,
                      shown ? &block.result.watch : nullptr);
       ++outcome.blocksRedone;
     }
@@ -144,12 +147,8 @@ void measureBlock(const BlockText& text, const LineRole* start, MeasureWork* res
 bool measureInBlocks(LineReader* input, bool keep, unsigned threads, const BlockCut& cut,
                      BoundsMeter* meter, std::string* readError) {
   using Block = InputBlock<MeasureWork>;
-  const auto textOf = [keep](const Block& block, std::size_t* invalid) {
-    return BlockText{piecesText(block.text.view(), block.index == 0, keep, invalid),
-                     block.index == 0, block.last, keep};
-  };
   const auto work = [&](Block& block, const Block* first) {
-    const BlockText text = textOf(block, &block.result.invalid);
+    const BlockText text = textOf(block, keep, &block.result.invalid);
     if (block.result.invalid != std::string_view::npos) return;
     if (first == nullptr) {
       measureBlock(text, nullptr, &block.result);
@@ -176,7 +175,7 @@ bool measureInBlocks(LineReader* input, bool keep, unsigned threads, const Block
     if (block.index > 0 && !(block.result.start == meter->modes())) {
       std::size_t invalid = 0;
       const LineRole start = meter->modes();
-      measureBlock(textOf(block, &invalid), &start, &block.result);
+      measureBlock(textOf(block, keep, &invalid), &start, &block.result);
     }
     meter->append(*block.result.meter);
     return true;
@@ -230,12 +229,8 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
                     JsonReport* report, std::string* readError) {
   using Block = InputBlock<ReportWork>;
   JsonLines::Carried carried;
-  const auto textOf = [keep](const Block& block, std::size_t* invalid) {
-    return BlockText{piecesText(block.text.view(), block.index == 0, keep, invalid),
-                     block.index == 0, block.last, keep};
-  };
   const auto work = [&](Block& block, const Block* first) {
-    const BlockText text = textOf(block, &block.result.invalid);
+    const BlockText text = textOf(block, keep, &block.result.invalid);
     if (block.result.invalid != std::string_view::npos) return;
     if (first == nullptr) {
       readBlock(text, nullptr, &block.result);
@@ -261,7 +256,7 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
     }
     if (block.index > 0 && !(block.result.start == carried)) {
       std::size_t invalid = 0;
-      readBlock(textOf(block, &invalid), &carried, &block.result);
+      readBlock(textOf(block, keep, &invalid), &carried, &block.result);
     }
     carried = block.result.end;
     report->addRecords(block.result.records, block.result.counts);

@@ -1,9 +1,11 @@
 // The tool as a user runs it: arguments and an input file in, messages, exit status and the
 // written file out.
-#include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,8 +42,8 @@ std::string boundsOutput(const char* minX, const char* maxX, const char* minY, c
                          const char* width, const char* height) {
   return std::string(kDumpHeading) + "Min X-offset value: " + minX +
          "\nMax X-offset value: " + maxX + "\nMin Y-offset value: " + minY +
-         "\nMax Y-offset value: " + maxY + "\nMax width: " + width + "mm\nMax height: " + height +
-         "mm\n";
+         "\nMax Y-offset value: " + maxY + "\nMax width: " + width +
+         "mm\nMax height: " + height + "mm\n";
 }
 
 ToolResult runIn(const ScratchDirectory& dir, const std::vector<std::string>& args) {
@@ -60,90 +62,47 @@ struct GoldenCase {
 
 TEST(Tool, GoldenRuns) {
   const GoldenCase cases[] = {
-      {"scale as a percentage",
-       {"-i", "part.nc", "-s", "150"},
-       "G1 X20 Y5\n",
-       kScaled,
-       "part_scaled-150pct.gcode",
-       "G1 X30 Y7.5000 \nG1 X0 Y0"},
-      {"translate then scale",
-       {"-i", "part.nc", "-t", "x:-10,y:10", "-s", "150"},
-       "G1 X20 Y5\n",
-       std::string(kTranslated) + kScaled,
-       "part_scaled-150pct.gcode",
+      {"scale as a percentage", {"-i", "part.nc", "-s", "150"}, "G1 X20 Y5\n", kScaled,
+       "part_scaled-150pct.gcode", "G1 X30 Y7.5000 \nG1 X0 Y0"},
+      {"translate then scale", {"-i", "part.nc", "-t", "x:-10,y:10", "-s", "150"},
+       "G1 X20 Y5\n", std::string(kTranslated) + kScaled, "part_scaled-150pct.gcode",
        "G1 X15 Y22.5000 \nG1 X0 Y0"},
-      {"translate alone",
-       {"-i", "part.nc", "-t", "x:-10,y:10"},
-       "G1 X20 Y5\n",
-       std::string(kDefaultScale) + kTranslated,
-       "part_translated.gcode",
+      {"translate alone", {"-i", "part.nc", "-t", "x:-10,y:10"}, "G1 X20 Y5\n",
+       std::string(kDefaultScale) + kTranslated, "part_translated.gcode",
        "G1 X10 Y15 \nG1 X0 Y0"},
-      {"blank after a comma in the offsets",
-       {"-i", "part.nc", "-t", "x:1, y:2"},
-       "G1 X1 Y1\n",
-       std::string(kDefaultScale) + kTranslated,
-       "part_translated.gcode",
+      {"blank after a comma in the offsets", {"-i", "part.nc", "-t", "x:1, y:2"}, "G1 X1 Y1\n",
+       std::string(kDefaultScale) + kTranslated, "part_translated.gcode",
        "G1 X2 Y3 \nG1 X0 Y0"},
-      {"key no word of the line has",
-       {"-i", "part.nc", "-t", "e:5"},
-       "G1 X1 Q1\n",
-       std::string(kDefaultScale) + kTranslated,
-       "part_translated.gcode",
+      {"key no word of the line has", {"-i", "part.nc", "-t", "e:5"}, "G1 X1 Q1\n",
+       std::string(kDefaultScale) + kTranslated, "part_translated.gcode",
        "G1 X1 Q1 \nG1 X0 Y0"},
-      {"empty offsets text",
-       {"-i", "part.nc", "-t", ""},
-       "G1 X1\n",
-       std::string(kDefaultScale) + kTranslated,
-       "part_translated.gcode",
-       "G1 X1 \nG1 X0 Y0"},
-      {"hundred per cent alone",
-       {"-i", "part.nc", "-s", "100"},
-       "G1 X1\n",
-       std::string(kDefaultScale) + kScaled,
-       "part_scaled-100pct.gcode",
-       "G1 X1 \nG1 X0 Y0"},
-      {"hundred per cent with offsets",
-       {"-i", "part.nc", "-s", "100", "-t", "x:1"},
-       "G1 X1\n",
-       std::string(kDefaultScale) + kTranslated,
-       "part_translated.gcode",
-       "G1 X2 \nG1 X0 Y0"},
-      {"factor with a fraction and offsets",
-       {"-i", "part.nc", "-s", "2.5", "-t", "y:1"},
-       "G1 X2\n",
-       std::string(kTranslated) + kScaled,
-       "part_scaled-250pct.gcode",
+      {"empty offsets text", {"-i", "part.nc", "-t", ""}, "G1 X1\n",
+       std::string(kDefaultScale) + kTranslated, "part_translated.gcode", "G1 X1 \nG1 X0 Y0"},
+      {"hundred per cent alone", {"-i", "part.nc", "-s", "100"}, "G1 X1\n",
+       std::string(kDefaultScale) + kScaled, "part_scaled-100pct.gcode", "G1 X1 \nG1 X0 Y0"},
+      {"hundred per cent with offsets", {"-i", "part.nc", "-s", "100", "-t", "x:1"}, "G1 X1\n",
+       std::string(kDefaultScale) + kTranslated, "part_translated.gcode", "G1 X2 \nG1 X0 Y0"},
+      {"factor with a fraction and offsets", {"-i", "part.nc", "-s", "2.5", "-t", "y:1"},
+       "G1 X2\n", std::string(kTranslated) + kScaled, "part_scaled-250pct.gcode",
        "G1 X5 \nG1 X0 Y0"},
-      {"comments kept",
-       {"-c", "-i", "part.nc", "-s", "200"},
-       "; start\nG1 X1 (a)\n\n%\n",
-       kScaled,
-       "part_scaled-200pct.gcode",
-       "; start\nG1 X2 \n\n%\nG1 X0 Y0"},
-      {"comments dropped",
-       {"-i", "part.nc", "-s", "200"},
-       "; start\nG1 X1 (a)\n\n%\n",
-       kScaled,
-       "part_scaled-200pct.gcode",
-       "G1 X2 \n%\nG1 X0 Y0"},
-      {"negative values warn once each",
-       {"-i", "part.nc", "-s", "200"},
+      {"comments kept", {"-c", "-i", "part.nc", "-s", "200"}, "; start\nG1 X1 (a)\n\n%\n",
+       kScaled, "part_scaled-200pct.gcode", "; start\nG1 X2 \n\n%\nG1 X0 Y0"},
+      {"comments dropped", {"-i", "part.nc", "-s", "200"}, "; start\nG1 X1 (a)\n\n%\n",
+       kScaled, "part_scaled-200pct.gcode", "G1 X2 \n%\nG1 X0 Y0"},
+      {"negative values warn once each", {"-i", "part.nc", "-s", "200"},
        "G1 X-5 Y-1 I-3\nG1 Z-1\n",
        "Warning: negative directional value found. Scaling it anyway.\n"
        "Warning: negative directional value found. Scaling it anyway.\n"
        "Warning: negative directional value found. Scaling it anyway.\n" +
            std::string(kScaled),
-       "part_scaled-200pct.gcode",
-       "G1 X-10 Y-2 I-6 \nG1 Z-2 \nG1 X0 Y0"},
-      {"parameters moved by the controller",
-       {"-i", "part.nc", "-t", "x:1", "-s", "50"},
+       "part_scaled-200pct.gcode", "G1 X-10 Y-2 I-6 \nG1 Z-2 \nG1 X0 Y0"},
+      {"parameters moved by the controller", {"-i", "part.nc", "-t", "x:1", "-s", "50"},
        "#1=5\nG1 X[#1] Y#<y> Z2.5\nG91 X#1\nG1 X1\n",
        "Words the controller will move (parameters and expressions): 3\n" +
            std::string(kTranslated) + kScaled,
        "part_scaled-50pct.gcode",
        "#1=5\nG1 X[[[#1]+1]*0.5] Y[#<y>*0.5] Z1.25\nG91 X[#1*0.5]\nG1 X0.5000 \nG1 X0 Y0"},
-      {"expressions not read left unchanged, the first named",
-       {"-i", "part.nc", "-t", "x:1"},
+      {"expressions not read left unchanged, the first named", {"-i", "part.nc", "-t", "x:1"},
        "G1 X1\nG1 X{move.axes[0].max}\nG#1 X[#2]\nG1 X#2\n",
        std::string(kDefaultScale) +
            "Warning: lines with parameters or expressions were left unchanged: 2, the first on "
@@ -152,48 +111,27 @@ TEST(Tool, GoldenRuns) {
            kTranslated,
        "part_translated.gcode",
        "G1 X2 \nG1 X{move.axes[0].max}\nG#1 X[#2]\nG1 X[#2+1]\nG1 X0 Y0"},
-      {"quiet says nothing of the parameters",
-       {"-q", "-i", "part.nc", "-t", "x:1"},
-       "G1 X#2\nG1 X{a}\n",
-       "",
-       "part_translated.gcode",
-       "G1 X[#2+1]\nG1 X{a}\nG1 X0 Y0"},
-      {"NURBS block kept, its first line named",
-       {"-i", "part.nc", "-s", "200"},
+      {"quiet says nothing of the parameters", {"-q", "-i", "part.nc", "-t", "x:1"},
+       "G1 X#2\nG1 X{a}\n", "", "part_translated.gcode", "G1 X[#2+1]\nG1 X{a}\nG1 X0 Y0"},
+      {"NURBS block kept, its first line named", {"-i", "part.nc", "-s", "200"},
        "G1 X1\nG5.2 X0 Y0 P1 L3\nX1 Y1 P1\nG5.3\n",
        "Warning: NURBS lines (G5.2 to G5.3) were left unchanged, the first on line 2\n" +
            std::string(kScaled),
-       "part_scaled-200pct.gcode",
-       "G1 X2 \nG5.2 X0 Y0 P1 L3 \nX1 Y1 P1 \nG5.3 \nG1 X0 Y0"},
-      {"input as an operand",
-       {"-t", "x:1", "part.nc"},
-       "G1 X1\n",
-       std::string(kDefaultScale) + kTranslated,
-       "part_translated.gcode",
-       "G1 X2 \nG1 X0 Y0"},
-      {"input as an operand in dump mode",
-       {"part.nc"},
-       "G1 X1 Y1\nG1 X2 Y3\n",
+       "part_scaled-200pct.gcode", "G1 X2 \nG5.2 X0 Y0 P1 L3 \nX1 Y1 P1 \nG5.3 \nG1 X0 Y0"},
+      {"input as an operand", {"-t", "x:1", "part.nc"}, "G1 X1\n",
+       std::string(kDefaultScale) + kTranslated, "part_translated.gcode", "G1 X2 \nG1 X0 Y0"},
+      {"input as an operand in dump mode", {"part.nc"}, "G1 X1 Y1\nG1 X2 Y3\n",
        boundsOutput("1.000000", "2.000000", "1.000000", "3.000000", "1.000000", "2.000000"),
-       nullptr,
-       nullptr},
-      {"scale of one is the bounds report",
-       {"-i", "part.nc", "-s", "1.0", "-c"},
+       nullptr, nullptr},
+      {"scale of one is the bounds report", {"-i", "part.nc", "-s", "1.0", "-c"},
        "G1 X10 Y5\nG1 X-3 Y20\nG1 X0 Y0\n",
        boundsOutput("-3.000000", "10.000000", "5.000000", "20.000000", "13.000000", "15.000000"),
-       nullptr,
-       nullptr},
-      {"bounds of an empty file",
-       {"-i", "part.nc"},
-       "",
+       nullptr, nullptr},
+      {"bounds of an empty file", {"-i", "part.nc"}, "",
        boundsOutput("inf", "-inf", "inf", "-inf", "-inf", "-inf"),
-       nullptr,
-       nullptr},
-      {"byte-order mark and CR LF",
-       {"-i", "part.nc", "-s", "50"},
-       "\xEF\xBB\xBFG1 X2 Y4\r\nG1 X0 Y0\r\n",
-       kScaled,
-       "part_scaled-50pct.gcode",
+       nullptr, nullptr},
+      {"byte-order mark and CR LF", {"-i", "part.nc", "-s", "50"},
+       "\xEF\xBB\xBFG1 X2 Y4\r\nG1 X0 Y0\r\n", kScaled, "part_scaled-50pct.gcode",
        "G1 X1 Y2 \nG1 X0 Y0 \nG1 X0 Y0"},
   };
   for (const GoldenCase& c : cases) {
@@ -428,15 +366,15 @@ TEST(Tool, ReadsAFifoLikeAFile) {
   const ToolResult result = runIn(dir, {"-i", "pipe.nc"});
   writer.join();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out,
-            boundsOutput("-7.000000", "1.000000", "2.000000", "9.000000", "8.000000", "7.000000"));
+  EXPECT_EQ(result.out, boundsOutput("-7.000000", "1.000000", "2.000000", "9.000000",
+                                     "8.000000", "7.000000"));
 }
 
 TEST(Tool, RewritesTheSampleFilesItShips) {
   // Each example, rewritten with an offset of zero, renders every code line once and ends
   // with the closing line; rewriting that output again changes nothing.
-  for (const char* name :
-       {"examples/router-arcs.nc", "examples/printer-cube.gcode", "examples/laser-engrave.gcode"}) {
+  for (const char* name : {"examples/router-arcs.nc", "examples/printer-cube.gcode",
+                           "examples/laser-engrave.gcode"}) {
     SCOPED_TRACE(name);
     ScratchDirectory dir;
     std::ifstream source(std::string(PATHWRANGLE_SOURCE_DIR) + "/" + name, std::ios::binary);
