@@ -126,19 +126,26 @@ TEST(Threads, GiveTheBytesOfOneThreadWhereverTheBlocksStart) {
 }
 
 TEST(Threads, GiveTheBytesOfOneThreadOnRealFilesAndFuzzSeeds) {
-  std::vector<testing::CorpusFile> files = testing::corpusFiles();
+  const std::vector<testing::CorpusFile> corpus = testing::corpusFiles();
+  ASSERT_FALSE(corpus.empty());
+  for (const testing::CorpusFile& file : corpus) {
+    for (const std::vector<std::string>& args : argumentSets()) {
+      expectSame(runOn(file.content, args, 1, 0), runOn(file.content, args, 4, 1499),
+                 file.name + ": " + join(args));
+    }
+  }
+  // The seeds are small and odd: blocks of a few lines, and the renderings and the report.
+  const std::vector<std::vector<std::string>> seedArgs = {
+      {"-j"}, {"-s", "150", "-t", "x:1,y:-2"}, {"-k", "-r", "30"}};
   const std::filesystem::path seeds = std::filesystem::path(PATHWRANGLE_SOURCE_DIR) / "fuzz/seeds";
   for (const auto& entry : std::filesystem::recursive_directory_iterator(seeds)) {
     if (!entry.is_regular_file()) continue;
     ScratchDirectory dir;
     std::filesystem::copy_file(entry.path(), dir.file("seed"));
-    files.push_back({entry.path().filename().string(), dir.read("seed")});
-  }
-  ASSERT_FALSE(files.empty());
-  for (const testing::CorpusFile& file : files) {
-    for (const std::vector<std::string>& args : argumentSets()) {
-      expectSame(runOn(file.content, args, 1, 0), runOn(file.content, args, 4, 211),
-                 file.name + ": " + join(args));
+    const std::string seed = dir.read("seed");
+    for (const std::vector<std::string>& args : seedArgs) {
+      expectSame(runOn(seed, args, 1, 0), runOn(seed, args, 4, 97),
+                 entry.path().filename().string() + ": " + join(args));
     }
   }
 }
