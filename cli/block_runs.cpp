@@ -91,7 +91,6 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
       block.result.watch.clear();
       transformBlock(make, textOf(block, keep, &invalid), carried, &done,
                      shown ? &block.result.watch : nullptr);
-      ++outcome.blocksRedone;
     }
     carried = done.end;
     TransformStats& stats = outcome.stats;

@@ -26,8 +26,6 @@ struct TransformOutcome {
   LineTransformer::Refusal refusal = LineTransformer::Refusal::kNone;
   /// Why the input could not be read (unreadable, or not UTF-8), or empty.
   std::string readError;
-  /// Blocks rewritten again because the guess at where they start was wrong.
-  std::uint64_t blocksRedone = 0;
 };
 
 /// Rewrites `input` block by block on `threads` threads with transformers from `make` (bytes

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -42,6 +43,12 @@ class BackgroundBlocks {
   void advance(const char* end) {
     filled_ = static_cast<std::size_t>(end - block_.get());
     if (filled_ >= kBlock) handOver();
+  }
+  /// Adds `records`, whole records written elsewhere, of at most kBlock bytes in all.
+  void addWhole(std::string_view records) {
+    char* at = claim(records.size());
+    std::memcpy(at, records.data(), records.size());
+    advance(at + records.size());
   }
   /// Hands over the rest, and returns once the consumers have taken every block. Nothing may
   /// be added after it.

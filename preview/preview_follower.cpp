@@ -138,11 +138,7 @@ void PreviewFollower::unevaluated() {
 }
 
 void PreviewFollower::addRecords(const RecordChunks& records) {
-  for (const std::string_view chunk : records.chunks()) {
-    char* at = blocks_.claim(chunk.size());
-    std::memcpy(at, chunk.data(), chunk.size());
-    blocks_.advance(at + chunk.size());
-  }
+  for (const std::string_view chunk : records.chunks()) blocks_.addWhole(chunk);
 }
 
 void PreviewFollower::finish() {

@@ -1,7 +1,6 @@
 #include "report/json_report.h"
 
 #include <charconv>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "texts/messages.h"
@@ -53,11 +52,7 @@ JsonReport::JsonReport()
 JsonReport::~JsonReport() = default;
 
 void JsonReport::addRecords(const RecordChunks& records, const LineCounts& counts) {
-  for (const std::string_view chunk : records.chunks()) {
-    char* at = blocks_.claim(chunk.size());
-    std::memcpy(at, chunk.data(), chunk.size());
-    blocks_.advance(at + chunk.size());
-  }
+  for (const std::string_view chunk : records.chunks()) blocks_.addWhole(chunk);
   added_.add(counts);
 }
 

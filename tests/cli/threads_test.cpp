@@ -108,7 +108,8 @@ std::string farReachingModes() {
   text += "#1=5\nG1 X#1 Y[#1*2]\nG90\nG21\nG81 X5 Y5 Z-1 R2 F100\nX6\nY7\nX8 Y9\nG80\n";
   text += "G0 X" + std::string(100 * 1024, '1') + "\n";
   text += "(" + std::string(100 * 1024, 'c') + ")\n";
-  text += "G1 X0 Y0\n(a closing line within the file)\nG1 X0 Y0\nG1 X-5 Y-5\n";
+  // Every other absolute position is above 0, so that the closing lines held back show.
+  text += "G1 X0 Y0\n(a closing line within the file)\nG1 X0 Y0\nG1 X5 Y5\n";
   text += "G5.2 X1 Y1 P1 L3\nX2 Y2 P1\nG5.3\nG0 X10 Y10\nG91\nG0 X1\nG0 Y1\nG90\n";
   text += "G18\nG1 Z1 X1\nG17\nG1 X3 Y4\nM2";
   return text;
@@ -122,6 +123,23 @@ TEST(Threads, GiveTheBytesOfOneThreadWhereverTheBlocksStart) {
       expectSame(one, runOn(input, args, 3, blockBytes),
                  join(args) + "in blocks of " + std::to_string(blockBytes));
     }
+  }
+}
+
+// Under a turn a line that names one of X and Y needs where the other is: after a G91 run,
+// a block's guess knows both but at the wrong place.
+TEST(Threads, TurnFromWhereTheToolReallyIs) {
+  std::string input = "G21 G90 G17 G0 X10 Y10\nG91\n";
+  for (int i = 0; i < 40; ++i) input += "G0 X1\n";
+  input += "G90\nY5\nX7\nG91\n";
+  for (int i = 0; i < 40; ++i) input += "G1 Y-1\n";
+  input += "G90\nX3\n";
+  const std::vector<std::string> args = {"-r", "30"};
+  const Outcome one = runOn(input, args, 1, 0);
+  EXPECT_EQ(one.result.status, 0) << one.result.err;
+  for (const int blockBytes : {1, 7, 64}) {
+    expectSame(one, runOn(input, args, 3, blockBytes),
+               "in blocks of " + std::to_string(blockBytes));
   }
 }
 
