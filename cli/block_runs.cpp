@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "platform/background_writer.h"
 #include "platform/block_pieces.h"
@@ -188,11 +189,19 @@ bool measureInBlocks(LineReader* input, bool keep, unsigned threads, const Block
 
 namespace {
 
+// A block's moves are tallied in parts of this many lines, each from where the one before left
+// the machine: when the block's start was guessed wrong, the lines are tallied again only
+// until the machine stands as the guess had it at the end of a part.
+constexpr std::size_t kTallyLines = 1024;
+
 struct ReportWork {
   RecordChunks records;
   LineCounts counts;
   JsonLines::Carried start;
   JsonLines::Carried end;
+  // The block's moves, simulated from where the machine was guessed to be at its start.
+  MotionSimulator placed;
+  std::vector<MoveTally> tallies;
   std::size_t invalid = std::string_view::npos;
 };
 
@@ -212,14 +221,80 @@ void readBlock(const BlockText& text, const JsonLines::Carried* start, ReportWor
   result->end = lines.carried();
 }
 
-// Room for records that nobody reads.
-class DroppedRecords : public RecordSink {
+// Calls `each` with a reader of each record read into `*result`, in order, until it returns
+// false.
+template <typename Each>
+void forEachRecord(const ReportWork& result, const Each& each) {
+  LineRecordReader reader;
+  for (const std::string_view chunk : result.records.chunks()) {
+    for (const char* at = chunk.data(); at < chunk.data() + chunk.size();) {
+      at = reader.read(at);
+      if (!each(reader)) return;
+    }
+  }
+}
+
+// Tallies the moves of the records read into `*result` from where `placed` left the machine,
+// in parts of kTallyLines lines.
+void tallyBlock(const MotionSimulator& placed, ReportWork* result) {
+  result->placed = placed;
+  result->tallies.clear();
+  result->tallies.emplace_back().resume(placed);
+  std::size_t lines = 0;
+  forEachRecord(*result, [&](const LineRecordReader& record) {
+    if (lines == kTallyLines) {
+      const MotionSimulator reached = result->tallies.back().simulator();
+      result->tallies.emplace_back().resume(reached);
+      lines = 0;
+    }
+    result->tallies.back().line(record.role(), record.facts(), record.values());
+    ++lines;
+    return true;
+  });
+}
+
+// Tallies the records read into `*result` again from where `placed` left the machine, until
+// the machine stands where the tally from the guess had it at the end of a part; that tally
+// then takes the place of the parts before.
+void retallyBlock(const MotionSimulator& placed, ReportWork* result) {
+  MoveTally again;
+  again.resume(placed);
+  std::size_t lines = 0;
+  std::size_t part = 0;
+  bool joined = false;
+  forEachRecord(*result, [&](const LineRecordReader& record) {
+    again.line(record.role(), record.facts(), record.values());
+    if (++lines < kTallyLines) return true;
+    lines = 0;
+    joined = again.simulator().samePlace(result->tallies[part].simulator());
+    if (!joined) ++part;
+    return !joined;
+  });
+  const auto after = joined ? result->tallies.begin() + static_cast<std::ptrdiff_t>(part) + 1
+                            : result->tallies.end();
+  result->tallies.erase(result->tallies.begin(), after);
+  result->tallies.insert(result->tallies.begin(), std::move(again));
+  result->placed = placed;
+}
+
+// Simulates each record as it is written, and keeps none: where the lines before a block
+// leave the machine.
+class SimulatedRecords : public RecordSink {
  public:
+  explicit SimulatedRecords(const MotionSimulator& from) { simulator_.resume(from); }
   char* claim(std::size_t) override { return room_; }
-  void advance(const char*) override {}
+  void advance(const char*) override {
+    reader_.read(room_);
+    moves_.clear();
+    simulator_.run(reader_.role(), reader_.facts(), reader_.values(), &moves_);
+  }
+  const MotionSimulator& simulator() const { return simulator_; }
 
  private:
   char room_[LineRecordWriter::kLongest];
+  LineRecordReader reader_;
+  MotionSimulator simulator_;
+  std::vector<Move> moves_;
 };
 
 }  // namespace
@@ -228,25 +303,33 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
                     JsonReport* report, std::string* readError) {
   using Block = InputBlock<ReportWork>;
   JsonLines::Carried carried;
+  MotionSimulator placed;  // where the blocks taken so far leave the machine
   const auto work = [&](Block& block, const Block* first) {
     const BlockText text = textOf(block, keep, &block.result.invalid);
     if (block.result.invalid != std::string_view::npos) return;
     if (first == nullptr) {
       readBlock(text, nullptr, &block.result);
+      tallyBlock(MotionSimulator(), &block.result);
       return;
     }
+    if (first->result.tallies.empty()) return;  // the first block cannot be read
+    // Both the modes and the place the machine is in come from the first block's end, carried
+    // through the lines just before this one.
     JsonLines::Carried start = first->result.end;
+    MotionSimulator from = first->result.tallies.back().simulator();
     if (block.index > 1) {
       JsonLines guess;
       guess.resume(start);
-      DroppedRecords dropped;
+      SimulatedRecords simulated(from);
       BlockPieces pieces(block.recent, false, keep);
       std::string_view piece;
       std::string_view lineBreak;
-      while (pieces.next(&piece, &lineBreak)) guess.addLine(piece, false, &dropped);
+      while (pieces.next(&piece, &lineBreak)) guess.addLine(piece, false, &simulated);
       start = guess.carried();
+      from = simulated.simulator();
     }
     readBlock(text, &start, &block.result);
+    tallyBlock(from, &block.result);
   };
   const auto take = [&](Block& block) {
     if (block.result.invalid != std::string_view::npos) {
@@ -256,9 +339,14 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
     if (block.index > 0 && !(block.result.start == carried)) {
       std::size_t invalid = 0;
       readBlock(textOf(block, keep, &invalid), &carried, &block.result);
+      tallyBlock(placed, &block.result);
+    } else if (block.index > 0 && !block.result.placed.samePlace(placed)) {
+      retallyBlock(placed, &block.result);
     }
     carried = block.result.end;
-    report->addRecords(block.result.records, block.result.counts);
+    for (const MoveTally& tally : block.result.tallies) report->addTally(tally);
+    report->addCounts(block.result.counts);
+    placed = report->simulator();
     return true;
   };
   if (!runOrderedBlocks<ReportWork>(input, cut, threads, work, take)) {

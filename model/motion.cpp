@@ -1,6 +1,7 @@
 #include "model/motion.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -24,6 +25,11 @@ std::array<int, 3> planeAxes(int plane) {
 }
 
 // The direction of (a, b) in quarter turns of the diamond angle, [0, 4); 0 for (0, 0).
+// The same number to the bit: -0 is not 0, and a NaN is itself.
+bool sameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 double quarterTurns(double a, double b) {
   if (b >= 0.0) {
     if (a >= 0.0) return a + b > 0.0 ? b / (a + b) : 0.0;
@@ -297,6 +303,19 @@ void MotionSimulator::hole(const LineRole& role, const WordValues& words,
     position_ = down.to;
     position_[n] = retractToPlane_ ? retract : std::max(level, retract);
   }
+}
+
+bool MotionSimulator::samePlace(const MotionSimulator& other) const {
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (!sameBits(position_[axis], other.position_[axis]) ||
+        !sameBits(origin_[axis], other.origin_[axis])) {
+      return false;
+    }
+  }
+  return given_ == other.given_ && assumed_ == other.assumed_ && inches_ == other.inches_ &&
+         retractToPlane_ == other.retractToPlane_ && sameBits(cycleRetract_, other.cycleRetract_) &&
+         sameBits(cycleBottom_, other.cycleBottom_) && relativeE_ == other.relativeE_ &&
+         sameBits(e_, other.e_);
 }
 
 }  // namespace pathwrangle

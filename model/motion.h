@@ -134,6 +134,24 @@ class MotionSimulator {
   /// `value`, a length or a feed of the current line, in millimetres.
   double millimetres(float value) const { return unit(value); }
 
+  /// True when `other` leaves the machine as this one does in all that the moves of a line
+  /// after it depend on, numbers to the bit: the units either has used and the tool in use
+  /// aside.
+  bool samePlace(const MotionSimulator& other) const;
+  /// Takes `tool` as the tool in use, as a T word would.
+  void setTool(int tool) { tool_ = tool; }
+  /// Goes on from where `before` left the machine, with no units used yet: a later part of a
+  /// program, simulated by itself.
+  void resume(const MotionSimulator& before) {
+    *this = before;
+    usedInches_ = usedMillimetres_ = false;
+  }
+  /// Counts the units `other` used as used here too.
+  void addUsedUnits(const MotionSimulator& other) {
+    usedInches_ = usedInches_ || other.usedInches_;
+    usedMillimetres_ = usedMillimetres_ || other.usedMillimetres_;
+  }
+
  private:
   void move(const LineRole& role, const LineFacts& facts, const WordValues& words,
             std::vector<Move>* moves);
@@ -144,6 +162,7 @@ class MotionSimulator {
   void account(Move* m, std::uint8_t moved, std::uint8_t relative);
   double unit(float value) const { return inches_ ? value * 25.4 : value; }
 
+  // What a line's moves depend on: each one compared in samePlace.
   Point position_{};
   Point origin_{};            // the work origin G92 set, in the starting coordinates
   std::uint8_t given_ = 0;    // axes that a word has moved

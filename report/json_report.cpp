@@ -51,11 +51,6 @@ JsonReport::JsonReport()
 
 JsonReport::~JsonReport() = default;
 
-void JsonReport::addRecords(const RecordChunks& records, const LineCounts& counts) {
-  for (const std::string_view chunk : records.chunks()) blocks_.addWhole(chunk);
-  added_.add(counts);
-}
-
 std::string JsonReport::text(const std::string& file) {
   finish();
   const MoveTally& tally = *tally_;

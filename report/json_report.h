@@ -37,9 +37,12 @@ class JsonReport {
     lines_.addLine(piece, finalPiece, &sink_);
   }
 
-  /// Takes the records and counts that a JsonLines made of the lines after those taken so far,
-  /// from what they left (see JsonLines::resume), in place of those lines.
-  void addRecords(const RecordChunks& records, const LineCounts& counts);
+  /// Takes the tally of the lines after those taken so far, tallied from where those left the
+  /// machine (see MoveTally::resume), in place of those lines; not to be mixed with addLine.
+  void addTally(const MoveTally& tally) { tally_->append(tally); }
+  /// Takes the counts of lines taken as a tally, read from the modes the lines before them left
+  /// (see JsonLines::resume).
+  void addCounts(const LineCounts& counts) { added_.add(counts); }
 
   /// Has `observer` called with each move counted, and whether the file has had E words so
   /// far (a printer's file, whose moves without extrusion are travel). It is called on the

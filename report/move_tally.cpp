@@ -1,5 +1,7 @@
 #include "report/move_tally.h"
 
+#include <algorithm>
+
 namespace pathwrangle {
 
 void MoveTally::line(const LineRole& role, const LineFacts& facts, const WordValues& values) {
@@ -55,6 +57,35 @@ void MoveTally::merge(const Stretch& stretch, Boxes* boxes) {
     boxes->cutting.merge(stretch.box);
     boxes->tools[stretch.tool].merge(stretch.box);
   }
+}
+
+void MoveTally::append(const MoveTally& later) {
+  // A box holds the extremes of what went in, whatever the order: the later tally's boxes
+  // join these as its moves would have, one by one.
+  boxes_ = boxes();
+  stretch_ = Stretch{};
+  const Boxes added = later.boxes();
+  boxes_.all.merge(added.all);
+  boxes_.cutting.merge(added.cutting);
+  boxes_.rapid.merge(added.rapid);
+  boxes_.extruding.merge(added.extruding);
+  const int toolBefore = simulator_.tool();
+  for (const auto& [tool, box] : added.tools) {
+    boxes_.tools[tool == kToolBefore ? toolBefore : tool].merge(box);
+  }
+  if (later.sawFeed_) {
+    minFeed_ = sawFeed_ ? std::min(minFeed_, later.minFeed_) : later.minFeed_;
+    maxFeed_ = sawFeed_ ? std::max(maxFeed_, later.maxFeed_) : later.maxFeed_;
+    sawFeed_ = true;
+  }
+  sawE_ = sawE_ || later.sawE_;
+  moveCount_ += later.moveCount_;
+  arcCount_ += later.arcCount_;
+  assumedOrigin_ = assumedOrigin_ || later.assumedOrigin_;
+  const MotionSimulator earlier = simulator_;
+  simulator_ = later.simulator_;
+  simulator_.addUsedUnits(earlier);
+  if (simulator_.tool() == kToolBefore) simulator_.setTool(toolBefore);
 }
 
 MoveTally::Boxes MoveTally::boxes() const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -31,6 +32,18 @@ class MoveTally {
   /// Simulates one code line whose modes `role` and `facts` and word values `values` describe.
   void line(const LineRole& role, const LineFacts& facts, const WordValues& values);
 
+  /// Starts a tally of a later part of the program where `before` left the machine, but for
+  /// the tool: the cuts before its first T word are kept apart, for the tool that append()
+  /// finds in use.
+  void resume(const MotionSimulator& before) {
+    simulator_.resume(before);
+    simulator_.setTool(kToolBefore);
+  }
+  /// Adds the tally of the lines that follow those tallied here, which started where these
+  /// left the machine (see resume): the two then count as one tally of all their lines. Its
+  /// observer is not called.
+  void append(const MoveTally& later);
+
   /// The boxes of every move tallied.
   Boxes boxes() const;
   bool sawE() const { return sawE_; }
@@ -57,6 +70,8 @@ class MoveTally {
     std::uint8_t endAxes = 0;
   };
   static void merge(const Stretch& stretch, Boxes* boxes);
+  // The tool of a resumed tally until its first T word: no number a T word gives.
+  static constexpr int kToolBefore = std::numeric_limits<int>::min();
   void count(const Move& move);
 
   MotionSimulator simulator_;

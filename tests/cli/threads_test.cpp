@@ -126,20 +126,47 @@ TEST(Threads, GiveTheBytesOfOneThreadWhereverTheBlocksStart) {
   }
 }
 
-// Under a turn a line that names one of X and Y needs where the other is: after a G91 run,
-// a block's guess knows both but at the wrong place.
-TEST(Threads, TurnFromWhereTheToolReallyIs) {
-  std::string input = "G21 G90 G17 G0 X10 Y10\nG91\n";
-  for (int i = 0; i < 40; ++i) input += "G0 X1\n";
-  input += "G90\nY5\nX7\nG91\n";
-  for (int i = 0; i < 40; ++i) input += "G1 Y-1\n";
-  input += "G90\nX3\n";
-  const std::vector<std::string> args = {"-r", "30"};
-  const Outcome one = runOn(input, args, 1, 0);
-  EXPECT_EQ(one.result.status, 0) << one.result.err;
-  for (const int blockBytes : {1, 7, 64}) {
-    expectSame(one, runOn(input, args, 3, blockBytes),
-               "in blocks of " + std::to_string(blockBytes));
+// Under a turn a line that names one of X and Y needs where the other is, and the JSON
+// report's boxes need where every move starts: after a G91 run, a block's guess knows the
+// axes but at the wrong place. The report's run also shifts the origin (G92) and extrudes by
+// increments (M83) with a tool chosen long before. In the layers, Z and the tool change only
+// every 60 KB, so that a block's guess has the last layer's, and the JSON report tallies the
+// block again from the true start until it stands where the guess had it.
+TEST(Threads, FollowWhereTheToolReallyIs) {
+  std::string turned = "G21 G90 G17 G0 X10 Y10\nG91\n";
+  for (int i = 0; i < 40; ++i) turned += "G0 X1\n";
+  turned += "G90\nY5\nX7\nG91\n";
+  for (int i = 0; i < 40; ++i) turned += "G1 Y-1\n";
+  turned += "G90\nX3\n";
+  std::string reported = "G21 G90 G0 X0 Y0 Z0\nG92 X100\nT3\nM83\nG91\n";
+  for (int i = 0; i < 40; ++i) reported += "G1 X1 E0.5\n";
+  reported += "G90\nG1 Y5 E-1\nG91\n";
+  for (int i = 0; i < 40; ++i) reported += "G1 Y-1 E0.5\n";
+  reported += "G90\nG0 X3\n";
+  std::string layers = "G21 G90 M82 G92 E0\n";
+  for (int layer = 1, e = 0; layer <= 8; ++layer) {
+    layers += "T" + std::to_string(layer) + "\nG1 Z" + std::to_string(layer) + "\n";
+    for (int i = 0; i < 3000; ++i) {
+      layers += "G1 X" + std::to_string(i % 200) + " Y" + std::to_string(i * 7 % 150) + " E" +
+                std::to_string(++e) + "\n";
+    }
+  }
+  struct Case {
+    std::string input;
+    std::vector<std::string> args;
+    std::vector<int> blockBytes;
+  };
+  const std::vector<Case> cases = {{turned, {"-r", "30"}, {1, 7, 64}},
+                                   {reported, {"-j"}, {1, 7, 64}},
+                                   {reported, {}, {1, 7, 64}},
+                                   {layers, {"-j"}, {40000, 70000}}};
+  for (const auto& [input, args, blockBytes] : cases) {
+    const Outcome one = runOn(input, args, 1, 0);
+    EXPECT_EQ(one.result.status, 0) << one.result.err;
+    for (const int bytes : blockBytes) {
+      expectSame(one, runOn(input, args, 3, bytes),
+                 join(args) + "in blocks of " + std::to_string(bytes));
+    }
   }
 }
 
