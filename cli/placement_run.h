@@ -37,6 +37,9 @@ class WithinRun {
 
   /// The watch to set on the transformer: `other` when the file is checked on its own.
   LineWatch* watch() { return watching_ ? static_cast<LineWatch*>(&both_) : other_; }
+  /// True when the check follows the lines the transformer rewrites, one after another, and
+  /// not the file on its own.
+  bool followsTheLines() const { return watching_; }
 
   /// Checks every line rewritten: where the result first leaves the box, "" when it fits.
   std::string finish();

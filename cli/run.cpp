@@ -261,8 +261,8 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     if (rewritten) rewritten->addText(text);
   };
   TransformStats stats;
-  // The lines --within follows are shown to it one after another.
-  if (plan.threads > 1 && !within) {
+  // The lines --within follows, from standard input, are shown to it one after another.
+  if (plan.threads > 1 && (!within || !within->followsTheLines())) {
     std::function<void(const RecordChunks&)> shown;
     if (preview) shown = [&preview](const RecordChunks& records) { preview->addRecords(records); };
     const TransformOutcome outcome = transformInBlocks(input, make, plan.keep, plan.threads,

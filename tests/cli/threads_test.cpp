@@ -79,6 +79,7 @@ const std::vector<std::vector<std::string>>& argumentSets() {
       {"-c", "-s", "-2", "-p"},
       {"-r", "30"},  // the turn follows the position
       {"-k", "-m", "y@3", "-t", "z:1"},
+      {"-t", "x:1", "--within", "-300:300,-300:300"},  // checked on its own beside the blocks
   };
   return sets;
 }
