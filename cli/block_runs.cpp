@@ -8,6 +8,7 @@
 #include "platform/background_writer.h"
 #include "platform/block_pieces.h"
 #include "platform/utf8.h"
+#include "report/block_tally.h"
 #include "report/line_record_watch.h"
 
 namespace pathwrangle {
@@ -189,19 +190,12 @@ bool measureInBlocks(LineReader* input, bool keep, unsigned threads, const Block
 
 namespace {
 
-// A block's moves are tallied in parts of this many lines, each from where the one before left
-// the machine: when the block's start was guessed wrong, the lines are tallied again only
-// until the machine stands as the guess had it at the end of a part.
-constexpr std::size_t kTallyLines = 1024;
-
 struct ReportWork {
   RecordChunks records;
   LineCounts counts;
   JsonLines::Carried start;
   JsonLines::Carried end;
-  // The block's moves, simulated from where the machine was guessed to be at its start.
-  MotionSimulator placed;
-  std::vector<MoveTally> tallies;
+  BlockTally tally;
   std::size_t invalid = std::string_view::npos;
 };
 
@@ -221,82 +215,6 @@ void readBlock(const BlockText& text, const JsonLines::Carried* start, ReportWor
   result->end = lines.carried();
 }
 
-// Calls `each` with a reader of each record read into `*result`, in order, until it returns
-// false.
-template <typename Each>
-void forEachRecord(const ReportWork& result, const Each& each) {
-  LineRecordReader reader;
-  for (const std::string_view chunk : result.records.chunks()) {
-    for (const char* at = chunk.data(); at < chunk.data() + chunk.size();) {
-      at = reader.read(at);
-      if (!each(reader)) return;
-    }
-  }
-}
-
-// Tallies the moves of the records read into `*result` from where `placed` left the machine,
-// in parts of kTallyLines lines.
-void tallyBlock(const MotionSimulator& placed, ReportWork* result) {
-  result->placed = placed;
-  result->tallies.clear();
-  result->tallies.emplace_back().resume(placed);
-  std::size_t lines = 0;
-  forEachRecord(*result, [&](const LineRecordReader& record) {
-    if (lines == kTallyLines) {
-      const MotionSimulator reached = result->tallies.back().simulator();
-      result->tallies.emplace_back().resume(reached);
-      lines = 0;
-    }
-    result->tallies.back().line(record.role(), record.facts(), record.values());
-    ++lines;
-    return true;
-  });
-}
-
-// Tallies the records read into `*result` again from where `placed` left the machine, until
-// the machine stands where the tally from the guess had it at the end of a part; that tally
-// then takes the place of the parts before.
-void retallyBlock(const MotionSimulator& placed, ReportWork* result) {
-  MoveTally again;
-  again.resume(placed);
-  std::size_t lines = 0;
-  std::size_t part = 0;
-  bool joined = false;
-  forEachRecord(*result, [&](const LineRecordReader& record) {
-    again.line(record.role(), record.facts(), record.values());
-    if (++lines < kTallyLines) return true;
-    lines = 0;
-    joined = again.simulator().samePlace(result->tallies[part].simulator());
-    if (!joined) ++part;
-    return !joined;
-  });
-  const auto after = joined ? result->tallies.begin() + static_cast<std::ptrdiff_t>(part) + 1
-                            : result->tallies.end();
-  result->tallies.erase(result->tallies.begin(), after);
-  result->tallies.insert(result->tallies.begin(), std::move(again));
-  result->placed = placed;
-}
-
-// Simulates each record as it is written, and keeps none: where the lines before a block
-// leave the machine.
-class SimulatedRecords : public RecordSink {
- public:
-  explicit SimulatedRecords(const MotionSimulator& from) { simulator_.resume(from); }
-  char* claim(std::size_t) override { return room_; }
-  void advance(const char*) override {
-    reader_.read(room_);
-    moves_.clear();
-    simulator_.run(reader_.role(), reader_.facts(), reader_.values(), &moves_);
-  }
-  const MotionSimulator& simulator() const { return simulator_; }
-
- private:
-  char room_[LineRecordWriter::kLongest];
-  LineRecordReader reader_;
-  MotionSimulator simulator_;
-  std::vector<Move> moves_;
-};
-
 }  // namespace
 
 bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockCut& cut,
@@ -309,14 +227,14 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
     if (block.result.invalid != std::string_view::npos) return;
     if (first == nullptr) {
       readBlock(text, nullptr, &block.result);
-      tallyBlock(MotionSimulator(), &block.result);
+      block.result.tally.tally(block.result.records, MotionSimulator());
       return;
     }
-    if (first->result.tallies.empty()) return;  // the first block cannot be read
+    if (first->result.tally.parts().empty()) return;  // the first block cannot be read
     // Both the modes and the place the machine is in come from the first block's end, carried
     // through the lines just before this one.
     JsonLines::Carried start = first->result.end;
-    MotionSimulator from = first->result.tallies.back().simulator();
+    MotionSimulator from = first->result.tally.end();
     if (block.index > 1) {
       JsonLines guess;
       guess.resume(start);
@@ -329,7 +247,7 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
       from = simulated.simulator();
     }
     readBlock(text, &start, &block.result);
-    tallyBlock(from, &block.result);
+    block.result.tally.tally(block.result.records, from);
   };
   const auto take = [&](Block& block) {
     if (block.result.invalid != std::string_view::npos) {
@@ -339,12 +257,12 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
     if (block.index > 0 && !(block.result.start == carried)) {
       std::size_t invalid = 0;
       readBlock(textOf(block, keep, &invalid), &carried, &block.result);
-      tallyBlock(placed, &block.result);
-    } else if (block.index > 0 && !block.result.placed.samePlace(placed)) {
-      retallyBlock(placed, &block.result);
+      block.result.tally.tally(block.result.records, placed);
+    } else if (block.index > 0) {
+      block.result.tally.retally(block.result.records, placed);
     }
     carried = block.result.end;
-    for (const MoveTally& tally : block.result.tallies) report->addTally(tally);
+    for (const MoveTally& tally : block.result.tally.parts()) report->addTally(tally);
     report->addCounts(block.result.counts);
     placed = report->simulator();
     return true;
