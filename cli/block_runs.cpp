@@ -9,7 +9,9 @@
 #include "platform/block_pieces.h"
 #include "platform/utf8.h"
 #include "report/block_tally.h"
+#include "report/edited_lines.h"
 #include "report/line_record_watch.h"
+#include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
@@ -272,6 +274,100 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
     return false;
   }
   return readError->empty();
+}
+
+namespace {
+
+struct EditedWork {
+  RecordChunks records;
+  LineRole start;
+  LineRole end;
+  BlockTally tally;
+  std::size_t invalid = std::string_view::npos;
+};
+
+// Reads the lines of `text` from the modes `start` into `*result`, but for a final piece that
+// is empty or, at the input's end, the closing line of an earlier run, which the rewriting
+// drops.
+void readEdited(const BlockText& text, const LineRole& start, const Offsets& offsets,
+                const ScaleFactors& factors, EditedWork* result) {
+  EditedLines lines(offsets, factors);
+  lines.resume(start);
+  result->start = start;
+  result->records.clear();
+  BlockPieces pieces(text.text, text.last, text.plainBreaks);
+  std::string_view piece;
+  std::string_view lineBreak;
+  while (pieces.next(&piece, &lineBreak)) {
+    if (pieces.atFinalPiece() &&
+        (piece.empty() || (text.last && piece == messages::kClosingLine))) {
+      break;
+    }
+    lines.addLine(piece, &result->records);
+  }
+  result->end = lines.modes();
+}
+
+}  // namespace
+
+std::optional<ResultBoxes> measureRewrittenInBlocks(LineReader* input, const Offsets& offsets,
+                                                    const ScaleFactors& factors, unsigned threads,
+                                                    const BlockCut& cut) {
+  using Block = InputBlock<EditedWork>;
+  LineRole carried;
+  MoveTally total;
+  const auto work = [&](Block& block, const Block* first) {
+    const BlockText text = textOf(block, false, &block.result.invalid);
+    if (block.result.invalid != std::string_view::npos) return;
+    if (first == nullptr) {
+      readEdited(text, LineRole{}, offsets, factors, &block.result);
+      block.result.tally.tally(block.result.records, MotionSimulator());
+      return;
+    }
+    if (first->result.tally.parts().empty()) return;  // the first block cannot be read
+    // The modes and the place the machine is in come from the first block's end, carried
+    // through the lines just before this one.
+    LineRole start = first->result.end;
+    MotionSimulator from = first->result.tally.end();
+    if (block.index > 1) {
+      EditedLines guess(offsets, factors);
+      guess.resume(start);
+      SimulatedRecords simulated(from);
+      BlockPieces pieces(block.recent, false, false);
+      std::string_view piece;
+      std::string_view lineBreak;
+      while (pieces.next(&piece, &lineBreak)) guess.addLine(piece, &simulated);
+      start = guess.modes();
+      from = simulated.simulator();
+    }
+    readEdited(text, start, offsets, factors, &block.result);
+    block.result.tally.tally(block.result.records, from);
+  };
+  bool failed = false;
+  const auto take = [&](Block& block) {
+    if (block.result.invalid != std::string_view::npos) {
+      failed = true;
+      return false;
+    }
+    if (block.index > 0 && !(block.result.start == carried)) {
+      std::size_t invalid = 0;
+      readEdited(textOf(block, false, &invalid), carried, offsets, factors, &block.result);
+      block.result.tally.tally(block.result.records, total.simulator());
+    } else if (block.index > 0) {
+      block.result.tally.retally(block.result.records, total.simulator());
+    }
+    carried = block.result.end;
+    for (const MoveTally& tally : block.result.tally.parts()) total.append(tally);
+    return true;
+  };
+  if (!runOrderedBlocks<EditedWork>(input, cut, threads, work, take) || failed) {
+    return std::nullopt;
+  }
+  ResultBoxes result;
+  result.boxes = total.boxes();
+  result.sawE = total.sawE();
+  result.inches = total.simulator().usedInches() && !total.simulator().usedMillimetres();
+  return result;
 }
 
 }  // namespace pathwrangle

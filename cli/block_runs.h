@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "report/bounds_report.h"
 #include "report/json_report.h"
 #include "report/line_records.h"
+#include "report/work_box.h"
 #include "rewrite/block_transform.h"
 
 namespace pathwrangle {
@@ -53,5 +55,12 @@ bool measureInBlocks(LineReader* input, bool keep, unsigned threads, const Block
 /// read.
 bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockCut& cut,
                     JsonReport* report, std::string* readError);
+
+/// Measures `input` (a regular file, its bytes checked as UTF-8) rewritten with `offsets` and
+/// `factors`, which must neither turn nor mirror the plane, block by block on `threads` threads,
+/// as measureResult measures the file; nothing when it cannot be read.
+std::optional<ResultBoxes> measureRewrittenInBlocks(LineReader* input, const Offsets& offsets,
+                                                    const ScaleFactors& factors, unsigned threads,
+                                                    const BlockCut& cut);
 
 }  // namespace pathwrangle

@@ -3,14 +3,33 @@
 #include <optional>
 #include <system_error>
 
+#include "cli/block_runs.h"
+#include "platform/line_reader.h"
 #include "report/work_box.h"
 
 namespace pathwrangle {
 
+namespace {
+
+// The file rewritten with `offsets`, measured on the run's threads, block by block, unless its
+// edits follow the position along a turn or mirror.
+std::optional<ResultBoxes> measureForPlacing(const RunPlan& plan, const Offsets& offsets) {
+  if (plan.threads <= 1 || plan.factors.plane.active) {
+    return measureResult(plan.inputPath, offsets, plan.factors);
+  }
+  LineReader input;
+  std::string error;
+  if (!input.open(plan.inputPath, &error)) return std::nullopt;
+  return measureRewrittenInBlocks(&input, offsets, plan.factors, plan.threads,
+                                  blockCutFor(plan.threads));
+}
+
+}  // namespace
+
 Offsets offsetsForRun(const RunPlan& plan) {
   Offsets offsets = plan.offsets;
   if (!plan.place) return offsets;
-  const std::optional<ResultBoxes> result = measureResult(plan.inputPath, offsets, plan.factors);
+  const std::optional<ResultBoxes> result = measureForPlacing(plan, offsets);
   if (!result) return offsets;
   const Box& box = result->workBox();
   const Offsets placing = placingOffsets(*plan.place, box.min, box.max, box.axes, result->inches);

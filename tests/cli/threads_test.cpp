@@ -80,6 +80,7 @@ const std::vector<std::vector<std::string>>& argumentSets() {
       {"-r", "30"},  // the turn follows the position
       {"-k", "-m", "y@3", "-t", "z:1"},
       {"-t", "x:1", "--within", "-300:300,-300:300"},  // checked on its own beside the blocks
+      {"-s", "150", "--align", "0,0"},                 // measured in blocks before the rewriting
   };
   return sets;
 }
@@ -131,8 +132,9 @@ TEST(Threads, GiveTheBytesOfOneThreadWhereverTheBlocksStart) {
 // report's boxes need where every move starts: after a G91 run, a block's guess knows the
 // axes but at the wrong place. The report's run also shifts the origin (G92) and extrudes by
 // increments (M83) with a tool chosen long before. In the layers, Z and the tool change only
-// every 60 KB, so that a block's guess has the last layer's, and the JSON report tallies the
-// block again from the true start until it stands where the guess had it.
+// every 60 KB, so that a block's guess has the last layer's, and the JSON report and the
+// measure for --align and --center tally the block again from the true start until it stands
+// where the guess had it.
 TEST(Threads, FollowWhereTheToolReallyIs) {
   std::string turned = "G21 G90 G17 G0 X10 Y10\nG91\n";
   for (int i = 0; i < 40; ++i) turned += "G0 X1\n";
@@ -157,10 +159,10 @@ TEST(Threads, FollowWhereTheToolReallyIs) {
     std::vector<std::string> args;
     std::vector<int> blockBytes;
   };
-  const std::vector<Case> cases = {{turned, {"-r", "30"}, {1, 7, 64}},
-                                   {reported, {"-j"}, {1, 7, 64}},
-                                   {reported, {}, {1, 7, 64}},
-                                   {layers, {"-j"}, {40000, 70000}}};
+  const std::vector<Case> cases = {
+      {turned, {"-r", "30"}, {1, 7, 64}}, {reported, {"-j"}, {1, 7, 64}},
+      {reported, {}, {1, 7, 64}},         {reported, {"-s", "2", "--align", "0,0"}, {1, 7, 64}},
+      {layers, {"-j"}, {40000, 70000}},   {layers, {"-s", "2", "--center", "0,0"}, {40000}}};
   for (const auto& [input, args, blockBytes] : cases) {
     const Outcome one = runOn(input, args, 1, 0);
     EXPECT_EQ(one.result.status, 0) << one.result.err;

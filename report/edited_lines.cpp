@@ -1,0 +1,24 @@
+#include "report/edited_lines.h"
+
+namespace pathwrangle {
+
+void EditedLines::addLine(std::string_view piece, RecordSink* sink) {
+  CodeLine line = reader_.read(piece, &record_);
+  if (line.kind != LineKind::kWords || record_.count() == 0) return;
+  facts_ = LineFacts{};
+  values_.clear();
+  do {
+    facts_.add(record_);
+    values_.add(record_);
+  } while (CodeLineReader::readMoreWords(&line, &record_));
+  LineRole role = state_.enter(facts_);
+  edits_.apply(&role, facts_, &values_);
+  sink->advance(records_.write(sink->claim(LineRecordWriter::kLongest), role, facts_, values_));
+}
+
+void EditedLines::resume(const LineRole& modes) {
+  state_.resume(modes);
+  records_.restart();
+}
+
+}  // namespace pathwrangle
