@@ -311,13 +311,13 @@ void readEdited(const BlockText& text, const LineRole& start, const Offsets& off
 }  // namespace
 
 std::optional<ResultBoxes> measureRewrittenInBlocks(LineReader* input, const Offsets& offsets,
-                                                    const ScaleFactors& factors, unsigned threads,
-                                                    const BlockCut& cut) {
+                                                    const ScaleFactors& factors, bool keep,
+                                                    unsigned threads, const BlockCut& cut) {
   using Block = InputBlock<EditedWork>;
   LineRole carried;
   MoveTally total;
   const auto work = [&](Block& block, const Block* first) {
-    const BlockText text = textOf(block, false, &block.result.invalid);
+    const BlockText text = textOf(block, keep, &block.result.invalid);
     if (block.result.invalid != std::string_view::npos) return;
     if (first == nullptr) {
       readEdited(text, LineRole{}, offsets, factors, &block.result);
@@ -333,7 +333,7 @@ std::optional<ResultBoxes> measureRewrittenInBlocks(LineReader* input, const Off
       EditedLines guess(offsets, factors);
       guess.resume(start);
       SimulatedRecords simulated(from);
-      BlockPieces pieces(block.recent, false, false);
+      BlockPieces pieces(block.recent, false, keep);
       std::string_view piece;
       std::string_view lineBreak;
       while (pieces.next(&piece, &lineBreak)) guess.addLine(piece, &simulated);
@@ -351,7 +351,7 @@ std::optional<ResultBoxes> measureRewrittenInBlocks(LineReader* input, const Off
     }
     if (block.index > 0 && !(block.result.start == carried)) {
       std::size_t invalid = 0;
-      readEdited(textOf(block, false, &invalid), carried, offsets, factors, &block.result);
+      readEdited(textOf(block, keep, &invalid), carried, offsets, factors, &block.result);
       block.result.tally.tally(block.result.records, total.simulator());
     } else if (block.index > 0) {
       block.result.tally.retally(block.result.records, total.simulator());

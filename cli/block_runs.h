@@ -56,11 +56,11 @@ bool measureInBlocks(LineReader* input, bool keep, unsigned threads, const Block
 bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockCut& cut,
                     JsonReport* report, std::string* readError);
 
-/// Measures `input` (a regular file, its bytes checked as UTF-8) rewritten with `offsets` and
-/// `factors`, which must neither turn nor mirror the plane, block by block on `threads` threads,
-/// as measureResult measures the file; nothing when it cannot be read.
+/// Measures `input` rewritten with `offsets` and `factors`, which must neither turn nor mirror
+/// the plane, block by block on `threads` threads, as measureResult measures the file (bytes
+/// kept with `keep`); nothing when it cannot be read.
 std::optional<ResultBoxes> measureRewrittenInBlocks(LineReader* input, const Offsets& offsets,
-                                                    const ScaleFactors& factors, unsigned threads,
-                                                    const BlockCut& cut);
+                                                    const ScaleFactors& factors, bool keep,
+                                                    unsigned threads, const BlockCut& cut);
 
 }  // namespace pathwrangle

@@ -15,12 +15,13 @@ namespace {
 // edits follow the position along a turn or mirror.
 std::optional<ResultBoxes> measureForPlacing(const RunPlan& plan, const Offsets& offsets) {
   if (plan.threads <= 1 || plan.factors.plane.active) {
-    return measureResult(plan.inputPath, offsets, plan.factors);
+    return measureResult(plan.inputPath, offsets, plan.factors, plan.keep);
   }
   LineReader input;
   std::string error;
   if (!input.open(plan.inputPath, &error)) return std::nullopt;
-  return measureRewrittenInBlocks(&input, offsets, plan.factors, plan.threads,
+  if (plan.keep) input.keepBytes();
+  return measureRewrittenInBlocks(&input, offsets, plan.factors, plan.keep, plan.threads,
                                   blockCutFor(plan.threads));
 }
 
@@ -42,7 +43,7 @@ Offsets offsetsForRun(const RunPlan& plan) {
 namespace pathwrangle {
 
 std::string WithinRun::checkFirst(const RunPlan& plan, const Offsets& offsets) {
-  return checkResult(plan.inputPath, offsets, plan.factors, *plan.within).value_or("");
+  return checkResult(plan.inputPath, offsets, plan.factors, *plan.within, plan.keep).value_or("");
 }
 
 WithinRun::WithinRun(const RunPlan& plan, const LineTransformer& transformer,

@@ -112,7 +112,8 @@ bool LineSplitter::next(std::string_view* piece) {
   if (finished_) return false;
   const std::size_t start = position_;
   std::size_t length = 0;
-  const std::size_t found = findLineBreak(text_, start, &length);
+  const std::size_t found =
+      plain_ ? findPlainLineBreak(text_, start, &length) : findLineBreak(text_, start, &length);
   if (found == std::string_view::npos) {
     *piece = text_.substr(start);
     position_ = text_.size();

@@ -15,13 +15,14 @@ std::size_t findLineBreak(std::string_view text, std::size_t from, std::size_t* 
 /// byte for byte, whatever its encoding.
 std::size_t findPlainLineBreak(std::string_view text, std::size_t from, std::size_t* length);
 
-/// Hands out the pieces of a text between line breaks (see findLineBreak): each break ends
-/// one piece, and CR LF is one break. The text after the last
-/// break is the final piece, empty when the text ends with a break; a text without any break is
-/// one final piece. The text must outlive the splitter.
+/// Hands out the pieces of a text between line breaks (see findLineBreak, or with
+/// `plainBreaks` findPlainLineBreak): each break ends one piece, and CR LF is one break. The
+/// text after the last break is the final piece, empty when the text ends with a break; a text
+/// without any break is one final piece. The text must outlive the splitter.
 class LineSplitter {
  public:
-  explicit LineSplitter(std::string_view text) : text_(text) {}
+  explicit LineSplitter(std::string_view text, bool plainBreaks = false)
+      : text_(text), plain_(plainBreaks) {}
 
   /// Stores the next piece in `*piece` and returns true, or returns false once every piece,
   /// the final one included, has been handed out.
@@ -33,6 +34,7 @@ class LineSplitter {
  private:
   std::string_view text_;
   std::size_t position_ = 0;
+  bool plain_;
   bool finished_ = false;
 };
 

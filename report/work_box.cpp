@@ -63,9 +63,10 @@ struct ParsedPiece {
   bool ready = false;
 };
 
-// Parses the `index`th piece of `file`, of `pieces` of `pieceBytes` bytes each (about).
+// Parses the `index`th piece of `file`, of `pieces` of `pieceBytes` bytes each (about), as
+// the rewriting reads it: with `keep`, its bytes as they are, whatever their encoding.
 // `*text` is the room the piece is read into, kept from piece to piece.
-void parsePiece(const FileRanges& file, std::uint64_t pieceBytes, std::uint64_t index,
+void parsePiece(const FileRanges& file, std::uint64_t pieceBytes, bool keep, std::uint64_t index,
                 std::uint64_t pieces, std::string* text, ParsedPiece* parsed) {
   const std::uint64_t begin = file.lineStartFrom(index * pieceBytes);
   const std::uint64_t end =
@@ -73,19 +74,19 @@ void parsePiece(const FileRanges& file, std::uint64_t pieceBytes, std::uint64_t 
   text->clear();
   if (begin > file.size() || end > file.size() ||
       (end > begin && !file.read(begin, static_cast<std::size_t>(end - begin), text)) ||
-      firstInvalidUtf8(*text) != std::string_view::npos) {
+      (!keep && firstInvalidUtf8(*text) != std::string_view::npos)) {
     parsed->failed = true;
     return;
   }
   std::string_view rest(*text);
-  if (begin == 0 && rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+  if (begin == 0 && !keep && rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
   const bool last = end == file.size();  // its final piece is the file's
   CodeLineReader reader;
   GCodeArray record;
   LineRecordWriter writer;
   LineFacts facts;
   WordValues values;
-  LineSplitter lines(rest);
+  LineSplitter lines(rest, keep);
   std::string_view line;
   std::uint32_t number = 0;
   while (lines.next(&line)) {
@@ -111,8 +112,8 @@ void parsePiece(const FileRanges& file, std::uint64_t pieceBytes, std::uint64_t 
 // Hands the pieces of a file to threads to parse, and back in order.
 class PieceParsers {
  public:
-  PieceParsers(const FileRanges& file, std::uint64_t pieceBytes, std::uint64_t pieces)
-      : file_(file), pieceBytes_(pieceBytes), pieces_(pieces), parsed_(pieces) {
+  PieceParsers(const FileRanges& file, std::uint64_t pieceBytes, bool keep, std::uint64_t pieces)
+      : file_(file), pieceBytes_(pieceBytes), keep_(keep), pieces_(pieces), parsed_(pieces) {
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(cores - 1, 8));
     // The pieces parsed ahead are what the reading holds in memory.
@@ -148,7 +149,7 @@ class PieceParsers {
   ParsedPiece take(std::uint64_t index) {
     if (threads_.empty()) {
       ParsedPiece piece;
-      parsePiece(file_, pieceBytes_, index, pieces_, &text_, &piece);
+      parsePiece(file_, pieceBytes_, keep_, index, pieces_, &text_, &piece);
       return piece;
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -178,7 +179,7 @@ class PieceParsers {
           spare_.pop_back();
         }
       }
-      parsePiece(file_, pieceBytes_, index, pieces_, &text, &piece);
+      parsePiece(file_, pieceBytes_, keep_, index, pieces_, &text, &piece);
       piece.ready = true;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -190,6 +191,7 @@ class PieceParsers {
 
   const FileRanges& file_;
   std::uint64_t pieceBytes_;
+  bool keep_;
   std::uint64_t pieces_;
   std::uint64_t ahead_ = 2;
   std::mutex mutex_;
@@ -216,13 +218,14 @@ namespace {
 // Follows the lines of words of the file at `path`, calling `follow` with each line's number,
 // modes and values (as the input has them), in order; false when the file cannot be read.
 template <typename Follow>
-bool followLines(const std::string& path, std::uint64_t pieceBytes, Follow&& follow) {
+bool followLines(const std::string& path, bool keepBytes, std::uint64_t pieceBytes,
+                 Follow&& follow) {
   FileRanges file;
   if (!file.open(path)) return false;
   pieceBytes = std::max<std::uint64_t>(1, pieceBytes);
   const std::uint64_t pieces =
       std::max<std::uint64_t>(1, (file.size() + pieceBytes - 1) / pieceBytes);
-  PieceParsers parsers(file, pieceBytes, pieces);
+  PieceParsers parsers(file, pieceBytes, keepBytes, pieces);
   ModalState state;
   std::uint64_t before = 0;  // the lines of the pieces before
   for (std::uint64_t index = 0; index < pieces; ++index) {
@@ -246,7 +249,8 @@ bool followLines(const std::string& path, std::uint64_t pieceBytes, Follow&& fol
 }  // namespace
 
 std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
-                                         const ScaleFactors& factors, std::uint64_t pieceBytes) {
+                                         const ScaleFactors& factors, bool keepBytes,
+                                         std::uint64_t pieceBytes) {
   // The lines are edited, simulated and tallied on a thread of their own, while the caller
   // goes on following the modes of the pieces parsed.
   struct alignas(64) Tally {
@@ -265,7 +269,7 @@ std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets&
   }});
   LineRecordWriter writer;
   const bool read = followLines(
-      path, pieceBytes,
+      path, keepBytes, pieceBytes,
       [&](std::uint64_t, const LineRole& role, const LineFacts& facts, const WordValues& values) {
         blocks.advance(writer.write(blocks.claim(LineRecordWriter::kLongest), role, facts, values));
       });
@@ -281,11 +285,11 @@ std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets&
 
 std::optional<std::string> checkResult(const std::string& path, const Offsets& offsets,
                                        const ScaleFactors& factors, const WithinBox& box,
-                                       std::uint64_t pieceBytes) {
+                                       bool keepBytes, std::uint64_t pieceBytes) {
   WithinCheck check(box);
   WordEdits edits(offsets, factors);
   WordValues edited;
-  const bool read = followLines(path, pieceBytes,
+  const bool read = followLines(path, keepBytes, pieceBytes,
                                 [&](std::uint64_t number, const LineRole& role,
                                     const LineFacts& facts, const WordValues& values) {
                                   edited = values;

@@ -28,12 +28,14 @@ struct ResultBoxes {
 /// Measures the regular file at `path` rewritten with `offsets` and `factors`, without
 /// rendering it: its lines' words are edited as the rewriting would edit them and simulated.
 /// Pieces of the file are parsed on threads of their own and simulated in order on the
-/// caller's. Nothing when the file cannot be read or is not valid UTF-8: the rewriting that
-/// follows reads it again and says why. `pieceBytes` is the size of the pieces, about: large
-/// enough that a thread's start and the hand-over are nothing beside the parsing, small
-/// enough that the records of the pieces parsed ahead stay a small share of the file.
+/// caller's. The file is read as the rewriting reads it: with `keepBytes` (-k) byte for byte,
+/// whatever its encoding, else as UTF-8 text. Nothing when the file cannot be read or is not
+/// valid UTF-8: the rewriting that follows reads it again and says why. `pieceBytes` is the
+/// size of the pieces, about: large enough that a thread's start and the hand-over are nothing
+/// beside the parsing, small enough that the records of the pieces parsed ahead stay a small
+/// share of the file.
 std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
-                                         const ScaleFactors& factors,
+                                         const ScaleFactors& factors, bool keepBytes,
                                          std::uint64_t pieceBytes = std::uint64_t{1} << 20);
 
 /// Checks the file at `path` rewritten with `offsets` and `factors` against the box of
@@ -41,6 +43,7 @@ std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets&
 /// WithinCheck::leaving), "" when it fits, and nothing when the file cannot be read.
 std::optional<std::string> checkResult(const std::string& path, const Offsets& offsets,
                                        const ScaleFactors& factors, const WithinBox& box,
+                                       bool keepBytes,
                                        std::uint64_t pieceBytes = std::uint64_t{1} << 20);
 
 }  // namespace pathwrangle

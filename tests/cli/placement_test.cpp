@@ -181,6 +181,28 @@ TEST(Placement, RefusesAStreamWhichCannotBeReadTwice) {
   }
 }
 
+// With -k a file need not be UTF-8 and only CR and LF break its lines: it is measured and
+// checked as it is rewritten, or it would be written unplaced, or outside the box, as if all
+// were well.
+TEST(Placement, MeasuresKeptBytesAsTheyAreRewritten) {
+  ScratchDirectory dir;
+  dir.write("job.nc", "G21 G90\nG1 X10 Y10 (caf\xE9)\rG1 X20 Y30 (\x0B)\n");
+  for (const char* threads : {"1", "4"}) {
+    const ToolResult placed =
+        runIn(dir, {"-J", threads, "-q", "-k", "--align", "0,0", "-o", "placed.nc", "job.nc"});
+    EXPECT_EQ(placed.status, 0) << placed.err;
+    EXPECT_EQ(dir.read("placed.nc"), "G21 G90\nG1 X0 Y0 (caf\xE9)\rG1 X10 Y20 (\x0B)\n");
+    for (const char* output : {"out.nc", "-"}) {
+      const ToolResult checked = runIn(
+          dir, {"-J", threads, "-k", "-t", "x:1", "--within", "0:15,0:15", "-o", output, "job.nc"});
+      EXPECT_EQ(checked.status, 1) << output;
+      EXPECT_EQ(checked.out, "");
+      EXPECT_EQ(checked.err, "pathwrangle: line 3: X reaches 21, 6 beyond 15\n");
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"job.nc", "placed.nc"}));
+    }
+  }
+}
+
 // A 20 x 20 square from (10, 10), its right side a half circle that bulges to X 40, with a
 // rapid up to Z 25 and one back to the origin.
 TEST(Within, NamesTheFirstLineThatLeavesTheBox) {

@@ -129,7 +129,7 @@ TEST(WorkBox, MeasuresTheBoxesTheReportShowsOfTheRewrittenFile) {
     for (const std::uint64_t piece : {1, 29, 1 << 20}) {
       SCOPED_TRACE("program " + std::to_string(program) + ", pieces of " + std::to_string(piece));
       const std::optional<ResultBoxes> measured =
-          measureResult(dir.file("job.nc"), offsets, ScaleFactors::uniform(factor), piece);
+          measureResult(dir.file("job.nc"), offsets, ScaleFactors::uniform(factor), false, piece);
       ASSERT_TRUE(measured.has_value());
       // Inch lines are written to four decimals of an inch.
       expectNear(boxJson(measured->boxes.all), want["all"], 2e-3, "all");
@@ -141,9 +141,11 @@ TEST(WorkBox, MeasuresTheBoxesTheReportShowsOfTheRewrittenFile) {
       if (HasFatalFailure()) return;
     }
   }
-  EXPECT_FALSE(measureResult(dir.file("none.nc"), {}, ScaleFactors::uniform(1.0f)).has_value());
+  EXPECT_FALSE(
+      measureResult(dir.file("none.nc"), {}, ScaleFactors::uniform(1.0f), false).has_value());
   dir.write("bad.nc", "G1 X1\n\xFF\n");
-  EXPECT_FALSE(measureResult(dir.file("bad.nc"), {}, ScaleFactors::uniform(1.0f)).has_value());
+  EXPECT_FALSE(
+      measureResult(dir.file("bad.nc"), {}, ScaleFactors::uniform(1.0f), false).has_value());
 }
 
 // Placed by the amounts measured, a program's work box lands where it was asked, in whatever
@@ -162,7 +164,7 @@ TEST(WorkBox, PlacingAmountsPutTheWorkBoxWhereAsked) {
     request.x = UnitAmount{static_cast<float>(target(random)), AmountUnit::kMillimetre};
     request.y = UnitAmount{static_cast<float>(target(random)) / 10, AmountUnit::kInch};
     const std::optional<ResultBoxes> measured =
-        measureResult(dir.file("job.nc"), offsets, factors, 256);
+        measureResult(dir.file("job.nc"), offsets, factors, false, 256);
     ASSERT_TRUE(measured.has_value());
     const Box& box = measured->workBox();
     Offsets placed = offsets;
