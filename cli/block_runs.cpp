@@ -229,7 +229,7 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
     if (block.result.invalid != std::string_view::npos) return;
     if (first == nullptr) {
       readBlock(text, nullptr, &block.result);
-      block.result.tally.tally(block.result.records, MotionSimulator());
+      block.result.tally.follow(block.result.records, {}, TallyPart(), MotionSimulator());
       return;
     }
     if (first->result.tally.parts().empty()) return;  // the first block cannot be read
@@ -249,7 +249,7 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
       from = simulated.simulator();
     }
     readBlock(text, &start, &block.result);
-    block.result.tally.tally(block.result.records, from);
+    block.result.tally.follow(block.result.records, {}, TallyPart(), from);
   };
   const auto take = [&](Block& block) {
     if (block.result.invalid != std::string_view::npos) {
@@ -259,9 +259,9 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
     if (block.index > 0 && !(block.result.start == carried)) {
       std::size_t invalid = 0;
       readBlock(textOf(block, keep, &invalid), &carried, &block.result);
-      block.result.tally.tally(block.result.records, placed);
+      block.result.tally.follow(block.result.records, {}, TallyPart(), placed);
     } else if (block.index > 0) {
-      block.result.tally.retally(block.result.records, placed);
+      block.result.tally.followAgain(block.result.records, {}, TallyPart(), placed);
     }
     carried = block.result.end;
     for (const MoveTally& tally : block.result.tally.parts()) report->addTally(tally);
@@ -278,23 +278,31 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
 
 namespace {
 
+// A block of the file as the measure and the check of a rewriting read it, and the moves of
+// its lines followed by parts of type Part (see BlockParts).
+template <typename Part>
 struct EditedWork {
   RecordChunks records;
+  std::vector<std::uint64_t> numbers;  // of the lines recorded, from the block's first
+  std::uint64_t lines = 0;
   LineRole start;
   LineRole end;
-  BlockTally tally;
+  BlockParts<Part> parts;
   std::size_t invalid = std::string_view::npos;
 };
 
 // Reads the lines of `text` from the modes `start` into `*result`, but for a final piece that
 // is empty or, at the input's end, the closing line of an earlier run, which the rewriting
 // drops.
+template <typename Part>
 void readEdited(const BlockText& text, const LineRole& start, const Offsets& offsets,
-                const ScaleFactors& factors, EditedWork* result) {
+                const ScaleFactors& factors, EditedWork<Part>* result) {
   EditedLines lines(offsets, factors);
   lines.resume(start);
   result->start = start;
   result->records.clear();
+  result->numbers.clear();
+  result->lines = 0;
   BlockPieces pieces(text.text, text.last, text.plainBreaks);
   std::string_view piece;
   std::string_view lineBreak;
@@ -303,32 +311,38 @@ void readEdited(const BlockText& text, const LineRole& start, const Offsets& off
         (piece.empty() || (text.last && piece == messages::kClosingLine))) {
       break;
     }
-    lines.addLine(piece, &result->records);
+    ++result->lines;
+    if (lines.addLine(piece, &result->records)) result->numbers.push_back(result->lines);
   }
   result->end = lines.modes();
 }
 
-}  // namespace
-
-std::optional<ResultBoxes> measureRewrittenInBlocks(LineReader* input, const Offsets& offsets,
-                                                    const ScaleFactors& factors, bool keep,
-                                                    unsigned threads, const BlockCut& cut) {
-  using Block = InputBlock<EditedWork>;
+// Reads `input` rewritten with `offsets` and `factors` (bytes kept with `keep`) block by
+// block on `threads` threads, each block's moves followed by parts like `fresh`, which
+// `take` is given in order with the number of lines before their block, until it returns
+// false; the rest is still read. False when the input cannot be read.
+template <typename Part, typename Take>
+bool followEdited(LineReader* input, const Offsets& offsets, const ScaleFactors& factors, bool keep,
+                  unsigned threads, const BlockCut& cut, const Part& fresh, const Take& take) {
+  using Block = InputBlock<EditedWork<Part>>;
   LineRole carried;
-  MoveTally total;
+  MotionSimulator placed;  // where the blocks taken so far leave the machine
+  std::uint64_t linesBefore = 0;
+  std::atomic<bool> taking{true};
   const auto work = [&](Block& block, const Block* first) {
     const BlockText text = textOf(block, keep, &block.result.invalid);
-    if (block.result.invalid != std::string_view::npos) return;
+    if (block.result.invalid != std::string_view::npos || !taking) return;
+    EditedWork<Part>& result = block.result;
     if (first == nullptr) {
-      readEdited(text, LineRole{}, offsets, factors, &block.result);
-      block.result.tally.tally(block.result.records, MotionSimulator());
+      readEdited(text, LineRole{}, offsets, factors, &result);
+      result.parts.follow(result.records, result.numbers, fresh, MotionSimulator());
       return;
     }
-    if (first->result.tally.parts().empty()) return;  // the first block cannot be read
+    if (first->result.parts.parts().empty()) return;  // the first block cannot be read
     // The modes and the place the machine is in come from the first block's end, carried
     // through the lines just before this one.
     LineRole start = first->result.end;
-    MotionSimulator from = first->result.tally.end();
+    MotionSimulator from = first->result.parts.end();
     if (block.index > 1) {
       EditedLines guess(offsets, factors);
       guess.resume(start);
@@ -340,34 +354,70 @@ std::optional<ResultBoxes> measureRewrittenInBlocks(LineReader* input, const Off
       start = guess.modes();
       from = simulated.simulator();
     }
-    readEdited(text, start, offsets, factors, &block.result);
-    block.result.tally.tally(block.result.records, from);
+    readEdited(text, start, offsets, factors, &result);
+    result.parts.follow(result.records, result.numbers, fresh, from);
   };
   bool failed = false;
-  const auto take = [&](Block& block) {
+  const auto inOrder = [&](Block& block) {
     if (block.result.invalid != std::string_view::npos) {
       failed = true;
       return false;
     }
-    if (block.index > 0 && !(block.result.start == carried)) {
+    if (!taking) return true;
+    EditedWork<Part>& result = block.result;
+    if (block.index > 0 && !(result.start == carried)) {
       std::size_t invalid = 0;
-      readEdited(textOf(block, keep, &invalid), carried, offsets, factors, &block.result);
-      block.result.tally.tally(block.result.records, total.simulator());
+      readEdited(textOf(block, keep, &invalid), carried, offsets, factors, &result);
+      result.parts.follow(result.records, result.numbers, fresh, placed);
     } else if (block.index > 0) {
-      block.result.tally.retally(block.result.records, total.simulator());
+      result.parts.followAgain(result.records, result.numbers, fresh, placed);
     }
-    carried = block.result.end;
-    for (const MoveTally& tally : block.result.tally.parts()) total.append(tally);
+    carried = result.end;
+    placed = result.parts.end();
+    if (!take(result.parts.parts(), linesBefore)) taking = false;
+    linesBefore += result.lines;
     return true;
   };
-  if (!runOrderedBlocks<EditedWork>(input, cut, threads, work, take) || failed) {
-    return std::nullopt;
-  }
+  return runOrderedBlocks<EditedWork<Part>>(input, cut, threads, work, inOrder) && !failed;
+}
+
+}  // namespace
+
+std::optional<ResultBoxes> measureRewrittenInBlocks(LineReader* input, const Offsets& offsets,
+                                                    const ScaleFactors& factors, bool keep,
+                                                    unsigned threads, const BlockCut& cut) {
+  MoveTally total;
+  const bool read = followEdited(input, offsets, factors, keep, threads, cut, TallyPart(),
+                                 [&](const std::vector<TallyPart>& parts, std::uint64_t) {
+                                   for (const TallyPart& part : parts) total.append(part);
+                                   return true;
+                                 });
+  if (!read) return std::nullopt;
   ResultBoxes result;
   result.boxes = total.boxes();
   result.sawE = total.sawE();
   result.inches = total.simulator().usedInches() && !total.simulator().usedMillimetres();
   return result;
+}
+
+std::optional<std::string> checkRewrittenInBlocks(LineReader* input, const Offsets& offsets,
+                                                  const ScaleFactors& factors, const WithinBox& box,
+                                                  bool keep, unsigned threads,
+                                                  const BlockCut& cut) {
+  std::string leaving;
+  const bool read = followEdited(input, offsets, factors, keep, threads, cut, CheckPart(box),
+                                 [&](const std::vector<CheckPart>& parts, std::uint64_t before) {
+                                   for (const CheckPart& part : parts) {
+                                     if (part.fits()) continue;
+                                     CheckPart left = part;
+                                     left.numberFrom(before);
+                                     leaving = left.leaving();
+                                     return false;
+                                   }
+                                   return true;
+                                 });
+  if (!read) return std::nullopt;
+  return leaving;
 }
 
 }  // namespace pathwrangle

@@ -63,4 +63,11 @@ std::optional<ResultBoxes> measureRewrittenInBlocks(LineReader* input, const Off
                                                     const ScaleFactors& factors, bool keep,
                                                     unsigned threads, const BlockCut& cut);
 
+/// Checks `input` rewritten as measureRewrittenInBlocks measures it against the box of
+/// --within, as checkResult checks the file: where it first leaves the box, "" when it fits,
+/// and nothing when it cannot be read.
+std::optional<std::string> checkRewrittenInBlocks(LineReader* input, const Offsets& offsets,
+                                                  const ScaleFactors& factors, const WithinBox& box,
+                                                  bool keep, unsigned threads, const BlockCut& cut);
+
 }  // namespace pathwrangle

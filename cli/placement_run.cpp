@@ -43,7 +43,18 @@ Offsets offsetsForRun(const RunPlan& plan) {
 namespace pathwrangle {
 
 std::string WithinRun::checkFirst(const RunPlan& plan, const Offsets& offsets) {
-  return checkResult(plan.inputPath, offsets, plan.factors, *plan.within, plan.keep).value_or("");
+  // On the run's threads, block by block, unless the edits follow the position along a turn
+  // or mirror.
+  if (plan.threads <= 1 || plan.factors.plane.active) {
+    return checkResult(plan.inputPath, offsets, plan.factors, *plan.within, plan.keep).value_or("");
+  }
+  LineReader input;
+  std::string error;
+  if (!input.open(plan.inputPath, &error)) return "";
+  if (plan.keep) input.keepBytes();
+  return checkRewrittenInBlocks(&input, offsets, plan.factors, *plan.within, plan.keep,
+                                plan.threads, blockCutFor(plan.threads))
+      .value_or("");
 }
 
 WithinRun::WithinRun(const RunPlan& plan, const LineTransformer& transformer,

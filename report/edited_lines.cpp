@@ -2,9 +2,9 @@
 
 namespace pathwrangle {
 
-void EditedLines::addLine(std::string_view piece, RecordSink* sink) {
+bool EditedLines::addLine(std::string_view piece, RecordSink* sink) {
   CodeLine line = reader_.read(piece, &record_);
-  if (line.kind != LineKind::kWords || record_.count() == 0) return;
+  if (line.kind != LineKind::kWords || record_.count() == 0) return false;
   facts_ = LineFacts{};
   values_.clear();
   do {
@@ -14,6 +14,7 @@ void EditedLines::addLine(std::string_view piece, RecordSink* sink) {
   LineRole role = state_.enter(facts_);
   edits_.apply(&role, facts_, &values_);
   sink->advance(records_.write(sink->claim(LineRecordWriter::kLongest), role, facts_, values_));
+  return true;
 }
 
 void EditedLines::resume(const LineRole& modes) {

@@ -21,8 +21,9 @@ class EditedLines {
  public:
   EditedLines(const Offsets& offsets, const ScaleFactors& factors) : edits_(offsets, factors) {}
 
-  /// Takes one piece of text between line breaks; its record, if any, goes to `sink`.
-  void addLine(std::string_view piece, RecordSink* sink);
+  /// Takes one piece of text between line breaks; its record, if any, goes to `sink`. True
+  /// when it had one: a line of words.
+  bool addLine(std::string_view piece, RecordSink* sink);
 
   /// The modes the lines taken leave in force.
   const LineRole& modes() const { return state_.current(); }

@@ -32,6 +32,17 @@ class WithinCheck {
   void line(std::uint64_t number, const LineRole& role, const LineFacts& facts,
             const WordValues& values);
 
+  /// Follows a later part of the program from where `before` left the machine (see
+  /// MotionSimulator::resume), its lines numbered from the part's first.
+  void resume(const MotionSimulator& before) { simulator_.resume(before); }
+  /// Where the lines followed leave the machine.
+  const MotionSimulator& simulator() const { return simulator_; }
+  /// Counts the lines numbered from a part's first from the program's first, `before` lines
+  /// earlier.
+  void numberFrom(std::uint64_t before) {
+    if (leftLine_ != 0) leftLine_ += before;
+  }
+
   bool fits() const { return leftLine_ == 0; }
   /// Where the program first leaves the box, as the one line the run says ("line 1234: X
   /// reaches 231.4, 11.4 beyond 220"); "" when it fits.

@@ -158,14 +158,23 @@ TEST(Threads, FollowWhereTheToolReallyIs) {
     std::string input;
     std::vector<std::string> args;
     std::vector<int> blockBytes;
+    int status;
   };
   const std::vector<Case> cases = {
-      {turned, {"-r", "30"}, {1, 7, 64}}, {reported, {"-j"}, {1, 7, 64}},
-      {reported, {}, {1, 7, 64}},         {reported, {"-s", "2", "--align", "0,0"}, {1, 7, 64}},
-      {layers, {"-j"}, {40000, 70000}},   {layers, {"-s", "2", "--center", "0,0"}, {40000}}};
-  for (const auto& [input, args, blockBytes] : cases) {
+      {turned, {"-r", "30"}, {1, 7, 64}, 0},
+      {reported, {"-j"}, {1, 7, 64}, 0},
+      {reported, {}, {1, 7, 64}, 0},
+      {reported, {"-s", "2", "--align", "0,0"}, {1, 7, 64}, 0},
+      // X reaches 36 at line 41.
+      {reported, {"-t", "x:0", "--within", "-100:35,-50:50"}, {1, 7, 64}, 1},
+      {layers, {"-j"}, {40000, 70000}, 0},
+      {layers, {"-s", "2", "--center", "0,0"}, {40000}, 0},
+      {layers, {"-s", "200", "--within", "0:400,0:400"}, {40000}, 0},
+      {layers, {"-s", "200", "--within", "0:400,0:400,0:13"}, {40000}, 1},  // the seventh layer
+  };
+  for (const auto& [input, args, blockBytes, status] : cases) {
     const Outcome one = runOn(input, args, 1, 0);
-    EXPECT_EQ(one.result.status, 0) << one.result.err;
+    EXPECT_EQ(one.result.status, status) << one.result.err;
     for (const int bytes : blockBytes) {
       expectSame(one, runOn(input, args, 3, bytes),
                  join(args) + "in blocks of " + std::to_string(bytes));
