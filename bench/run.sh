@@ -27,8 +27,9 @@ echo "input: $style style, $bytes bytes, $(nproc) cores"
 runs=()
 [ -n "$quick" ] && runs=(--runs 2 --warmup 0) || runs=(--warmup 1 --min-runs 5)
 # Each mode on every core the run may use, and on one thread (-J 1); the transform turned and
-# mirrored too. Synced, the copy shows
-# what the disk takes to make a file durable, as the tool does before it renames its output.
+# mirrored too, placed (--align, which measures the file first) and checked (--within).
+# Synced, the copy shows what the disk takes to make a file durable, as the tool does before it
+# renames its output.
 hyperfine "${runs[@]}" --export-csv "$work/times.csv" \
   -n cp "cp $input $work/copy.gcode" \
   -n cp+sync "dd if=$input of=$work/synced.gcode bs=1M conv=fdatasync status=none" \
@@ -42,6 +43,9 @@ hyperfine "${runs[@]}" --export-csv "$work/times.csv" \
   -n dump "$tool -i $input" \
   -n dump-J1 "$tool -J 1 -i $input" \
   -n json "$tool -j -i $input" \
+  -n json-J1 "$tool -J 1 -j -i $input" \
+  -n align "$tool -i $input -s 150 --align 0,0" \
+  -n within "$tool -i $input -s 150 -t x:1,y:-2 --within -5000:5000,-5000:5000" \
   -n preview "$tool -i $input -s 150 -t x:1,y:-2 -g $work/preview.svg" > "$work/hyperfine.txt"
 # The CSV holds command,mean,... with the mean in seconds; cp comes first.
 awk -F, -v bytes="$bytes" 'NR == 2 { cp = $2 }
