@@ -3,7 +3,8 @@
 // kept, a turn, four bytes of scale factor and a length byte for the offsets text that
 // follows); the rest is the file. Properties: the blocks' output, stats and refused line are
 // those of one transformer that reads the lines one after another, and so are their extent
-// and their JSON report.
+// and their JSON report; without a turn, the measure and the --within check of the rewritten
+// file in blocks are those of the file read in pieces and followed in order.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,8 +23,10 @@
 #include "platform/line_reader.h"
 #include "report/bounds_report.h"
 #include "report/json_report.h"
+#include "report/work_box.h"
 #include "rewrite/line_transform.h"
 #include "rewrite/offsets.h"
+#include "rewrite/placement.h"
 
 namespace {
 
@@ -42,10 +45,11 @@ class MemoryFile {
 
   bool open(pathwrangle::LineReader* reader, bool keep) const {
     std::string error;
-    if (!ok_ || !reader->open("/proc/self/fd/" + std::to_string(fd_), &error)) return false;
+    if (!ok_ || !reader->open(path(), &error)) return false;
     if (keep) reader->keepBytes();
     return true;
   }
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
  private:
   int fd_;
@@ -54,6 +58,20 @@ class MemoryFile {
 
 bool sameBounds(const pathwrangle::Bounds& a, const pathwrangle::Bounds& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The same extent; the sign of a zero aside, which the order of the moves may leave either way.
+bool sameBox(const pathwrangle::Box& a, const pathwrangle::Box& b) {
+  return a.any == b.any && a.axes == b.axes && a.min == b.min && a.max == b.max;
+}
+
+bool sameBoxes(const pathwrangle::MoveTally::Boxes& a, const pathwrangle::MoveTally::Boxes& b) {
+  if (a.tools.size() != b.tools.size()) return false;
+  for (auto i = a.tools.begin(), j = b.tools.begin(); i != a.tools.end(); ++i, ++j) {
+    if (i->first != j->first || !sameBox(i->second, j->second)) return false;
+  }
+  return sameBox(a.all, b.all) && sameBox(a.cutting, b.cutting) && sameBox(a.rapid, b.rapid) &&
+         sameBox(a.extruding, b.extruding);
 }
 
 }  // namespace
@@ -151,5 +169,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pathwrangle::JsonReport reportInBlocks;
   FUZZ_CHECK(pathwrangle::reportInBlocks(&reported, keep, 3, cut, &reportInBlocks, &error));
   FUZZ_CHECK(report.text("file") == reportInBlocks.text("file"));
+
+  // The rewritten file measured and checked, in pieces and in blocks.
+  if (turn) return 0;
+  const std::optional<pathwrangle::ResultBoxes> pieces =
+      pathwrangle::measureResult(file.path(), offsets, factors, keep, blockBytes);
+  pathwrangle::LineReader placed;
+  if (!file.open(&placed, keep)) return 0;
+  const std::optional<pathwrangle::ResultBoxes> placedInBlocks =
+      pathwrangle::measureRewrittenInBlocks(&placed, offsets, factors, keep, 3, cut);
+  FUZZ_CHECK(pieces.has_value() == placedInBlocks.has_value());
+  if (pieces) {
+    FUZZ_CHECK(sameBoxes(pieces->boxes, placedInBlocks->boxes));
+    FUZZ_CHECK(pieces->sawE == placedInBlocks->sawE && pieces->inches == placedInBlocks->inches);
+  }
+  std::string why;
+  const std::optional<pathwrangle::WithinBox> box =
+      pathwrangle::readWithin("-20:20,-20:20,-5:5", &why);
+  FUZZ_CHECK(box.has_value());
+  const std::optional<std::string> checked =
+      pathwrangle::checkResult(file.path(), offsets, factors, *box, keep, blockBytes);
+  pathwrangle::LineReader within;
+  if (!file.open(&within, keep)) return 0;
+  FUZZ_CHECK(checked ==
+             pathwrangle::checkRewrittenInBlocks(&within, offsets, factors, *box, keep, 3, cut));
   return 0;
 }
