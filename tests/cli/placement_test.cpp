@@ -186,12 +186,12 @@ TEST(Placement, RefusesAStreamWhichCannotBeReadTwice) {
 // were well.
 TEST(Placement, MeasuresKeptBytesAsTheyAreRewritten) {
   ScratchDirectory dir;
-  dir.write("job.nc", "G21 G90\nG1 X10 Y10 (caf\xE9)\rG1 X20 Y30 (\x0B)\n");
+  dir.write("job.nc", "G21 G90\nG1 X10 Y10 (caf\xE9 \x0B)\rG1 X20 Y30\n");
   for (const char* threads : {"1", "4"}) {
     const ToolResult placed =
         runIn(dir, {"-J", threads, "-q", "-k", "--align", "0,0", "-o", "placed.nc", "job.nc"});
     EXPECT_EQ(placed.status, 0) << placed.err;
-    EXPECT_EQ(dir.read("placed.nc"), "G21 G90\nG1 X0 Y0 (caf\xE9)\rG1 X10 Y20 (\x0B)\n");
+    EXPECT_EQ(dir.read("placed.nc"), "G21 G90\nG1 X0 Y0 (caf\xE9 \x0B)\rG1 X10 Y20\n");
     for (const char* output : {"out.nc", "-"}) {
       const ToolResult checked = runIn(
           dir, {"-J", threads, "-k", "-t", "x:1", "--within", "0:15,0:15", "-o", output, "job.nc"});

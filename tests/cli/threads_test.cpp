@@ -131,10 +131,12 @@ TEST(Threads, GiveTheBytesOfOneThreadWhereverTheBlocksStart) {
 // Under a turn a line that names one of X and Y needs where the other is, and the JSON
 // report's boxes need where every move starts: after a G91 run, a block's guess knows the
 // axes but at the wrong place. The report's run also shifts the origin (G92) and extrudes by
-// increments (M83) with a tool chosen long before. In the layers, Z and the tool change only
-// every 60 KB, so that a block's guess has the last layer's, and the JSON report and the
-// measure for --align and --center tally the block again from the true start until it stands
-// where the guess had it.
+// increments (M83) with a tool chosen long before. Further apart than a guess looks back:
+// the tools change every 80 KB, and drill with planes set 60 KB before; in the layers, Z and the
+// tool change every 60 KB; in the extrusion, E is set (G92 E) and made relative (M83) 70 KB before
+// the moves whose extrusion it decides. The JSON report, the measure for --align and --center and
+// the check of --within follow a block whose guess was wrong again from the true start until it
+// stands where the guess had it.
 TEST(Threads, FollowWhereTheToolReallyIs) {
   std::string turned = "G21 G90 G17 G0 X10 Y10\nG91\n";
   for (int i = 0; i < 40; ++i) turned += "G0 X1\n";
@@ -154,6 +156,47 @@ TEST(Threads, FollowWhereTheToolReallyIs) {
                 std::to_string(++e) + "\n";
     }
   }
+  // Only the moves to X 500 and X -300 name E: the first does not extrude (E falls), the
+  // second does (M83).
+  std::string extrusion = "G21 G90 M82 G92 E10\nG0 X0 Y0 Z0\n";
+  const auto stretch = [&extrusion](int count) {
+    for (int i = 0; i < count; ++i) {
+      extrusion += "G1 X" + std::to_string(i % 200) + " Y" + std::to_string(i * 7 % 150) + "\n";
+    }
+  };
+  stretch(3500);
+  extrusion += "G92 E100\n";
+  stretch(7000);
+  extrusion += "G1 X500 Y5 E50\n";
+  stretch(3000);
+  extrusion += "M83\nG92 E10\n";
+  stretch(7000);
+  extrusion += "G1 X-300 Y5 E0.5\n";
+  stretch(3000);
+  // Each tool cuts in a place of its own, the tool changed every 80 KB at one height.
+  std::string tools = "G21 G90 G0 X0 Y0 Z1\n";
+  for (int tool = 1; tool <= 6; ++tool) {
+    tools += "T" + std::to_string(tool) + " M6\n";
+    for (int i = 0; i < 6000; ++i) {
+      tools += "G1 X" + std::to_string(tool * 1000 + i % 200) + " Y" + std::to_string(i * 7 % 150) +
+               "\n";
+    }
+  }
+  // Each tool drills a place of its own, the holes named 60 KB after their cycle's planes:
+  // the second tool's holes start lower than the first's, the third's end higher. Each hole
+  // retracts to the height the cycle began at (G98), so that only the planes tell the cycles
+  // apart.
+  std::string holes = "G21 G90 G17 G0 X0 Y0 Z20\n";
+  const char* const planes[] = {"Z-4 R4", "Z-4 R1", "Z-1 R4"};
+  for (int tool = 1; tool <= 3; ++tool) {
+    holes += "T" + std::to_string(tool) + " M6\nG98 G81 X" + std::to_string(tool * 1000) + " Y0 " +
+             planes[tool - 1] + " F100\n";
+    for (int i = 0; i < 6000; ++i) {
+      holes +=
+          "X" + std::to_string(tool * 1000 + i % 200) + " Y" + std::to_string(i * 7 % 150) + "\n";
+    }
+    holes += "G80\n";
+  }
   struct Case {
     std::string input;
     std::vector<std::string> args;
@@ -171,6 +214,9 @@ TEST(Threads, FollowWhereTheToolReallyIs) {
       {layers, {"-s", "2", "--center", "0,0"}, {40000}, 0},
       {layers, {"-s", "200", "--within", "0:400,0:400"}, {40000}, 0},
       {layers, {"-s", "200", "--within", "0:400,0:400,0:13"}, {40000}, 1},  // the seventh layer
+      {extrusion, {"-j"}, {30000}, 0},
+      {tools, {"-j"}, {40000}, 0},
+      {holes, {"-j"}, {40000}, 0},
   };
   for (const auto& [input, args, blockBytes, status] : cases) {
     const Outcome one = runOn(input, args, 1, 0);
