@@ -291,12 +291,16 @@ void PreviewPaths::circle(Style* s, const Move& move, const Point& end, double s
     s->penValid = false;
     return;
   }
-  // Ink is set along longer chords, which stray up to half a pixel: fewer rows to set.
-  const auto every = static_cast<std::size_t>(
-      std::max(1.0, std::floor(std::sqrt(0.5 * pixel / std::max(strays, 1e-300)))));
+  // Ink is set along longer chords, which stray up to half a pixel: fewer rows to set. Chords
+  // that hardly stray make that many beyond any count, and beyond the chords there are: then
+  // one runs from the start to the end.
+  const double everyChords =
+      std::max(1.0, std::floor(std::sqrt(0.5 * pixel / std::max(strays, 1e-300))));
+  const std::size_t every = everyChords >= static_cast<double>(chordEnds_.size())
+                                ? chordEnds_.size()
+                                : static_cast<std::size_t>(everyChords);
   const double chordTurn = std::fabs(sweep) / static_cast<double>(chordEnds_.size());
-  const double longer =
-      arc.radius * (1.0 - std::cos(std::min(static_cast<double>(every) * chordTurn, 3.0) / 2.0));
+  const double longer = arc.radius * (1.0 - std::cos(std::min(everyChords * chordTurn, 3.0) / 2.0));
   x = move.from[0];
   y = move.from[1];
   for (std::size_t i = every - 1; i < chordEnds_.size() + every - 1; i += every) {

@@ -435,10 +435,12 @@ TEST(SvgPreview, NeverReplacesTheInputOrTheOutput) {
 }
 
 // Numbers no machine reaches, from a file's typo or a generator's fault, end in a picture and
-// a report like any other, not in a crash or a hang.
+// a report like any other, not in a crash or a hang; so does an arc of a millionth of a
+// millimetre on a circle of a metre, whose one chord strays by next to nothing.
 TEST(SvgPreview, FarAndEndlessNumbersAreLeftOut) {
   ScratchDirectory dir;
-  dir.write("part.nc", "G0 X0 Y0\nG1 X1e30 Y1\nG1 X" + std::string(60, '9') +
+  dir.write("part.nc", "G0 X0 Y0\nG2 X0.000001 Y0 R1000\nG1 X50 Y50\nG1 X1e30 Y1\nG1 X" +
+                           std::string(60, '9') +
                            " Y2\nG1 X5 Y5\nG2 X1 Y1 I1e20 J0\nT1e30 M6\n"
                            "G91 G81 X1 Y1 Z-1 R1 L1e30\nG90 G0 X1e38 Y1e38\n");
   const ToolResult result = runTool({"-j", "-g", "view.svg", "part.nc"}, inDirectory(dir));
