@@ -1,8 +1,10 @@
 #include "preview/ink_coverage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace pathwrangle {
 namespace {
@@ -33,6 +35,99 @@ std::uint64_t bitsFrom(std::int64_t a, std::int64_t b) {  // columns a..b of one
 
 }  // namespace
 
+// The cells of one window: set while other threads may look at them, so each word is read and
+// written whole, as an atomic; and replaced, never moved, when the window grows or the cells
+// double.
+struct InkGrid {
+  std::uint64_t id = 0;
+  double inverse = 0.0;                                      // cells a millimetre
+  std::int64_t left = 0, bottom = 0, width = 0, height = 0;  // in cells
+  std::int64_t wordsAcross = 0;
+  std::vector<std::uint64_t> bits;  // row by row, bit n of a word the column n of its 64
+  // A bit for each block of kBlock x kBlock cells, set when all of them are.
+  std::int64_t blocksAcross = 0, blocksDown = 0, blockWords = 0;
+  std::vector<std::uint64_t> blocks;
+
+  static constexpr std::int64_t kBlock = 8;
+
+  static std::uint64_t load(const std::uint64_t& word) {
+    return std::atomic_ref<const std::uint64_t>(word).load(std::memory_order_relaxed);
+  }
+  // Only the thread that inks sets bits: a load and a store set them.
+  static void set(std::uint64_t& word, std::uint64_t mask) {
+    std::atomic_ref<std::uint64_t>(word).store(load(word) | mask, std::memory_order_relaxed);
+  }
+
+  // The cell column or row of a coordinate, as a fraction from the window's first cell.
+  double column(double x) const { return x * inverse - static_cast<double>(left); }
+  double row(double y) const { return y * inverse - static_cast<double>(bottom); }
+
+  bool covers(double x0, double y0, double x1, double y1) const;
+  bool coversBox(double x0, double y0, double x1, double y1) const;
+  // True when the bits from column a to b of `row` of `words`, `across` words a row, are all
+  // set.
+  static bool rowSet(const std::vector<std::uint64_t>& words, std::int64_t across, std::int64_t row,
+                     std::int64_t a, std::int64_t b);
+  void setRow(std::int64_t row, std::int64_t a, std::int64_t b);
+  // True when `rowSet` holds for every row of a grid `w` x `h` that the segment from
+  // (c0, r0) to (c1, r1), in its cells, passes through, for the columns it passes.
+  template <typename RowSet>
+  static bool walk(double c0, double r0, double c1, double r1, std::int64_t w, std::int64_t h,
+                   const RowSet& rowSet);
+  bool blockFull(std::int64_t bx, std::int64_t by) const;
+  // Sets the bits of the blocks from `from` to `to` of the row of blocks `by` that are full.
+  void refreshBlocks(std::int64_t by, std::int64_t from, std::int64_t to);
+  void refreshAllBlocks();
+  // The grid of cells twice as large: a cell set where all four it is made of were.
+  std::shared_ptr<InkGrid> halved() const;
+};
+
+namespace {
+
+// A number for each grid made, the first 1: what a look's answers hold for.
+std::uint64_t newGridId() {
+  static std::atomic<std::uint64_t> made{0};
+  return made.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+InkCoverage::InkCoverage() = default;
+InkCoverage::~InkCoverage() = default;
+
+std::uint64_t InkCoverage::grid() const { return grid_ ? grid_->id : 0; }
+
+InkCoverage::Look InkCoverage::look() const {
+  Look look;
+  const std::lock_guard<std::mutex> lock(published_);
+  look.grid_ = grid_;
+  return look;
+}
+
+void InkCoverage::replace(std::shared_ptr<InkGrid> grid) {
+  grid->id = newGridId();
+  const std::lock_guard<std::mutex> lock(published_);
+  grid_ = std::move(grid);
+}
+
+bool InkCoverage::Look::covers(double x0, double y0, double x1, double y1) const {
+  return grid_ && grid_->covers(x0, y0, x1, y1);
+}
+
+bool InkCoverage::Look::coversBox(double x0, double y0, double x1, double y1) const {
+  return grid_ && grid_->coversBox(x0, y0, x1, y1);
+}
+
+std::uint64_t InkCoverage::Look::grid() const { return grid_ ? grid_->id : 0; }
+
+bool InkCoverage::covers(double x0, double y0, double x1, double y1) const {
+  return grid_ && grid_->covers(x0, y0, x1, y1);
+}
+
+bool InkCoverage::coversBox(double x0, double y0, double x1, double y1) const {
+  return grid_ && grid_->coversBox(x0, y0, x1, y1);
+}
+
 void InkCoverage::reach(double distance) {
   if (!(distance > reach_) || !std::isfinite(distance)) return;
   reach_ = distance;
@@ -46,34 +141,35 @@ void InkCoverage::reach(double distance) {
     ++doublings;
   }
   if (doublings == 0) return;
-  if (width_ == 0) {
+  if (!grid_) {
     cell_ *= static_cast<double>(1 << doublings);
     inverse_ = 1.0 / cell_;
     return;
   }
-  rebuild(left_, bottom_, left_ + width_, bottom_ + height_, doublings);
+  rebuild(grid_->left, grid_->bottom, grid_->left + grid_->width, grid_->bottom + grid_->height,
+          doublings);
 }
 
-bool InkCoverage::rowSet(const std::vector<std::uint64_t>& bits, std::int64_t across,
-                         std::int64_t row, std::int64_t a, std::int64_t b) {
-  const std::uint64_t* words = bits.data() + row * across;
+bool InkGrid::rowSet(const std::vector<std::uint64_t>& words, std::int64_t across, std::int64_t row,
+                     std::int64_t a, std::int64_t b) {
+  const std::uint64_t* at = words.data() + row * across;
   for (std::int64_t w = a >> 6; w <= b >> 6; ++w) {
     const std::uint64_t mask = bitsFrom(w == a >> 6 ? a & 63 : 0, w == b >> 6 ? b & 63 : 63);
-    if ((words[w] & mask) != mask) return false;
+    if ((load(at[w]) & mask) != mask) return false;
   }
   return true;
 }
 
-void InkCoverage::setRow(std::int64_t row, std::int64_t a, std::int64_t b) {
-  std::uint64_t* words = bits_.data() + row * wordsAcross_;
+void InkGrid::setRow(std::int64_t row, std::int64_t a, std::int64_t b) {
+  std::uint64_t* at = bits.data() + row * wordsAcross;
   for (std::int64_t w = a >> 6; w <= b >> 6; ++w) {
-    words[w] |= bitsFrom(w == a >> 6 ? a & 63 : 0, w == b >> 6 ? b & 63 : 63);
+    set(at[w], bitsFrom(w == a >> 6 ? a & 63 : 0, w == b >> 6 ? b & 63 : 63));
   }
 }
 
 template <typename RowSet>
-bool InkCoverage::walk(double c0, double r0, double c1, double r1, std::int64_t width,
-                       std::int64_t height, const RowSet& rowSet) {
+bool InkGrid::walk(double c0, double r0, double c1, double r1, std::int64_t width,
+                   std::int64_t height, const RowSet& rowSet) {
   const double low = std::min(r0, r1) - kEpsilon, high = std::max(r0, r1) + kEpsilon;
   const double w = static_cast<double>(width), h = static_cast<double>(height);
   // Written so that a NaN fails too.
@@ -105,34 +201,32 @@ bool InkCoverage::walk(double c0, double r0, double c1, double r1, std::int64_t 
   return true;
 }
 
-bool InkCoverage::covers(double x0, double y0, double x1, double y1) const {
-  if (width_ == 0) return false;
+bool InkGrid::covers(double x0, double y0, double x1, double y1) const {
   const double c0 = column(x0), c1 = column(x1), r0 = row(y0), r1 = row(y1);
   // Through blocks of 8 x 8 cells all set first: in a dense job most segments end there.
   constexpr double kEighth = 1.0 / kBlock;
-  if (walk(c0 * kEighth, r0 * kEighth, c1 * kEighth, r1 * kEighth, blocksAcross_, blocksDown_,
+  if (walk(c0 * kEighth, r0 * kEighth, c1 * kEighth, r1 * kEighth, blocksAcross, blocksDown,
            [this](std::int64_t j, std::int64_t a, std::int64_t b) {
-             return rowSet(blocks_, blockWords_, j, a, b);
+             return rowSet(blocks, blockWords, j, a, b);
            })) {
     return true;
   }
-  return walk(c0, r0, c1, r1, width_, height_,
+  return walk(c0, r0, c1, r1, width, height,
               [this](std::int64_t j, std::int64_t a, std::int64_t b) {
-                return rowSet(bits_, wordsAcross_, j, a, b);
+                return rowSet(bits, wordsAcross, j, a, b);
               });
 }
 
-bool InkCoverage::coversBox(double x0, double y0, double x1, double y1) const {
-  if (width_ == 0) return false;
+bool InkGrid::coversBox(double x0, double y0, double x1, double y1) const {
   constexpr double kEighth = 1.0 / kBlock;
   const double a = column(x0) * kEighth - kEpsilon, b = column(x1) * kEighth + kEpsilon;
   const double low = row(y0) * kEighth - kEpsilon, high = row(y1) * kEighth + kEpsilon;
-  if (!(a >= 0.0 && low >= 0.0 && b < static_cast<double>(blocksAcross_) &&
-        high < static_cast<double>(blocksDown_))) {
+  if (!(a >= 0.0 && low >= 0.0 && b < static_cast<double>(blocksAcross) &&
+        high < static_cast<double>(blocksDown))) {
     return false;
   }
   for (auto j = static_cast<std::int64_t>(low); j <= static_cast<std::int64_t>(high); ++j) {
-    if (!rowSet(blocks_, blockWords_, j, static_cast<std::int64_t>(a),
+    if (!rowSet(blocks, blockWords, j, static_cast<std::int64_t>(a),
                 static_cast<std::int64_t>(b))) {
       return false;
     }
@@ -140,21 +234,22 @@ bool InkCoverage::coversBox(double x0, double y0, double x1, double y1) const {
   return true;
 }
 
-bool InkCoverage::blockFull(std::int64_t bx, std::int64_t by) const {
+bool InkGrid::blockFull(std::int64_t bx, std::int64_t by) const {
   const std::int64_t x = bx * kBlock, y = by * kBlock;
-  if (x + kBlock > width_ || y + kBlock > height_) return false;
+  if (x + kBlock > width || y + kBlock > height) return false;
   for (std::int64_t j = y; j < y + kBlock; ++j) {
-    if ((bits_[static_cast<std::size_t>(j * wordsAcross_ + (x >> 6))] >> (x & 63) & 0xFF) != 0xFF) {
+    if ((load(bits[static_cast<std::size_t>(j * wordsAcross + (x >> 6))]) >> (x & 63) & 0xFF) !=
+        0xFF) {
       return false;
     }
   }
   return true;
 }
 
-void InkCoverage::refreshBlocks(std::int64_t by, std::int64_t from, std::int64_t to) {
-  std::uint64_t* words = blocks_.data() + by * blockWords_;
+void InkGrid::refreshBlocks(std::int64_t by, std::int64_t from, std::int64_t to) {
+  std::uint64_t* words = blocks.data() + by * blockWords;
   for (std::int64_t bx = from; bx <= to; ++bx) {
-    if (blockFull(bx, by)) words[bx >> 6] |= std::uint64_t{1} << (bx & 63);
+    if (blockFull(bx, by)) set(words[bx >> 6], std::uint64_t{1} << (bx & 63));
   }
 }
 
@@ -175,12 +270,13 @@ void InkCoverage::ink(double x0, double y0, double x1, double y1, double slack) 
     include(static_cast<std::int64_t>(ax), static_cast<std::int64_t>(ay),
             static_cast<std::int64_t>(bx), static_cast<std::int64_t>(by));
   }
-  const double c0 = column(x0), c1 = column(x1), r0 = row(y0), r1 = row(y1);
+  InkGrid& g = *grid_;
+  const double c0 = g.column(x0), c1 = g.column(x1), r0 = g.row(y0), r1 = g.row(y1);
   const double dx = c1 - c0, dy = r1 - r0, lengthSquared = dx * dx + dy * dy;
   const double length = std::sqrt(lengthSquared);
   constexpr double kNone = std::numeric_limits<double>::infinity();
   const auto first = std::max<std::int64_t>(0, floorOf(std::min(r0, r1) - r - 0.5) + 1);
-  const auto last = std::min<std::int64_t>(height_ - 1, floorOf(std::max(r0, r1) + r - 0.5));
+  const auto last = std::min<std::int64_t>(g.height - 1, floorOf(std::max(r0, r1) + r - 0.5));
   // The band within r of the segment's line, and between the perpendiculars at its ends, as
   // intervals of a row that move along with it.
   const bool slanted = dy != 0.0, across = dx != 0.0;
@@ -188,6 +284,7 @@ void InkCoverage::ink(double x0, double y0, double x1, double y1, double slack) 
   const double lineHalf = slanted ? r * length / std::fabs(dy) : 0.0;
   const double endSlope = across ? dy / dx : 0.0;
   const double endLength = across ? lengthSquared / dx : 0.0;
+  constexpr std::int64_t kBlock = InkGrid::kBlock;
   std::int64_t blockRow = -1, blockFrom = 0, blockTo = 0;
   for (std::int64_t j = first; j <= last; ++j) {
     // The centres of the row within r of the segment: the row's line through the capsule
@@ -226,12 +323,12 @@ void InkCoverage::ink(double x0, double y0, double x1, double y1, double slack) 
     }
     if (!(lo <= hi)) continue;
     const auto a = std::max<std::int64_t>(0, -floorOf(0.5 - lo));  // the ceiling of lo - 0.5
-    const auto b = std::min<std::int64_t>(width_ - 1, floorOf(hi - 0.5));
+    const auto b = std::min<std::int64_t>(g.width - 1, floorOf(hi - 0.5));
     if (a > b) continue;
-    setRow(j, a, b);
+    g.setRow(j, a, b);
     // The blocks of a row of blocks are looked at again once its last row is set.
     if (j / kBlock != blockRow) {
-      if (blockRow >= 0) refreshBlocks(blockRow, blockFrom / kBlock, blockTo / kBlock);
+      if (blockRow >= 0) g.refreshBlocks(blockRow, blockFrom / kBlock, blockTo / kBlock);
       blockRow = j / kBlock;
       blockFrom = a;
       blockTo = b;
@@ -240,11 +337,14 @@ void InkCoverage::ink(double x0, double y0, double x1, double y1, double slack) 
       blockTo = std::max(blockTo, b);
     }
   }
-  if (blockRow >= 0) refreshBlocks(blockRow, blockFrom / kBlock, blockTo / kBlock);
+  if (blockRow >= 0) g.refreshBlocks(blockRow, blockFrom / kBlock, blockTo / kBlock);
 }
 
 void InkCoverage::include(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
   for (;;) {
+    const bool any = grid_ != nullptr;
+    const std::int64_t left_ = any ? grid_->left : 0, bottom_ = any ? grid_->bottom : 0;
+    const std::int64_t width_ = any ? grid_->width : 0, height_ = any ? grid_->height : 0;
     if (width_ > 0 && ax >= left_ && bx < left_ + width_ && ay >= bottom_ &&
         by < bottom_ + height_) {
       return;
@@ -279,6 +379,8 @@ void InkCoverage::include(std::int64_t ax, std::int64_t ay, std::int64_t bx, std
   }
 }
 
+namespace {
+
 // The bits 0, 2, 4... of `x` as bits 0 to 31.
 std::uint64_t evenBits(std::uint64_t x) {
   x &= 0x5555555555555555u;
@@ -289,90 +391,95 @@ std::uint64_t evenBits(std::uint64_t x) {
   return (x | x >> 16) & 0x00000000ffffffffu;
 }
 
-void InkCoverage::halve() {
-  const std::int64_t newLeft = left_ >> 1, newBottom = bottom_ >> 1;
-  const std::int64_t newWidth = ((left_ + width_ - 1) >> 1) - newLeft + 1;
-  const std::int64_t newHeight = ((bottom_ + height_ - 1) >> 1) - newBottom + 1;
-  const std::int64_t across = (newWidth + 63) / 64;
-  std::vector<std::uint64_t> moved(static_cast<std::size_t>(across * newHeight), 0);
-  // A row of both old rows' bits, from an even column on: bit k the column 2 newLeft + k.
-  const int shift = static_cast<int>(left_ & 1);
-  std::vector<std::uint64_t> both(static_cast<std::size_t>(2 * across + 1), 0);
-  for (std::int64_t j = 0; j < newHeight; ++j) {
-    const std::int64_t first = 2 * (newBottom + j) - bottom_;
-    if (first < 0 || first + 1 >= height_) continue;  // half outside: not all set
+}  // namespace
+
+std::shared_ptr<InkGrid> InkGrid::halved() const {
+  auto made = std::make_shared<InkGrid>();
+  InkGrid& h = *made;
+  h.inverse = inverse / 2.0;
+  h.left = left >> 1;
+  h.bottom = bottom >> 1;
+  h.width = ((left + width - 1) >> 1) - h.left + 1;
+  h.height = ((bottom + height - 1) >> 1) - h.bottom + 1;
+  h.wordsAcross = (h.width + 63) / 64;
+  h.bits.assign(static_cast<std::size_t>(h.wordsAcross * h.height), 0);
+  // A row of both old rows' bits, from an even column on: bit k the column 2 h.left + k.
+  const int shift = static_cast<int>(left & 1);
+  std::vector<std::uint64_t> both(static_cast<std::size_t>(2 * h.wordsAcross + 1), 0);
+  for (std::int64_t j = 0; j < h.height; ++j) {
+    const std::int64_t first = 2 * (h.bottom + j) - bottom;
+    if (first < 0 || first + 1 >= height) continue;  // half outside: not all set
     std::fill(both.begin(), both.end(), 0);
-    const std::uint64_t* a = bits_.data() + first * wordsAcross_;
-    const std::uint64_t* b = a + wordsAcross_;
-    for (std::int64_t w = 0; w < wordsAcross_; ++w) {
-      const std::uint64_t word = a[w] & b[w];
+    const std::uint64_t* a = bits.data() + first * wordsAcross;
+    const std::uint64_t* b = a + wordsAcross;
+    for (std::int64_t w = 0; w < wordsAcross; ++w) {
+      const std::uint64_t word = load(a[w]) & load(b[w]);
       both[static_cast<std::size_t>(w)] |= word << shift;
       if (shift != 0) both[static_cast<std::size_t>(w + 1)] |= word >> 63;
     }
-    std::uint64_t* to = moved.data() + j * across;
-    for (std::int64_t w = 0; w < across; ++w) {
+    std::uint64_t* to = h.bits.data() + j * h.wordsAcross;
+    for (std::int64_t w = 0; w < h.wordsAcross; ++w) {
       const std::uint64_t low = both[static_cast<std::size_t>(2 * w)];
       const std::uint64_t high = both[static_cast<std::size_t>(2 * w + 1)];
       to[w] = evenBits(low & low >> 1) | evenBits(high & high >> 1) << 32;
     }
   }
-  bits_ = std::move(moved);
-  cell_ *= 2.0;
-  inverse_ = 1.0 / cell_;
-  left_ = newLeft;
-  bottom_ = newBottom;
-  width_ = newWidth;
-  height_ = newHeight;
-  wordsAcross_ = across;
-  refreshAllBlocks();
+  h.refreshAllBlocks();
+  return made;
 }
 
-void InkCoverage::refreshAllBlocks() {
-  blocksAcross_ = (width_ + kBlock - 1) / kBlock;
-  blocksDown_ = (height_ + kBlock - 1) / kBlock;
-  blockWords_ = (blocksAcross_ + 63) / 64;
-  blocks_.assign(static_cast<std::size_t>(blockWords_ * blocksDown_), 0);
-  for (std::int64_t by = 0; by < blocksDown_; ++by) refreshBlocks(by, 0, blocksAcross_ - 1);
+void InkGrid::refreshAllBlocks() {
+  blocksAcross = (width + kBlock - 1) / kBlock;
+  blocksDown = (height + kBlock - 1) / kBlock;
+  blockWords = (blocksAcross + 63) / 64;
+  blocks.assign(static_cast<std::size_t>(blockWords * blocksDown), 0);
+  for (std::int64_t by = 0; by < blocksDown; ++by) refreshBlocks(by, 0, blocksAcross - 1);
 }
 
 void InkCoverage::rebuild(std::int64_t left, std::int64_t bottom, std::int64_t right,
                           std::int64_t top, int doublings) {
+  std::shared_ptr<InkGrid> from = grid_;
   for (int i = 0; i < doublings; ++i) {
-    halve();
+    from = from->halved();
+    cell_ *= 2.0;
+    inverse_ = 1.0 / cell_;
+    from->inverse = inverse_;
     left >>= 1;
     bottom >>= 1;
     right = ((right - 1) >> 1) + 1;
     top = ((top - 1) >> 1) + 1;
   }
-  if (doublings > 0 && left >= left_ && bottom >= bottom_ && right <= left_ + width_ &&
-      top <= bottom_ + height_) {
-    return;  // the window as it was, halved
+  if (doublings > 0 && left >= from->left && bottom >= from->bottom &&
+      right <= from->left + from->width && top <= from->bottom + from->height) {
+    replace(std::move(from));  // the window as it was, halved
+    return;
   }
-  const std::int64_t newLeft = left, newBottom = bottom;
-  const std::int64_t newWidth = right - left;
-  const std::int64_t newHeight = top - bottom;
-  const std::int64_t across = (newWidth + 63) / 64;
-  std::vector<std::uint64_t> moved(static_cast<std::size_t>(across * newHeight), 0);
-  if (width_ > 0) {
+  auto made = std::make_shared<InkGrid>();
+  InkGrid& g = *made;
+  g.inverse = inverse_;
+  g.left = left;
+  g.bottom = bottom;
+  g.width = right - left;
+  g.height = top - bottom;
+  g.wordsAcross = (g.width + 63) / 64;
+  g.bits.assign(static_cast<std::size_t>(g.wordsAcross * g.height), 0);
+  if (from) {
     // The same cells in a larger window: each old row goes in shifted, a word at a time.
-    const std::int64_t shift = left_ - newLeft;  // the window only grows
+    const std::int64_t shift = from->left - g.left;  // the window only grows
     const int bit = static_cast<int>(shift & 63);
-    for (std::int64_t j = 0; j < height_; ++j) {
-      const std::uint64_t* from = bits_.data() + j * wordsAcross_;
-      std::uint64_t* to = moved.data() + (j + bottom_ - newBottom) * across + (shift >> 6);
-      for (std::int64_t w = 0; w < wordsAcross_; ++w) {
-        to[w] |= from[w] << bit;
-        if (bit != 0 && (shift >> 6) + w + 1 < across) to[w + 1] |= from[w] >> (64 - bit);
+    for (std::int64_t j = 0; j < from->height; ++j) {
+      const std::uint64_t* old = from->bits.data() + j * from->wordsAcross;
+      std::uint64_t* to =
+          g.bits.data() + (j + from->bottom - g.bottom) * g.wordsAcross + (shift >> 6);
+      for (std::int64_t w = 0; w < from->wordsAcross; ++w) {
+        const std::uint64_t word = InkGrid::load(old[w]);
+        to[w] |= word << bit;
+        if (bit != 0 && (shift >> 6) + w + 1 < g.wordsAcross) to[w + 1] |= word >> (64 - bit);
       }
     }
   }
-  bits_ = std::move(moved);
-  left_ = newLeft;
-  bottom_ = newBottom;
-  width_ = newWidth;
-  height_ = newHeight;
-  wordsAcross_ = across;
-  refreshAllBlocks();
+  g.refreshAllBlocks();
+  replace(std::move(made));
 }
 
 }  // namespace pathwrangle

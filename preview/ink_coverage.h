@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pathwrangle {
+
+struct InkGrid;
 
 /// Where one style of a picture has ink near enough to stand for more: a grid of cells, each
 /// set only once the whole of it lies within a set distance of a segment drawn, so that a
@@ -12,6 +16,27 @@ namespace pathwrangle {
 /// job: they double then, a large cell set only where its four small ones were.
 class InkCoverage {
  public:
+  /// The cells as they stand, for a thread other than the one that inks them: its answers
+  /// are those of covers() and coversBox() at some moment since look() was called. Cells are
+  /// only ever set while the grid that holds them stays, so a segment a look covers is
+  /// covered for as long as grid() is the look's.
+  class Look {
+   public:
+    bool covers(double x0, double y0, double x1, double y1) const;
+    bool coversBox(double x0, double y0, double x1, double y1) const;
+    /// The grid looked at; 0 for none.
+    std::uint64_t grid() const;
+
+   private:
+    friend class InkCoverage;
+    std::shared_ptr<const InkGrid> grid_;
+  };
+
+  InkCoverage();
+  ~InkCoverage();
+  InkCoverage(const InkCoverage&) = delete;
+  InkCoverage& operator=(const InkCoverage&) = delete;
+
   /// Sets the distance (millimetres) that ink reaches from now on; it never shrinks.
   void reach(double distance);
 
@@ -26,45 +51,28 @@ class InkCoverage {
   /// (x0, y0) to (x1, y1).
   void ink(double x0, double y0, double x1, double y1, double slack);
 
+  /// The grid the cells are in now: a number no other grid had, which changes whenever the
+  /// cells are moved or made larger.
+  std::uint64_t grid() const;
+  /// The cells as they stand, from any thread.
+  Look look() const;
+
  private:
-  // The cell column or row of a coordinate, as a fraction from the window's first cell.
-  double column(double x) const { return x * inverse_ - static_cast<double>(left_); }
-  double row(double y) const { return y * inverse_ - static_cast<double>(bottom_); }
   // Grows the window to hold the cells from (ax, ay) to (bx, by), absolute cell numbers.
   void include(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by);
   // Doubles the cells `doublings` times, and then moves the set cells into the window
   // [left, right) x [bottom, top) of the cells as they were, halved as often: a window that
-  // only grows.
+  // only grows. The cells go to a new grid.
   void rebuild(std::int64_t left, std::int64_t bottom, std::int64_t right, std::int64_t top,
                int doublings);
-  // True when the bits from column a to b of `row` of `bits`, `across` words a row, are all
-  // set.
-  static bool rowSet(const std::vector<std::uint64_t>& bits, std::int64_t across, std::int64_t row,
-                     std::int64_t a, std::int64_t b);
-  void setRow(std::int64_t row, std::int64_t a, std::int64_t b);
-  // True when `rowSet` holds for every row of a grid `width` x `height` that the segment from
-  // (c0, r0) to (c1, r1), in its cells, passes through, for the columns it passes.
-  template <typename RowSet>
-  static bool walk(double c0, double r0, double c1, double r1, std::int64_t width,
-                   std::int64_t height, const RowSet& rowSet);
-  // Doubles the cells: a cell set where all four it is made of were.
-  void halve();
-  void refreshAllBlocks();
-  bool blockFull(std::int64_t bx, std::int64_t by) const;
-  // Sets the bits of the blocks from `from` to `to` of the row of blocks `by` that are full.
-  void refreshBlocks(std::int64_t by, std::int64_t from, std::int64_t to);
-
-  static constexpr std::int64_t kBlock = 8;
+  // Makes `grid` the one the cells are in, for looks too.
+  void replace(std::shared_ptr<InkGrid> grid);
 
   double reach_ = 0.0;
   double cell_ = 0.0;  // millimetres; 0 before the first reach
   double inverse_ = 0.0;
-  std::int64_t left_ = 0, bottom_ = 0, width_ = 0, height_ = 0;  // in cells
-  std::int64_t wordsAcross_ = 0;
-  std::vector<std::uint64_t> bits_;  // row by row, bit n of a word the column n of its 64
-  // A bit for each block of kBlock x kBlock cells, set when all of them are.
-  std::int64_t blocksAcross_ = 0, blocksDown_ = 0, blockWords_ = 0;
-  std::vector<std::uint64_t> blocks_;
+  std::shared_ptr<InkGrid> grid_;  // none before the first ink
+  mutable std::mutex published_;   // guards looks at grid_ against its replacement
 };
 
 }  // namespace pathwrangle
