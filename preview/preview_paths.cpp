@@ -74,37 +74,56 @@ PreviewPaths::PreviewPaths(Layer layer, std::size_t budget)
 
 PreviewPaths::~PreviewPaths() = default;
 
-void PreviewPaths::draw(const Move& move, bool printing, bool inches) {
-  printing_ = printing_ || printing;
+int PreviewPaths::styleOf(Layer layer, const Move& move, bool printing, bool leaving) {
   // Everything but travel is drawn solid, probes included.
   const bool travel = move.kind == Move::Kind::kRapid || (printing && !move.extruding);
-  ArcExtremes extremes;
-  if (drawableArc(move)) extremes = arcExtremes(move);
-  const bool leaving = area_ && area_->leaves(move, extremes, inches);
+  if (travel) return leaving ? kLeavingTravel : kTravel;
+  if (layer == Layer::kUnderneath) return kFirstCut;
+  return leaving ? kLeavingCut : kFirstCut + (move.tool % kColours + kColours) % kColours;
+}
+
+void PreviewPaths::draw(const Move& move, bool printing, bool inches, const Hint* hint) {
+  printing_ = printing_ || printing;
+  if (printing_ && !printingSeen_.load(std::memory_order_relaxed)) {
+    printingSeen_.store(true, std::memory_order_relaxed);
+  }
+  ArcExtremes found;
+  const ArcExtremes* extremes = nullptr;
+  if (hint == nullptr && drawableArc(move)) {
+    found = arcExtremes(move);
+    extremes = &found;
+  }
+  bool leaving = false;
+  if (area_) leaving = hint != nullptr ? hint->leaving : area_->leaves(move, found, inches);
   left_ = left_ || leaving;
-  if (travel) {
-    if (leaving) {
-      add(kLeavingTravel, move, extremes);
-      return;
-    }
-    add(kTravel, move, extremes);
-    return;
-  }
-  if (layer_ == Layer::kUnderneath) {
-    add(kFirstCut, move, extremes);
-    return;
-  }
-  if ((move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3 && drawable(move.from) &&
+  const int style = styleOf(layer_, move, printing, leaving);
+  if (style >= kFirstCut && style != kLeavingTravel && layer_ == Layer::kShown &&
+      (move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3 && drawable(move.from) &&
       drawable(move.to)) {
     // The start is mostly the end of the cut before, in the box already; an arc's extremes
     // end with its end.
     if (move.from != lastCut_ || !cutting_.any) cutting_.add(move.from, 3);
-    if (extremes.count == 0) cutting_.add(move.to, 3);
-    for (const Point& p : extremes) cutting_.add(p, 3);
+    if (extremes != nullptr && extremes->count > 0) {
+      for (const Point& p : *extremes) cutting_.add(p, 3);
+    } else if (extremes == nullptr && hint != nullptr && hint->extremes) {
+      cutting_.add(hint->low, 3);
+      cutting_.add(hint->high, 3);
+    } else {
+      cutting_.add(move.to, 3);
+    }
     lastCut_ = move.to;
   }
-  add(leaving ? kLeavingCut : kFirstCut + (move.tool % kColours + kColours) % kColours, move,
-      extremes);
+  add(style, move, extremes, hint);
+}
+
+PreviewPaths::Look PreviewPaths::look() const {
+  Look look;
+  look.layer_ = layer_;
+  look.pixel_ = drawnPixel_.load(std::memory_order_relaxed);
+  look.printing_ = printingSeen_.load(std::memory_order_relaxed);
+  look.area_ = &area_;
+  for (std::size_t i = 0; i < styleCount_; ++i) look.ink_[i] = styles_[i].coverage.look();
+  return look;
 }
 
 void PreviewPaths::unevaluated() {
@@ -149,7 +168,7 @@ double PreviewPaths::pixel() {
   return pixel_;
 }
 
-void PreviewPaths::add(int style, const Move& move, const ArcExtremes& extremes) {
+void PreviewPaths::add(int style, const Move& move, const ArcExtremes* extremes, const Hint* hint) {
   Style& s = styles_[static_cast<std::size_t>(style)];
   if (s.tool < 0 && style != kTravel) s.tool = move.tool;
   if ((move.toAxes & 3) != 3) return;
@@ -161,90 +180,112 @@ void PreviewPaths::add(int style, const Move& move, const ArcExtremes& extremes)
   if (move.from != lastTo_ || !extent_.any) extent_.add(move.from, 3);
   extent_.add(move.to, 3);
   lastTo_ = move.to;
+  // A hint holds while the style's ink is in the grid it looked at.
+  const auto holds = [&] {
+    return hint != nullptr && hint->grid != 0 && hint->grid == s.coverage.grid();
+  };
   if (!drawableArc(move)) {
     const double drawn = pixel() * loosening_;
+    publish(drawn);
     s.coverage.reach(reach(style) * drawn);
-    segment(&s, move.from[0], move.from[1], move.to[0], move.to[1], drawn);
+    segment(&s, move.from[0], move.from[1], move.to[0], move.to[1], drawn,
+            holds() && hint->covered);
     return;
   }
-  for (const Point& p : extremes) extent_.add(p, 3);
+  if (extremes != nullptr) {
+    for (const Point& p : *extremes) extent_.add(p, 3);
+  } else if (hint != nullptr && hint->extremes) {
+    extent_.add(hint->low, 3);
+    extent_.add(hint->high, 3);
+  }
   const double drawn = pixel() * loosening_;
+  publish(drawn);
   s.coverage.reach(reach(style) * drawn);
-  arc(&s, move, extremes, drawn);
+  // The answers found at another pixel are of other chords.
+  arc(&s, move, extremes, holds() && hint->pixel == drawn ? hint : nullptr, drawn);
 }
 
-void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes& extremes, double pixel) {
+void PreviewPaths::publish(double drawn) {
+  if (drawn != drawnPixel_.load(std::memory_order_relaxed)) {
+    drawnPixel_.store(drawn, std::memory_order_relaxed);
+  }
+}
+
+namespace {
+
+// Where a G17 arc's circle ends: in the direction of the move's end, at the radius, where
+// the end lies off the circle by more than `stray`; else at the end.
+Point circleEnd(const Move& move, double stray) {
   const ArcPath& arc = move.arc;
-  const bool flat = arc.axes[0] == 0 && arc.radius >= pixel;
-  const double stray = kChord * pixel;
-  // The circle goes as far as the end's direction; an end off it, further than the chords
-  // stray, is reached by a straight line from there, as the arc's extremes have it.
   Point end = move.to;
-  {
-    const double endA = move.to[arc.axes[0]] - arc.centreA;
-    const double endB = move.to[arc.axes[1]] - arc.centreB;
-    const double endRadius = std::sqrt(endA * endA + endB * endB);
-    if (endRadius > 0.0 && std::fabs(endRadius - arc.radius) > stray) {
-      end[arc.axes[0]] = arc.centreA + endA * arc.radius / endRadius;
-      end[arc.axes[1]] = arc.centreB + endB * arc.radius / endRadius;
-    }
+  const double endA = move.to[arc.axes[0]] - arc.centreA;
+  const double endB = move.to[arc.axes[1]] - arc.centreB;
+  const double endRadius = std::sqrt(endA * endA + endB * endB);
+  if (endRadius > 0.0 && std::fabs(endRadius - arc.radius) > stray) {
+    end[arc.axes[0]] = arc.centreA + endA * arc.radius / endRadius;
+    end[arc.axes[1]] = arc.centreB + endB * arc.radius / endRadius;
   }
-  const bool offCircle = end != move.to;
-  if (flat) {
-    // Between its quadrant points a circle goes one way in X and in Y, so it lies in the box
-    // of each piece's ends: all of them within reach of ink is the quick answer in a dense job.
-    // The quadrant points come in the plane's order: along the arc, they are as far from its
-    // start as their quarter turns are.
-    std::array<std::pair<double, int>, 4> along{};
-    const int quadrants = extremes.count - 1;
-    for (int i = 0; i < quadrants; ++i) {
-      const Point& p = extremes.points[static_cast<std::size_t>(i)];
-      const double turns = p[0] > arc.centreA + arc.radius / 2   ? 0.0
-                           : p[1] > arc.centreB + arc.radius / 2 ? 1.0
-                           : p[0] < arc.centreA - arc.radius / 2 ? 2.0
-                                                                 : 3.0;
-      const double gone = arc.sweep > 0.0 ? turns - arc.start : arc.start - turns;
-      along[static_cast<std::size_t>(i)] = {gone < 0.0 ? gone + 4.0 : gone, i};
-    }
-    std::sort(along.begin(), along.begin() + quadrants);
-    bool boxed = true;
-    double x = move.from[0], y = move.from[1];
-    for (int i = 0; i <= quadrants && boxed; ++i) {  // the quadrant points, then the end
-      const Point* p =
-          i < quadrants
-              ? &extremes
-                     .points[static_cast<std::size_t>(along[static_cast<std::size_t>(i)].second)]
-              : &end;
-      const double px = (*p)[0], py = (*p)[1];
-      boxed =
-          s->coverage.coversBox(std::min(x, px), std::min(y, py), std::max(x, px), std::max(y, py));
-      x = px;
-      y = py;
-    }
-    if (boxed) {
-      s->penValid = false;
-      if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
-      return;
-    }
+  return end;
+}
+
+// True when the boxes of a G17 arc's pieces, between its quadrant points and `end`, all lie
+// within the ink of `ink`. Between its quadrant points a circle goes one way in X and in Y, so
+// it lies in the box of each piece's ends.
+template <typename Ink>
+bool piecesBoxed(const Ink& ink, const Move& move, const ArcExtremes& extremes, const Point& end) {
+  const ArcPath& arc = move.arc;
+  // The quadrant points come in the plane's order: along the arc, they are as far from its
+  // start as their quarter turns are.
+  std::array<std::pair<double, int>, 4> along{};
+  const int quadrants = extremes.count - 1;
+  for (int i = 0; i < quadrants; ++i) {
+    const Point& p = extremes.points[static_cast<std::size_t>(i)];
+    const double turns = p[0] > arc.centreA + arc.radius / 2   ? 0.0
+                         : p[1] > arc.centreB + arc.radius / 2 ? 1.0
+                         : p[0] < arc.centreA - arc.radius / 2 ? 2.0
+                                                               : 3.0;
+    const double gone = arc.sweep > 0.0 ? turns - arc.start : arc.start - turns;
+    along[static_cast<std::size_t>(i)] = {gone < 0.0 ? gone + 4.0 : gone, i};
   }
-  // The arc's points one chord apart, by turning the radius a fixed angle at a time: chords
-  // that stray from the circle by kChord of a pixel at most.
-  const double sweep = arc.sweepRadians();
+  std::sort(along.begin(), along.begin() + quadrants);
+  double x = move.from[0], y = move.from[1];
+  for (int i = 0; i <= quadrants; ++i) {  // the quadrant points, then the end
+    const Point* p =
+        i < quadrants
+            ? &extremes.points[static_cast<std::size_t>(along[static_cast<std::size_t>(i)].second)]
+            : &end;
+    const double px = (*p)[0], py = (*p)[1];
+    if (!ink.coversBox(std::min(x, px), std::min(y, py), std::max(x, px), std::max(y, py))) {
+      return false;
+    }
+    x = px;
+    y = py;
+  }
+  return true;
+}
+
+// The arc's points one chord apart into `*ends`, X and Y, by turning the radius a fixed angle
+// at a time: chords that stray from the circle by `stray` at most, the last one ending at
+// `end`. Sets `*sweep` to the angle swept, and returns how far the chords stray: only an arc far
+// beyond the view strays further.
+double chordsOf(const Move& move, const Point& end, double stray,
+                std::vector<std::array<double, 2>>* ends, double* sweep) {
+  const ArcPath& arc = move.arc;
+  *sweep = arc.sweepRadians();
   const double most = arc.radius > stray ? 2.0 * std::acos(1.0 - stray / arc.radius) : 4.0;
   constexpr double kMostChords = 65536.0;
   const int chords =
-      static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / most), 1.0, kMostChords));
-  // Only an arc far beyond the view has more: its chords stray further.
-  const double strays = arc.radius * (1.0 - std::cos(std::fabs(sweep) / chords / 2.0));
-  const double step = sweep / chords;
+      static_cast<int>(std::clamp(std::ceil(std::fabs(*sweep) / most), 1.0, kMostChords));
+  const double strays = arc.radius * (1.0 - std::cos(std::fabs(*sweep) / chords / 2.0));
+  const double step = *sweep / chords;
   const double turnCos = std::cos(step), turnSin = std::sin(step);
   // The radius to the start, as the plane's axes have it.
   double ra = move.from[arc.axes[0]] - arc.centreA;
   double rb = move.from[arc.axes[1]] - arc.centreB;
-  chordEnds_.clear();
+  ends->clear();
   for (int i = 1; i <= chords; ++i) {
     if (i == chords) {
-      chordEnds_.push_back({end[0], end[1]});
+      ends->push_back({end[0], end[1]});
       break;
     }
     const double a = ra * turnCos - rb * turnSin;
@@ -256,8 +297,91 @@ void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes& extremes, 
     // A helix climbs along the normal, which is X or Y outside the XY plane.
     const int n = arc.axes[2];
     p[n] = move.from[n] + (move.to[n] - move.from[n]) * i / chords;
-    chordEnds_.push_back({p[0], p[1]});
+    ends->push_back({p[0], p[1]});
   }
+  return strays;
+}
+
+// True when the chords from the move's start through `ends` all lie within the ink of `ink`.
+template <typename Ink>
+bool chordsCovered(const Ink& ink, const Move& move,
+                   const std::vector<std::array<double, 2>>& ends) {
+  double x = move.from[0], y = move.from[1];
+  for (const auto& [px, py] : ends) {
+    if (!ink.covers(x, y, px, py)) return false;
+    x = px;
+    y = py;
+  }
+  return true;
+}
+
+}  // namespace
+
+PreviewPaths::Hint PreviewPaths::Look::hint(const Move& move, bool printing, bool inches) const {
+  Hint hint;
+  if ((move.toAxes & 3) != 3 || (move.fromAxes & 3) != 3 || !drawable(move.from) ||
+      !drawable(move.to)) {
+    return hint;
+  }
+  ArcExtremes extremes;
+  const bool arc = drawableArc(move);
+  if (arc) {
+    extremes = arcExtremes(move);
+    Box box;
+    for (const Point& p : extremes) box.add(p, 3);
+    hint.extremes = extremes.count > 0;
+    hint.low = box.min;
+    hint.high = box.max;
+  }
+  if (*area_) hint.leaving = (*area_)->leaves(move, extremes, inches);
+  const InkCoverage::Look& ink =
+      ink_[static_cast<std::size_t>(styleOf(layer_, move, printing, hint.leaving))];
+  hint.grid = ink.grid();
+  if (hint.grid == 0) return hint;
+  if (!arc) {
+    hint.covered = ink.covers(move.from[0], move.from[1], move.to[0], move.to[1]);
+    return hint;
+  }
+  hint.pixel = pixel_;
+  if (!(move.arc.axes[0] == 0 && move.arc.radius >= pixel_)) return hint;  // drawn in chords
+  const double stray = kChord * pixel_;
+  const Point end = circleEnd(move, stray);
+  hint.covered = piecesBoxed(ink, move, extremes, end);
+  if (hint.covered) return hint;
+  double sweep = 0.0;
+  const double strays = chordsOf(move, end, stray, &chordEnds_, &sweep);
+  hint.chordsCovered = strays <= stray && chordsCovered(ink, move, chordEnds_);
+  return hint;
+}
+
+void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes* extremes, const Hint* hint,
+                       double pixel) {
+  const ArcPath& arc = move.arc;
+  const bool flat = arc.axes[0] == 0 && arc.radius >= pixel;
+  const double stray = kChord * pixel;
+  // The circle goes as far as the end's direction; an end off it, further than the chords
+  // stray, is reached by a straight line from there, as the arc's extremes have it.
+  const Point end = circleEnd(move, stray);
+  const bool offCircle = end != move.to;
+  if (flat) {
+    // All the pieces within reach of ink is the quick answer in a dense job.
+    bool covered = hint != nullptr && (hint->covered || hint->chordsCovered);
+    if (!covered) {
+      ArcExtremes found;
+      if (extremes == nullptr) {
+        found = arcExtremes(move);
+        extremes = &found;
+      }
+      covered = piecesBoxed(s->coverage, move, *extremes, end);
+    }
+    if (covered) {
+      s->penValid = false;
+      if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
+      return;
+    }
+  }
+  double sweep = 0.0;
+  const double strays = chordsOf(move, end, stray, &chordEnds_, &sweep);
   if (!flat) {
     // Another plane seen from above, or an arc smaller than a pixel: its XY shape in chords.
     double x = move.from[0], y = move.from[1];
@@ -272,7 +396,6 @@ void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes& extremes, 
   circle(s, move, end, sweep, strays, pixel);
   if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
 }
-
 void PreviewPaths::circle(Style* s, const Move& move, const Point& end, double sweep, double strays,
                           double pixel) {
   const ArcPath& arc = move.arc;
@@ -395,13 +518,14 @@ void PreviewPaths::grew(std::size_t bytes) {
   }
 }
 
-void PreviewPaths::segment(Style* s, double x0, double y0, double x1, double y1, double pixel) {
+void PreviewPaths::segment(Style* s, double x0, double y0, double x1, double y1, double pixel,
+                           bool covered) {
   const double merge = kMerge * pixel * kMerge * pixel;
   const bool joined = s->penValid && squared(s->penX - x0, s->penY - y0) <= merge;
   // A segment whose ends both lie within half a pixel of the last point drawn lies there
   // whole: it is merged into that point.
   if (joined && squared(s->penX - x1, s->penY - y1) <= merge) return;
-  if (s->coverage.covers(x0, y0, x1, y1)) {
+  if (covered || s->coverage.covers(x0, y0, x1, y1)) {
     s->penValid = false;
     return;
   }

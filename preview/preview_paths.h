@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,10 +48,47 @@ class alignas(64) PreviewPaths {
   PreviewPaths(const PreviewPaths&) = delete;
   PreviewPaths& operator=(const PreviewPaths&) = delete;
 
+  /// What another thread found of a move before it is drawn, against the picture as it stood
+  /// then (see Look): draw() takes the answers that still hold, and finds the others itself,
+  /// so that the picture is the same with or without them.
+  struct Hint {
+    std::uint64_t grid = 0;      ///< the ink grid of the move's style looked at; 0 for none
+    double pixel = 0.0;          ///< the pixel drawn to that an arc's answers were found at
+    bool covered = false;        ///< the line, or the boxes of the arc's pieces, lie within ink
+    bool chordsCovered = false;  ///< the arc's chords lie within ink, and stray little enough
+    bool leaving = false;        ///< the move leaves the machine's area
+    bool extremes = false;       ///< an arc with extremes, whose box is low to high
+    Point low{};
+    Point high{};
+  };
+
+  /// The picture as it stood, for threads other than the one that draws it.
+  class Look {
+   public:
+    /// What drawing `move` will find, with `printing` as draw() takes it, answered as far as
+    /// the ink looked at tells.
+    Hint hint(const Move& move, bool printing, bool inches) const;
+    /// True when the file had had E words.
+    bool printing() const { return printing_; }
+
+   private:
+    friend class PreviewPaths;
+    Layer layer_ = Layer::kShown;
+    double pixel_ = 0.0;
+    bool printing_ = false;
+    const std::optional<MachineArea>* area_ = nullptr;
+    std::array<InkCoverage::Look, kMaxStyles> ink_;
+    mutable std::vector<std::array<double, 2>> chordEnds_;
+  };
+  /// The picture as it stands, from any thread; its area is that of the picture, which must
+  /// outlive it.
+  Look look() const;
+
   /// Draws `move`; `printing` tells whether the file has had E words so far, which makes its
   /// moves that do not extrude travel; `inches`, whether its line is in inches, which the
-  /// limits of the machine's area without a unit are in.
-  void draw(const Move& move, bool printing, bool inches = false);
+  /// limits of the machine's area without a unit are in. `hint`, if given, is what a look
+  /// found of the move.
+  void draw(const Move& move, bool printing, bool inches = false, const Hint* hint = nullptr);
 
   /// Draws the moves that leave `area` from now on in the warning colour, and the area in the
   /// picture; for the path shown.
@@ -108,14 +146,22 @@ class alignas(64) PreviewPaths {
     bool pendingSeparator = false;
     InkCoverage coverage;
   };
+  // The style a move is drawn in.
+  static int styleOf(Layer layer, const Move& move, bool printing, bool leaving);
   // The pixel of the default view of the extent drawn so far.
   double pixel();
-  void add(int style, const Move& move, const ArcExtremes& extremes);
-  void arc(Style* s, const Move& move, const ArcExtremes& extremes, double pixel);
+  // Tells looks the pixel moves are drawn to.
+  void publish(double drawn);
+  // `extremes` are the arc's, when found; else `hint` has their box, or none.
+  void add(int style, const Move& move, const ArcExtremes* extremes, const Hint* hint);
+  void arc(Style* s, const Move& move, const ArcExtremes* extremes, const Hint* hint, double pixel);
   // Draws a G17 arc's circle from the move's start to `end`, or leaves it out where covered.
   void circle(Style* s, const Move& move, const Point& end, double sweep, double strays,
               double pixel);
-  void segment(Style* s, double x0, double y0, double x1, double y1, double pixel);
+  // Draws a segment, unless it merges into the last point or `covered` (known to lie within
+  // ink) or found so.
+  void segment(Style* s, double x0, double y0, double x1, double y1, double pixel,
+               bool covered = false);
   // Writes an absolute move to (x, y); the letter of a command, if not the last one's; the
   // place a relative command goes to, the first of its numbers after its letter when `first`;
   // and takes back a dot's "h0" for a line or arc that follows on from it.
@@ -143,6 +189,8 @@ class alignas(64) PreviewPaths {
   bool inches_ = false;
   bool millimetres_ = false;
   double loosening_ = 1.0;
+  std::atomic<double> drawnPixel_{0.0};  // the pixel moves were last drawn to, for looks
+  std::atomic<bool> printingSeen_{false};
   std::optional<MachineArea> area_;
   bool left_ = false;
   std::size_t bytes_ = 0;      // of path data
