@@ -41,7 +41,8 @@ std::uint64_t fromStart(std::uint64_t linesBefore, std::uint64_t line) {
 
 struct TransformWork {
   TransformedBlock block;
-  LineRecordWatch watch;  // with a follower of the lines
+  LineRecordWatch watch;         // with a picture of the lines
+  PreviewFollower::Block drawn;  // the moves of its lines for the picture
   std::size_t invalid = std::string_view::npos;
 };
 
@@ -60,7 +61,7 @@ BlockCut blockCutFor(unsigned threads) {
 TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& make, bool keep,
                                    unsigned threads, const BlockCut& cut,
                                    const std::function<void(std::string_view)>& write,
-                                   const std::function<void(const RecordChunks&)>& shown) {
+                                   PreviewFollower* preview) {
   using Block = InputBlock<TransformWork>;
   TransformOutcome outcome;
   LineTransformer::Carried carried;  // what the lines taken so far leave
@@ -71,17 +72,29 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
   // reported as such.
   std::atomic<bool> refused{false};
   const auto work = [&](Block& block, const Block* first) {
+    block.result.drawn.prepared = false;
     const BlockText text = textOf(block, keep, &block.result.invalid);
     if (block.result.invalid != std::string_view::npos || refused) return;
     LineTransformer::Carried start;
+    // The lines just before the block, for where the picture's machine is guessed to stand.
+    LineRecordWatch before;
+    const bool guessed = first != nullptr && block.index > 1;
     if (first != nullptr) {
       // The block after the first starts where the first ends; the others from a guess that
       // the lines just before them make from there.
-      start = block.index == 1 ? first->result.block.end
-                               : guessCarried(make, first->result.block.end, block.recent, keep);
+      start = !guessed ? first->result.block.end
+                       : guessCarried(make, first->result.block.end, block.recent, keep,
+                                      preview ? &before : nullptr);
     }
     block.result.watch.clear();
-    transformBlock(make, text, start, &block.result.block, shown ? &block.result.watch : nullptr);
+    transformBlock(make, text, start, &block.result.block, preview ? &block.result.watch : nullptr);
+    if (preview == nullptr) return;
+    // A first block that could not be read leaves nothing to start from: such a block is
+    // followed in order.
+    const PreviewFollower::Block* drawnFirst = first != nullptr ? &first->result.drawn : nullptr;
+    if (drawnFirst != nullptr && !drawnFirst->prepared) return;
+    preview->prepare(block.result.watch.records(), drawnFirst,
+                     guessed ? &before.records() : nullptr, &block.result.drawn);
   };
   const auto take = [&](Block& block) {
     if (block.result.invalid != std::string_view::npos) {
@@ -90,11 +103,13 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
     }
     if (outcome.refusedLine != 0) return true;
     TransformedBlock& done = block.result.block;
+    bool remade = false;
     if (block.index > 0 && !(done.start == carried)) {
       std::size_t invalid = 0;
       block.result.watch.clear();
       transformBlock(make, textOf(block, keep, &invalid), carried, &done,
-                     shown ? &block.result.watch : nullptr);
+                     preview ? &block.result.watch : nullptr);
+      remade = true;
     }
     carried = done.end;
     TransformStats& stats = outcome.stats;
@@ -116,7 +131,7 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
       return true;
     }
     linesBefore += done.lines;
-    if (shown) shown(block.result.watch.records());
+    if (preview) preview->add(block.result.watch.records(), &block.result.drawn, remade);
     writer.add(&done.output);
     return true;
   };

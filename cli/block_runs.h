@@ -8,6 +8,7 @@
 
 #include "platform/line_reader.h"
 #include "platform/ordered_blocks.h"
+#include "preview/preview_follower.h"
 #include "report/bounds_report.h"
 #include "report/json_report.h"
 #include "report/line_records.h"
@@ -38,12 +39,12 @@ struct TransformOutcome {
 /// added.
 /// The bytes written, the stats and the refused line are those of one transformer that
 /// rewrites the lines one after another.
-/// With `shown`, each block's lines are shown to a LineRecordWatch, and its records handed to
-/// `shown` in order, on the caller's thread.
+/// With `preview`, each block's lines are followed into the picture on the block's worker, and
+/// added to it in order, on the caller's thread.
 TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& make, bool keep,
                                    unsigned threads, const BlockCut& cut,
                                    const std::function<void(std::string_view)>& write,
-                                   const std::function<void(const RecordChunks&)>& shown = nullptr);
+                                   PreviewFollower* preview = nullptr);
 
 /// Measures `input` block by block on `threads` threads as one BoundsMeter would, into
 /// `*meter` (a new one); false, with `*readError` set, when the input cannot be read.

@@ -249,7 +249,8 @@ bool InkGrid::blockFull(std::int64_t bx, std::int64_t by) const {
 void InkGrid::refreshBlocks(std::int64_t by, std::int64_t from, std::int64_t to) {
   std::uint64_t* words = blocks.data() + by * blockWords;
   for (std::int64_t bx = from; bx <= to; ++bx) {
-    if (blockFull(bx, by)) set(words[bx >> 6], std::uint64_t{1} << (bx & 63));
+    const std::uint64_t bit = std::uint64_t{1} << (bx & 63);
+    if ((load(words[bx >> 6]) & bit) == 0 && blockFull(bx, by)) set(words[bx >> 6], bit);
   }
 }
 
@@ -270,6 +271,7 @@ void InkCoverage::ink(double x0, double y0, double x1, double y1, double slack) 
     include(static_cast<std::int64_t>(ax), static_cast<std::int64_t>(ay),
             static_cast<std::int64_t>(bx), static_cast<std::int64_t>(by));
   }
+  if (!grid_) return;  // a first window too large for any cells
   InkGrid& g = *grid_;
   const double c0 = g.column(x0), c1 = g.column(x1), r0 = g.row(y0), r1 = g.row(y1);
   const double dx = c1 - c0, dy = r1 - r0, lengthSquared = dx * dx + dy * dy;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/motion.h"
+#include "platform/background_queue.h"
 #include "report/line_records.h"
 #include "rewrite/word_edits.h"
 
@@ -68,8 +69,45 @@ class alignas(64) PreviewFollower::Path {
   // Draws what is still to be drawn; after the last block was followed.
   void finish() {
     if (drawing_) drawing_->finish();
+    if (parts_) {
+      parts_->finish();
+      paths_.setUnits(used_.usedInches(), used_.usedMillimetres());
+      return;
+    }
     paths_.setUnits(simulator_.usedInches(), simulator_.usedMillimetres());
   }
+
+  // Where the blocks added so far left the machine, and the tool in use there.
+  MotionSimulator placed;
+
+  // Follows a block's lines anew from `placed`, or again where the guess was wrong, and hands
+  // its parts to the thread that draws them.
+  void add(const RecordChunks& records, BlockParts<PreviewPart>* parts, bool remade,
+           const Offsets& offsets, const ScaleFactors& factors) {
+    if (!parts_) {
+      parts_ = std::make_unique<BackgroundQueue<std::vector<PreviewPart>>>(
+          [this](std::vector<PreviewPart>& taken) { draw(taken); }, 4);
+    }
+    std::unique_ptr<WordEdits> edits;
+    if (edits_) edits = std::make_unique<WordEdits>(offsets, factors);
+    PreviewPart::Following following{&paths_, edits.get(), placed.tool()};
+    if (remade) {
+      parts->follow(records, {}, PreviewPart(&following), placed);
+    } else {
+      parts->followAgain(records, {}, PreviewPart(&following), placed);
+    }
+    std::vector<PreviewPart> taken = parts->release();
+    const int tool = placed.tool();
+    placed = taken.back().simulator();
+    placed.setTool(tool);
+    for (const PreviewPart& part : taken) {
+      if (part.simulator().tool() != PreviewPart::kToolBefore)
+        placed.setTool(part.simulator().tool());
+    }
+    parts_->add(std::move(taken));
+  }
+
+  bool edited() const { return edits_ != nullptr; }
 
  private:
   // The moves of a line, or a line not evaluated, as they pass to the drawing thread: the
@@ -89,6 +127,14 @@ class alignas(64) PreviewFollower::Path {
     std::memcpy(at, &batch, sizeof batch);
     if (bytes > 0) std::memcpy(at + sizeof batch, moves, bytes);
     drawing_->advance(at + sizeof batch + bytes);
+  }
+
+  // On the thread that draws the parts of blocks.
+  void draw(const std::vector<PreviewPart>& parts) {
+    for (const PreviewPart& part : parts) {
+      part.drawOn(&paths_, &drawn_);
+      used_.addUsedUnits(part.simulator());
+    }
   }
 
   // On the drawing thread.
@@ -111,16 +157,21 @@ class alignas(64) PreviewFollower::Path {
   LineRecordReader records_;
   MotionSimulator simulator_;
   std::vector<Move> moves_;
-  bool printing_ = false;  // the file has had E words
-  // Last: it stops the drawing thread before the paths go.
+  bool printing_ = false;       // the file has had E words
+  PreviewPart::Drawing drawn_;  // of the parts of blocks
+  MotionSimulator used_;        // the units the parts used
+  // Last: they stop the drawing threads before the paths go.
   std::unique_ptr<BackgroundBlocks> drawing_;
+  std::unique_ptr<BackgroundQueue<std::vector<PreviewPart>>> parts_;
 };
 
 PreviewFollower::PreviewFollower(const Offsets& offsets, const ScaleFactors& factors,
                                  std::size_t budget, const WithinBox* area)
     // The path shown is drawn finer than the one underneath, and follows the edited values:
     // twice the work, which two threads share.
-    : input_(std::make_unique<Path>(PreviewPaths::Layer::kUnderneath, budget / 4, nullptr, nullptr,
+    : offsets_(offsets),
+      factors_(factors),
+      input_(std::make_unique<Path>(PreviewPaths::Layer::kUnderneath, budget / 4, nullptr, nullptr,
                                     false)),
       output_(std::make_unique<Path>(PreviewPaths::Layer::kShown, budget - budget / 4,
                                      std::make_unique<WordEdits>(offsets, factors), area, true)),
@@ -137,8 +188,50 @@ void PreviewFollower::unevaluated() {
   blocks_.advance(records_.writeUnevaluated(blocks_.claim(LineRecordWriter::kLongest)));
 }
 
-void PreviewFollower::addRecords(const RecordChunks& records) {
-  for (const std::string_view chunk : records.chunks()) blocks_.addWhole(chunk);
+void PreviewFollower::carry(const RecordChunks& records, WordEdits* edits,
+                            MotionSimulator* simulator) {
+  LineRecordReader reader;
+  std::vector<Move> moves;
+  for (const std::string_view chunk : records.chunks()) {
+    for (const char* at = chunk.data(); at < chunk.data() + chunk.size();) {
+      at = reader.read(at);
+      if (reader.unevaluated()) continue;
+      LineRole role = reader.role();
+      if (edits != nullptr) edits->apply(&role, reader.facts(), reader.mutableValues());
+      moves.clear();
+      simulator->run(role, reader.facts(), reader.values(), &moves);
+    }
+  }
+}
+
+void PreviewFollower::prepare(const RecordChunks& records, const Block* first,
+                              const RecordChunks* before, Block* block) const {
+  MotionSimulator input, output;
+  if (first != nullptr) {
+    input = first->inputEnd;
+    output = first->outputEnd;
+    // The first block starts with the tool of no T word.
+    if (input.tool() == PreviewPart::kToolBefore) input.setTool(MotionSimulator().tool());
+    if (output.tool() == PreviewPart::kToolBefore) output.setTool(MotionSimulator().tool());
+  }
+  WordEdits edits(offsets_, factors_);
+  if (before != nullptr) {
+    carry(*before, nullptr, &input);
+    carry(*before, &edits, &output);
+  }
+  PreviewPart::Following in{&input_->paths(), nullptr, input.tool()};
+  PreviewPart::Following out{&output_->paths(), &edits, output.tool()};
+  block->input.follow(records, {}, PreviewPart(&in), input);
+  block->output.follow(records, {}, PreviewPart(&out), output);
+  block->inputEnd = block->input.end();
+  block->outputEnd = block->output.end();
+  block->prepared = true;
+}
+
+void PreviewFollower::add(const RecordChunks& records, Block* block, bool remade) {
+  remade = remade || !block->prepared;
+  input_->add(records, &block->input, remade, offsets_, factors_);
+  output_->add(records, &block->output, remade, offsets_, factors_);
 }
 
 void PreviewFollower::finish() {

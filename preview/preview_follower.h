@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "platform/background_blocks.h"
+#include "preview/preview_part.h"
 #include "preview/preview_paths.h"
+#include "report/block_tally.h"
 #include "report/line_records.h"
 #include "rewrite/line_transform.h"
 #include "rewrite/offsets.h"
@@ -18,6 +20,9 @@ namespace pathwrangle {
 /// values edited as the transformer edits the words, so neither text is parsed again. The
 /// paths are followed while the rewriting goes on: the input's simulated and drawn on a thread
 /// of its own, the rewritten one, drawn finer, on two (one simulates it, the next draws it).
+/// Or, for a file rewritten in blocks, each block's moves are simulated on the worker that
+/// rewrote it, from where the machine is guessed to stand, and drawn in order, each path on a
+/// thread of its own, with what the worker found of the picture as it stood then.
 class PreviewFollower : public LineWatch {
  public:
   /// `offsets` and `factors` are the transformer's; `budget` is the picture's (see
@@ -30,9 +35,27 @@ class PreviewFollower : public LineWatch {
   void line(const LineRole& role, const LineFacts& facts, const WordValues& values) override;
   void unevaluated() override;
 
-  /// Takes the records a LineRecordWatch kept of the lines after those shown so far, in place
-  /// of showing them; not to be mixed with line() and unevaluated().
-  void addRecords(const RecordChunks& records);
+  /// The moves of one block of lines on both paths, as a worker follows them.
+  struct Block {
+    BlockParts<PreviewPart> input;
+    BlockParts<PreviewPart> output;
+    /// Where the lines as prepare() followed them leave the machine on each path, which the
+    /// guesses of the blocks after the first start from; add() leaves them as they are.
+    MotionSimulator inputEnd;
+    MotionSimulator outputEnd;
+    bool prepared = false;  ///< prepare() followed the block's lines; to be reset for a new block
+  };
+  /// On a worker: follows the lines of a block's `records` (kept by a LineRecordWatch) into
+  /// `*block`, from where the machine is guessed to stand: where the lines of `first`, the
+  /// input's first block, left it (null for that block itself), carried through `before`, the
+  /// records of the lines just before the block (null when there are none).
+  void prepare(const RecordChunks& records, const Block* first, const RecordChunks* before,
+               Block* block) const;
+  /// In the input's order, in place of showing lines: the moves of a block that prepare()
+  /// followed go to be drawn, followed again where the blocks before left the machine
+  /// elsewhere than the guess had it, or followed anew when `remade` (the records are not those
+  /// prepare() was given). Not to be mixed with line() and unevaluated().
+  void add(const RecordChunks& records, Block* block, bool remade);
 
   /// Draws every line shown, and returns once they are drawn.
   void finish();
@@ -43,6 +66,12 @@ class PreviewFollower : public LineWatch {
 
  private:
   class Path;
+  // Follows the lines of `records` on from `*simulator`, edited with `edits` when not null,
+  // drawing nothing.
+  static void carry(const RecordChunks& records, WordEdits* edits, MotionSimulator* simulator);
+
+  Offsets offsets_;
+  ScaleFactors factors_;
   std::unique_ptr<Path> input_;
   std::unique_ptr<Path> output_;
   LineRecordWriter records_;

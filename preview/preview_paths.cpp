@@ -121,7 +121,7 @@ PreviewPaths::Look PreviewPaths::look() const {
   look.layer_ = layer_;
   look.pixel_ = drawnPixel_.load(std::memory_order_relaxed);
   look.printing_ = printingSeen_.load(std::memory_order_relaxed);
-  look.area_ = &area_;
+  look.area_ = area_;
   for (std::size_t i = 0; i < styleCount_; ++i) look.ink_[i] = styles_[i].coverage.look();
   return look;
 }
@@ -163,7 +163,13 @@ double PreviewPaths::pixel() {
   if (e.min[0] != seen_.min[0] || e.max[0] != seen_.max[0] || e.min[1] != seen_.min[1] ||
       e.max[1] != seen_.max[1]) {
     seen_ = e;
-    pixel_ = viewOf(e).pixel;
+    // Down to a step of a sixteenth of an octave: finer than the view's by 4.4% at most, and
+    // the same while a job's extent grows by little, so that what another thread found of a
+    // move at it mostly still holds when the move is drawn.
+    const double view = viewOf(e).pixel;
+    pixel_ = view > 0.0 && std::isfinite(view)
+                 ? std::exp2(std::floor(std::log2(view) * 16.0) / 16.0)
+                 : view;
   }
   return pixel_;
 }
@@ -264,27 +270,38 @@ bool piecesBoxed(const Ink& ink, const Move& move, const ArcExtremes& extremes, 
   return true;
 }
 
-// The arc's points one chord apart into `*ends`, X and Y, by turning the radius a fixed angle
-// at a time: chords that stray from the circle by `stray` at most, the last one ending at
-// `end`. Sets `*sweep` to the angle swept, and returns how far the chords stray: only an arc far
-// beyond the view strays further.
-double chordsOf(const Move& move, const Point& end, double stray,
-                std::vector<std::array<double, 2>>* ends, double* sweep) {
+// How chordsOf cuts an arc: the angle it sweeps, its chords, and how far they stray from its
+// circle, one chord apart by turning the radius a fixed angle at a time, straying by `stray` at
+// most: only an arc far beyond the view has more, and strays further.
+struct Chords {
+  double sweep;
+  int count;
+  double strays;
+};
+Chords chordsFor(const Move& move, double stray) {
   const ArcPath& arc = move.arc;
-  *sweep = arc.sweepRadians();
+  Chords chords;
+  chords.sweep = arc.sweepRadians();
   const double most = arc.radius > stray ? 2.0 * std::acos(1.0 - stray / arc.radius) : 4.0;
   constexpr double kMostChords = 65536.0;
-  const int chords =
-      static_cast<int>(std::clamp(std::ceil(std::fabs(*sweep) / most), 1.0, kMostChords));
-  const double strays = arc.radius * (1.0 - std::cos(std::fabs(*sweep) / chords / 2.0));
-  const double step = *sweep / chords;
+  chords.count =
+      static_cast<int>(std::clamp(std::ceil(std::fabs(chords.sweep) / most), 1.0, kMostChords));
+  chords.strays = arc.radius * (1.0 - std::cos(std::fabs(chords.sweep) / chords.count / 2.0));
+  return chords;
+}
+
+// The ends of the arc's chords (see chordsFor) into `*ends`, X and Y, the last one `end`.
+void chordsOf(const Move& move, const Point& end, const Chords& chords,
+              std::vector<std::array<double, 2>>* ends) {
+  const ArcPath& arc = move.arc;
+  const double step = chords.sweep / chords.count;
   const double turnCos = std::cos(step), turnSin = std::sin(step);
   // The radius to the start, as the plane's axes have it.
   double ra = move.from[arc.axes[0]] - arc.centreA;
   double rb = move.from[arc.axes[1]] - arc.centreB;
   ends->clear();
-  for (int i = 1; i <= chords; ++i) {
-    if (i == chords) {
+  for (int i = 1; i <= chords.count; ++i) {
+    if (i == chords.count) {
       ends->push_back({end[0], end[1]});
       break;
     }
@@ -296,10 +313,44 @@ double chordsOf(const Move& move, const Point& end, double stray,
     p[arc.axes[1]] = arc.centreB + rb;
     // A helix climbs along the normal, which is X or Y outside the XY plane.
     const int n = arc.axes[2];
-    p[n] = move.from[n] + (move.to[n] - move.from[n]) * i / chords;
+    p[n] = move.from[n] + (move.to[n] - move.from[n]) * i / chords.count;
     ends->push_back({p[0], p[1]});
   }
-  return strays;
+}
+
+// True when a G17 arc's pieces of a sixteenth of a turn at most, each as the box of its ends
+// widened by twice as far as it bows from its chord, all lie within the ink of `ink`: when
+// the arc has no fewer chords than pieces, each chord lies within that far of the piece its
+// point nearest the circle is on, so within the boxes, and within ink. The quick answer for
+// an arc in a dense job, where its chords need not be looked at one by one.
+template <typename Ink>
+bool piecesCovered(const Ink& ink, const Move& move, const Point& end, const Chords& chords) {
+  const ArcPath& arc = move.arc;
+  constexpr double kPiece = std::numbers::pi / 8.0;
+  const double pieces = std::ceil(std::fabs(chords.sweep) / kPiece);
+  if (!(pieces >= 1.0 && pieces <= chords.count)) return false;
+  const int count = static_cast<int>(pieces);
+  const double step = chords.sweep / count;
+  const double turnCos = std::cos(step), turnSin = std::sin(step);
+  double ra = move.from[0] - arc.centreA, rb = move.from[1] - arc.centreB;
+  const double radius = std::sqrt(ra * ra + rb * rb);
+  // Beyond the bow, room for the rounding of the turns and of the chords' own.
+  const double widen = 2.0 * radius * (1.0 - std::cos(step / 2.0)) + 1e-9 * (radius + 1.0);
+  double x = move.from[0], y = move.from[1];
+  for (int i = 1; i <= count; ++i) {
+    const double a = ra * turnCos - rb * turnSin;
+    rb = ra * turnSin + rb * turnCos;
+    ra = a;
+    const double px = i == count ? end[0] : arc.centreA + ra;
+    const double py = i == count ? end[1] : arc.centreB + rb;
+    if (!ink.coversBox(std::min(x, px) - widen, std::min(y, py) - widen, std::max(x, px) + widen,
+                       std::max(y, py) + widen)) {
+      return false;
+    }
+    x = px;
+    y = py;
+  }
+  return true;
 }
 
 // True when the chords from the move's start through `ends` all lie within the ink of `ink`.
@@ -333,7 +384,7 @@ PreviewPaths::Hint PreviewPaths::Look::hint(const Move& move, bool printing, boo
     hint.low = box.min;
     hint.high = box.max;
   }
-  if (*area_) hint.leaving = (*area_)->leaves(move, extremes, inches);
+  if (area_) hint.leaving = area_->leaves(move, extremes, inches);
   const InkCoverage::Look& ink =
       ink_[static_cast<std::size_t>(styleOf(layer_, move, printing, hint.leaving))];
   hint.grid = ink.grid();
@@ -348,9 +399,14 @@ PreviewPaths::Hint PreviewPaths::Look::hint(const Move& move, bool printing, boo
   const Point end = circleEnd(move, stray);
   hint.covered = piecesBoxed(ink, move, extremes, end);
   if (hint.covered) return hint;
-  double sweep = 0.0;
-  const double strays = chordsOf(move, end, stray, &chordEnds_, &sweep);
-  hint.chordsCovered = strays <= stray && chordsCovered(ink, move, chordEnds_);
+  const Chords chords = chordsFor(move, stray);
+  if (!(chords.strays <= stray)) return hint;
+  if (piecesCovered(ink, move, end, chords)) {
+    hint.chordsCovered = true;
+    return hint;
+  }
+  chordsOf(move, end, chords, &chordEnds_);
+  hint.chordsCovered = chordsCovered(ink, move, chordEnds_);
   return hint;
 }
 
@@ -380,8 +436,14 @@ void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes* extremes, 
       return;
     }
   }
-  double sweep = 0.0;
-  const double strays = chordsOf(move, end, stray, &chordEnds_, &sweep);
+  const Chords chords = chordsFor(move, stray);
+  if (flat && chords.strays <= stray && piecesCovered(s->coverage, move, end, chords)) {
+    // The chords lie within ink, as circle() would find them.
+    s->penValid = false;
+    if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
+    return;
+  }
+  chordsOf(move, end, chords, &chordEnds_);
   if (!flat) {
     // Another plane seen from above, or an arc smaller than a pixel: its XY shape in chords.
     double x = move.from[0], y = move.from[1];
@@ -393,7 +455,7 @@ void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes* extremes, 
     if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
     return;
   }
-  circle(s, move, end, sweep, strays, pixel);
+  circle(s, move, end, chords.sweep, chords.strays, pixel);
   if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
 }
 void PreviewPaths::circle(Style* s, const Move& move, const Point& end, double sweep, double strays,

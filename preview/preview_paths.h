@@ -76,12 +76,11 @@ class alignas(64) PreviewPaths {
     Layer layer_ = Layer::kShown;
     double pixel_ = 0.0;
     bool printing_ = false;
-    const std::optional<MachineArea>* area_ = nullptr;
+    std::optional<MachineArea> area_;  // a copy: the picture's lies beside what its drawing writes
     std::array<InkCoverage::Look, kMaxStyles> ink_;
     mutable std::vector<std::array<double, 2>> chordEnds_;
   };
-  /// The picture as it stands, from any thread; its area is that of the picture, which must
-  /// outlive it.
+  /// The picture as it stands, from any thread.
   Look look() const;
 
   /// Draws `move`; `printing` tells whether the file has had E words so far, which makes its

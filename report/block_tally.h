@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "model/motion.h"
@@ -82,6 +83,8 @@ class BlockParts {
 
   /// The parts, in order.
   const std::vector<Part>& parts() const { return parts_; }
+  /// Hands over the parts, and keeps none: end() holds no more.
+  std::vector<Part> release() { return std::move(parts_); }
 
   /// Where the lines leave the machine; the tool in use aside, when no T word set it.
   const MotionSimulator& end() const { return parts_.back().simulator(); }

@@ -28,10 +28,11 @@ void transformBlock(const TransformerMaker& make, const BlockText& block,
 
 LineTransformer::Carried guessCarried(const TransformerMaker& make,
                                       const LineTransformer::Carried& from, std::string_view recent,
-                                      bool plainBreaks) {
+                                      bool plainBreaks, LineWatch* watch) {
   GCodeArray record;
   const std::unique_ptr<LineTransformer> transformer = make(&record);
   transformer->resume(from);
+  if (watch != nullptr) transformer->setWatch(watch);
   BlockPieces pieces(recent, false, plainBreaks);
   std::string scratch;
   std::string_view piece;

@@ -43,8 +43,9 @@ void transformBlock(const TransformerMaker& make, const BlockText& block,
 /// What a transformer from `make` carries after going on from `from` through the lines of
 /// `recent` (the lines just before a block): a guess at what it carries where the block
 /// starts, right whenever those lines set all that `from` and the lines between differ in.
+/// `watch`, if not null, is shown those lines.
 LineTransformer::Carried guessCarried(const TransformerMaker& make,
                                       const LineTransformer::Carried& from, std::string_view recent,
-                                      bool plainBreaks);
+                                      bool plainBreaks, LineWatch* watch = nullptr);
 
 }  // namespace pathwrangle

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "model/motion.h"
+#include "preview/preview_paths.h"
+#include "report/line_records.h"
+#include "rewrite/word_edits.h"
+
+namespace pathwrangle {
+
+/// The moves of a part of a block of lines (see BlockParts), as one path of a picture draws
+/// them: simulated on a worker, each with what a look at the picture as it stood found of it,
+/// and drawn later, in order, by PreviewPart::drawOn.
+///
+/// Its tool until its first T word is not known on the worker: those moves take the tool in
+/// use when it is drawn. Nor is whether the file had E words before: each move tells whether
+/// its part had.
+class PreviewPart {
+ public:
+  /// What the parts of one block share while they are followed: the picture they are drawn
+  /// in, the edits of the rewritten path (none for the input's), and the tool guessed to be in
+  /// use where the block starts. It must outlive the following, not the parts.
+  struct Following {
+    const PreviewPaths* paths = nullptr;
+    WordEdits* edits = nullptr;
+    int tool = 0;
+  };
+
+  explicit PreviewPart(Following* following) : following_(following) {}
+
+  /// Goes on from where `before` left the machine.
+  void resume(const MotionSimulator& before);
+  const MotionSimulator& simulator() const { return simulator_; }
+  /// Follows the line of `record`.
+  void take(const LineRecordReader& record, std::uint64_t number);
+  static bool done() { return false; }
+
+  /// How the picture's drawing goes on from part to part: the tool in use, and whether the
+  /// file had E words.
+  struct Drawing {
+    int tool = 0;
+    bool printing = false;
+  };
+  /// Draws the part's moves on `paths`, after the parts `*drawing` tells of, and tells of this
+  /// one there too.
+  void drawOn(PreviewPaths* paths, Drawing* drawing) const;
+
+  /// The tool of the part's moves until its first T word.
+  static constexpr int kToolBefore = std::numeric_limits<int>::min();
+
+ private:
+  struct Item {
+    Move move;
+    PreviewPaths::Hint hint;
+    bool printing;     // the part had E words by this move's line
+    bool inches;       // its line is in inches
+    bool unevaluated;  // not a move: a line that could not be evaluated
+  };
+
+  Following* following_;
+  MotionSimulator simulator_;
+  PreviewPaths::Look look_;
+  int guess_ = 0;  // the tool guessed for the moves until the first T word
+  bool printing_ = false;
+  std::vector<Item> items_;
+  std::vector<Move> moves_;
+};
+
+}  // namespace pathwrangle
