@@ -1,5 +1,7 @@
 #include "preview/preview_part.h"
 
+#include <cstdint>
+
 namespace pathwrangle {
 
 void PreviewPart::resume(const MotionSimulator& before) {
@@ -14,7 +16,9 @@ void PreviewPart::resume(const MotionSimulator& before) {
 
 void PreviewPart::take(const LineRecordReader& record, std::uint64_t) {
   if (record.unevaluated()) {
-    items_.push_back(Item{Move(), PreviewPaths::Hint(), printing_, false, true});
+    Item item{};
+    item.flags = kUnevaluated;
+    items_.push_back(item);
     return;
   }
   LineRole role = record.role();
@@ -28,24 +32,59 @@ void PreviewPart::take(const LineRecordReader& record, std::uint64_t) {
   for (const Move& move : moves_) {
     Move guessed = move;
     if (guessed.tool == kToolBefore) guessed.tool = guess_;
-    items_.push_back(Item{move, look_.hint(guessed, printing, inches), printing_, inches, false});
+    const PreviewPaths::Hint hint = look_.hint(guessed, printing, inches);
+    Item item;
+    item.from = move.from;
+    item.to = move.to;
+    item.tool = move.tool;
+    item.grid = hint.grid <= UINT32_MAX ? static_cast<std::uint32_t>(hint.grid) : 0;
+    item.arc = 0;
+    item.kind = move.kind;
+    item.fromAxes = move.fromAxes;
+    item.toAxes = move.toAxes;
+    item.flags = static_cast<std::uint8_t>(
+        (move.extruding ? kExtruding : 0) | (printing_ ? kPrinting : 0) | (inches ? kInches : 0) |
+        (hint.covered ? kCovered : 0) | (hint.chordsCovered ? kChordsCovered : 0) |
+        (hint.endCovered ? kEndCovered : 0) | (hint.leaving ? kLeaving : 0));
+    if (move.kind == Move::Kind::kArc) {
+      item.arc = static_cast<std::uint32_t>(arcs_.size());
+      arcs_.push_back(ArcItem{move.arc, hint.pixel, hint.extremes, hint.low, hint.high});
+    }
+    items_.push_back(item);
   }
 }
 
 void PreviewPart::drawOn(PreviewPaths* paths, Drawing* drawing) const {
+  Move move;
+  PreviewPaths::Hint hint;
   for (const Item& item : items_) {
-    if (item.unevaluated) {
+    if ((item.flags & kUnevaluated) != 0) {
       paths->unevaluated();
       continue;
     }
-    const bool printing = drawing->printing || item.printing;
-    if (item.move.tool == kToolBefore) {
-      Move move = item.move;
-      move.tool = drawing->tool;
-      paths->draw(move, printing, item.inches, &item.hint);
-    } else {
-      paths->draw(item.move, printing, item.inches, &item.hint);
+    move.kind = item.kind;
+    move.from = item.from;
+    move.to = item.to;
+    move.fromAxes = item.fromAxes;
+    move.toAxes = item.toAxes;
+    move.extruding = (item.flags & kExtruding) != 0;
+    move.tool = item.tool == kToolBefore ? drawing->tool : item.tool;
+    hint.grid = item.grid;
+    hint.covered = (item.flags & kCovered) != 0;
+    hint.chordsCovered = (item.flags & kChordsCovered) != 0;
+    hint.endCovered = (item.flags & kEndCovered) != 0;
+    hint.leaving = (item.flags & kLeaving) != 0;
+    hint.extremes = false;
+    if (item.kind == Move::Kind::kArc) {
+      const ArcItem& arc = arcs_[item.arc];
+      move.arc = arc.path;
+      hint.pixel = arc.pixel;
+      hint.extremes = arc.extremes;
+      hint.low = arc.low;
+      hint.high = arc.high;
     }
+    paths->draw(move, drawing->printing || (item.flags & kPrinting) != 0,
+                (item.flags & kInches) != 0, &hint);
   }
   if (simulator_.tool() != kToolBefore) drawing->tool = simulator_.tool();
   drawing->printing = drawing->printing || printing_;

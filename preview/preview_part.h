@@ -52,13 +52,30 @@ class PreviewPart {
   static constexpr int kToolBefore = std::numeric_limits<int>::min();
 
  private:
+  // A move as the picture needs it, and the hint found of it, on one cache line: the thread
+  // that draws them reads millions, written on other cores. An arc's own keeps the rest.
   struct Item {
-    Move move;
-    PreviewPaths::Hint hint;
-    bool printing;     // the part had E words by this move's line
-    bool inches;       // its line is in inches
-    bool unevaluated;  // not a move: a line that could not be evaluated
+    Point from;
+    Point to;
+    int tool;
+    std::uint32_t grid;  // the hint's grid, 0 for none or past this many
+    std::uint32_t arc;   // for an arc, its place in arcs_
+    Move::Kind kind;
+    std::uint8_t fromAxes;
+    std::uint8_t toAxes;
+    std::uint8_t flags;  // the bits below
   };
+  static constexpr std::uint8_t kExtruding = 1, kPrinting = 2, kInches = 4, kUnevaluated = 8,
+                                kCovered = 16, kChordsCovered = 32, kEndCovered = 64,
+                                kLeaving = 128;
+  struct ArcItem {
+    ArcPath path;
+    double pixel;
+    bool extremes;
+    Point low;
+    Point high;
+  };
+  static_assert(sizeof(Item) <= 64);
 
   Following* following_;
   MotionSimulator simulator_;
@@ -66,6 +83,7 @@ class PreviewPart {
   int guess_ = 0;  // the tool guessed for the moves until the first T word
   bool printing_ = false;
   std::vector<Item> items_;
+  std::vector<ArcItem> arcs_;
   std::vector<Move> moves_;
 };
 

@@ -394,9 +394,15 @@ PreviewPaths::Hint PreviewPaths::Look::hint(const Move& move, bool printing, boo
     return hint;
   }
   hint.pixel = pixel_;
-  if (!(move.arc.axes[0] == 0 && move.arc.radius >= pixel_)) return hint;  // drawn in chords
   const double stray = kChord * pixel_;
   const Point end = circleEnd(move, stray);
+  if (end != move.to) hint.endCovered = ink.covers(end[0], end[1], move.to[0], move.to[1]);
+  if (!(move.arc.axes[0] == 0 && move.arc.radius >= pixel_)) {
+    // Drawn in chords, as segments.
+    chordsOf(move, end, chordsFor(move, stray), &chordEnds_);
+    hint.chordsCovered = chordsCovered(ink, move, chordEnds_);
+    return hint;
+  }
   hint.covered = piecesBoxed(ink, move, extremes, end);
   if (hint.covered) return hint;
   const Chords chords = chordsFor(move, stray);
@@ -419,6 +425,12 @@ void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes* extremes, 
   // stray, is reached by a straight line from there, as the arc's extremes have it.
   const Point end = circleEnd(move, stray);
   const bool offCircle = end != move.to;
+  // That line, known to lie within ink while the ink is in the grid the hint looked at.
+  const auto toEnd = [&] {
+    if (!offCircle) return;
+    const bool known = hint != nullptr && hint->endCovered && hint->grid == s->coverage.grid();
+    segment(s, end[0], end[1], move.to[0], move.to[1], pixel, known);
+  };
   if (flat) {
     // All the pieces within reach of ink is the quick answer in a dense job.
     bool covered = hint != nullptr && (hint->covered || hint->chordsCovered);
@@ -432,7 +444,7 @@ void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes* extremes, 
     }
     if (covered) {
       s->penValid = false;
-      if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
+      toEnd();
       return;
     }
   }
@@ -440,24 +452,27 @@ void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes* extremes, 
   if (flat && chords.strays <= stray && piecesCovered(s->coverage, move, end, chords)) {
     // The chords lie within ink, as circle() would find them.
     s->penValid = false;
-    if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
+    toEnd();
     return;
   }
   chordsOf(move, end, chords, &chordEnds_);
   if (!flat) {
-    // Another plane seen from above, or an arc smaller than a pixel: its XY shape in chords.
+    // Another plane seen from above, or an arc smaller than a pixel: its XY shape in chords,
+    // none of which inks when all lie within ink.
+    const bool known = hint != nullptr && hint->chordsCovered;
     double x = move.from[0], y = move.from[1];
     for (const auto& [px, py] : chordEnds_) {
-      segment(s, x, y, px, py, pixel);
+      segment(s, x, y, px, py, pixel, known);
       x = px;
       y = py;
     }
-    if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
+    toEnd();
     return;
   }
   circle(s, move, end, chords.sweep, chords.strays, pixel);
-  if (offCircle) segment(s, end[0], end[1], move.to[0], move.to[1], pixel);
+  toEnd();
 }
+
 void PreviewPaths::circle(Style* s, const Move& move, const Point& end, double sweep, double strays,
                           double pixel) {
   const ArcPath& arc = move.arc;

@@ -56,6 +56,7 @@ class alignas(64) PreviewPaths {
     double pixel = 0.0;          ///< the pixel drawn to that an arc's answers were found at
     bool covered = false;        ///< the line, or the boxes of the arc's pieces, lie within ink
     bool chordsCovered = false;  ///< the arc's chords lie within ink, and stray little enough
+    bool endCovered = false;     ///< so does the line from the arc's circle to its end
     bool leaving = false;        ///< the move leaves the machine's area
     bool extremes = false;       ///< an arc with extremes, whose box is low to high
     Point low{};
