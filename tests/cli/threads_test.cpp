@@ -217,6 +217,13 @@ TEST(Threads, FollowWhereTheToolReallyIs) {
       {extrusion, {"-j"}, {30000}, 0},
       {tools, {"-j"}, {40000}, 0},
       {holes, {"-j"}, {40000}, 0},
+      // The picture's colours follow the tool, its travel whether E came before; its ink decides
+      // what each later move adds.
+      {tools, {"-t", "x:1", "-g", "pic.svg"}, {40000}, 0},
+      {holes, {"-t", "x:1", "-g", "pic.svg"}, {40000}, 0},
+      {layers, {"-t", "x:1", "-g", "pic.svg"}, {40000, 70000}, 0},
+      {extrusion, {"-t", "x:1", "-g", "pic.svg"}, {30000}, 0},
+      {layers, {"-s", "200", "--within", "0:400,0:400", "-g", "pic.svg"}, {40000}, 0},
   };
   for (const auto& [input, args, blockBytes, status] : cases) {
     const Outcome one = runOn(input, args, 1, 0);
