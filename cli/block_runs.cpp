@@ -94,7 +94,7 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
     const PreviewFollower::Block* drawnFirst = first != nullptr ? &first->result.drawn : nullptr;
     if (drawnFirst != nullptr && !drawnFirst->prepared) return;
     preview->prepare(block.result.watch.records(), drawnFirst,
-                     guessed ? &before.records() : nullptr, &block.result.drawn);
+                     guessed ? &before.records() : nullptr, block.index, &block.result.drawn);
   };
   const auto take = [&](Block& block) {
     if (block.result.invalid != std::string_view::npos) {

@@ -106,8 +106,7 @@ void MotionSimulator::run(const LineRole& role, const LineFacts& facts, const Wo
   if (facts.retract >= 0) retractToPlane_ = facts.retract == 1;
   if (facts.distance >= 0) relativeE_ = facts.distance == 1;
   if (facts.extrusion >= 0) relativeE_ = facts.extrusion == 1;
-  // Clamped before the conversion, which a number beyond int would make undefined.
-  if (words.has('T')) tool_ = static_cast<int>(std::clamp(words.get('T'), -1e6f, 1e6f));
+  if (const std::optional<int> tool = toolOf(words)) tool_ = *tool;
 
   switch (role.words) {
     case LineWords::kKept:
@@ -303,6 +302,12 @@ void MotionSimulator::hole(const LineRole& role, const WordValues& words,
     position_ = down.to;
     position_[n] = retractToPlane_ ? retract : std::max(level, retract);
   }
+}
+
+std::optional<int> MotionSimulator::toolOf(const WordValues& words) {
+  if (!words.has('T')) return std::nullopt;
+  // Clamped before the conversion, which a number beyond int would make undefined.
+  return static_cast<int>(std::clamp(words.get('T'), -1e6f, 1e6f));
 }
 
 bool MotionSimulator::samePlace(const MotionSimulator& other) const {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "model/GCodeArray.h"
@@ -140,6 +141,8 @@ class MotionSimulator {
   bool samePlace(const MotionSimulator& other) const;
   /// Takes `tool` as the tool in use, as a T word would.
   void setTool(int tool) { tool_ = tool; }
+  /// The tool a line's T word selects, if it has one.
+  static std::optional<int> toolOf(const WordValues& words);
   /// Goes on from where `before` left the machine, with no units used yet: a later part of a
   /// program, simulated by itself.
   void resume(const MotionSimulator& before) {

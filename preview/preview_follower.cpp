@@ -204,20 +204,56 @@ void PreviewFollower::carry(const RecordChunks& records, WordEdits* edits,
   }
 }
 
+void PreviewFollower::tellTool(const RecordChunks& records, std::uint64_t index) const {
+  std::int32_t tool = kNoTool;
+  LineRecordReader reader;
+  for (const std::string_view chunk : records.chunks()) {
+    for (const char* at = chunk.data(); at < chunk.data() + chunk.size();) {
+      at = reader.read(at);
+      if (reader.unevaluated()) continue;
+      if (const std::optional<int> selected = MotionSimulator::toolOf(reader.values())) {
+        tool = *selected;
+      }
+    }
+  }
+  toldTools_[index % kToldBlocks].store(
+      (index + 1) << 32 | static_cast<std::uint32_t>(tool), std::memory_order_release);
+}
+
+std::optional<int> PreviewFollower::toldTool(std::uint64_t index) const {
+  for (std::uint64_t i = index; i-- > 0 && index - i < kToldBlocks;) {
+    const std::uint64_t told = toldTools_[i % kToldBlocks].load(std::memory_order_acquire);
+    if (told >> 32 != ((i + 1) & 0xFFFFFFFFu)) return std::nullopt;  // not told yet
+    const auto tool = static_cast<std::int32_t>(static_cast<std::uint32_t>(told));
+    if (tool != kNoTool) return tool;
+  }
+  return std::nullopt;
+}
+
 void PreviewFollower::prepare(const RecordChunks& records, const Block* first,
-                              const RecordChunks* before, Block* block) const {
+                              const RecordChunks* before, std::uint64_t index,
+                              Block* block) const {
+  // Told first, for the blocks being prepared beside this one.
+  tellTool(records, index);
   MotionSimulator input, output;
   if (first != nullptr) {
     input = first->inputEnd;
     output = first->outputEnd;
-    // The first block starts with the tool of no T word.
-    if (input.tool() == PreviewPart::kToolBefore) input.setTool(MotionSimulator().tool());
-    if (output.tool() == PreviewPart::kToolBefore) output.setTool(MotionSimulator().tool());
   }
   WordEdits edits(offsets_, factors_);
   if (before != nullptr) {
+    // The tool is that of the lines just before, if one of them has a T word; else the one
+    // the blocks before told of; else the first block's.
+    const int firstTool = input.tool();
+    input.setTool(PreviewPart::kToolBefore);
+    output.setTool(PreviewPart::kToolBefore);
     carry(*before, nullptr, &input);
     carry(*before, &edits, &output);
+    if (input.tool() == PreviewPart::kToolBefore) {
+      const int tool = toldTool(index).value_or(firstTool);
+      input.setTool(tool);
+      output.setTool(tool);
+    }
   }
   PreviewPart::Following in{&input_->paths(), nullptr, input.tool()};
   PreviewPart::Following out{&output_->paths(), &edits, output.tool()};
@@ -225,6 +261,10 @@ void PreviewFollower::prepare(const RecordChunks& records, const Block* first,
   block->output.follow(records, {}, PreviewPart(&out), output);
   block->inputEnd = block->input.end();
   block->outputEnd = block->output.end();
+  // The parts after a T word start with its tool; the last part, if it has none, ends with
+  // the tool the ones before it had.
+  if (block->inputEnd.tool() == PreviewPart::kToolBefore) block->inputEnd.setTool(in.tool);
+  if (block->outputEnd.tool() == PreviewPart::kToolBefore) block->outputEnd.setTool(out.tool);
   block->prepared = true;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <memory>
 
 #include "platform/background_blocks.h"
@@ -46,11 +50,13 @@ class PreviewFollower : public LineWatch {
     bool prepared = false;  ///< prepare() followed the block's lines; to be reset for a new block
   };
   /// On a worker: follows the lines of a block's `records` (kept by a LineRecordWatch) into
-  /// `*block`, from where the machine is guessed to stand: where the lines of `first`, the
-  /// input's first block, left it (null for that block itself), carried through `before`, the
-  /// records of the lines just before the block (null when there are none).
+  /// `*block`, the input's block number `index`, from where the machine is guessed to stand:
+  /// where the lines of `first`, the input's first block, left it (null for that block
+  /// itself), carried through `before`, the records of the lines just before the block (null
+  /// when there are none), with the tool of the last T word that the blocks prepared before
+  /// it had, as far as they tell.
   void prepare(const RecordChunks& records, const Block* first, const RecordChunks* before,
-               Block* block) const;
+               std::uint64_t index, Block* block) const;
   /// In the input's order, in place of showing lines: the moves of a block that prepare()
   /// followed go to be drawn, followed again where the blocks before left the machine
   /// elsewhere than the guess had it, or followed anew when `remade` (the records are not those
@@ -69,12 +75,22 @@ class PreviewFollower : public LineWatch {
   // Follows the lines of `records` on from `*simulator`, edited with `edits` when not null,
   // drawing nothing.
   static void carry(const RecordChunks& records, WordEdits* edits, MotionSimulator* simulator);
+  // Tells the blocks after block `index` the tool its last T word selects, if it has one.
+  void tellTool(const RecordChunks& records, std::uint64_t index) const;
+  // The tool of the last T word before block `index`, as the blocks just before it told; or
+  // none where one of them has not yet.
+  std::optional<int> toldTool(std::uint64_t index) const;
 
   Offsets offsets_;
   ScaleFactors factors_;
   std::unique_ptr<Path> input_;
   std::unique_ptr<Path> output_;
   LineRecordWriter records_;
+  // The last T word of each of the latest blocks prepared, by block number modulo their count:
+  // the number in the high half, the tool or kNoTool in the low one; 0 for none yet.
+  static constexpr std::size_t kToldBlocks = 64;
+  static constexpr std::int32_t kNoTool = INT32_MIN;
+  mutable std::array<std::atomic<std::uint64_t>, kToldBlocks> toldTools_{};
   // Last: it stops the threads before the paths go.
   BackgroundBlocks blocks_;
 };
