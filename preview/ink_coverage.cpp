@@ -43,12 +43,19 @@ struct InkGrid {
   double inverse = 0.0;                                      // cells a millimetre
   std::int64_t left = 0, bottom = 0, width = 0, height = 0;  // in cells
   std::int64_t wordsAcross = 0;
-  std::vector<std::uint64_t> bits;  // row by row, bit n of a word the column n of its 64
+  // In tiles of kTileRows rows of 64 cells, a cache line each, the tiles row by row and the
+  // rows of a tile one after another: most segments are short, and cross few tiles where they
+  // would cross a line of memory at each row. Bit n of a word is the column n of its 64.
+  std::vector<std::uint64_t> bits;
+  static constexpr std::int64_t kTileRows = 8;
   // A bit for each block of kBlock x kBlock cells, set when all of them are.
   std::int64_t blocksAcross = 0, blocksDown = 0, blockWords = 0;
   std::vector<std::uint64_t> blocks;
 
   static constexpr std::int64_t kBlock = 8;
+  // The blocks of a word of cells: each a byte of it.
+  static constexpr std::int64_t kBlocksAWord = 64 / kBlock;
+  static_assert(kBlock == 8);
 
   static std::uint64_t load(const std::uint64_t& word) {
     return std::atomic_ref<const std::uint64_t>(word).load(std::memory_order_relaxed);
@@ -58,6 +65,16 @@ struct InkGrid {
     std::atomic_ref<std::uint64_t>(word).store(load(word) | mask, std::memory_order_relaxed);
   }
 
+  // Where word `w` (of 64 columns) of row `row` lies in bits.
+  std::size_t at(std::int64_t row, std::int64_t w) const {
+    return static_cast<std::size_t>((row / kTileRows * wordsAcross + w) * kTileRows +
+                                    row % kTileRows);
+  }
+  // The words bits holds for a window of `height` rows, `across` words wide.
+  static std::size_t wordsFor(std::int64_t across, std::int64_t height) {
+    return static_cast<std::size_t>(across * ((height + kTileRows - 1) / kTileRows) * kTileRows);
+  }
+
   // The cell column or row of a coordinate, as a fraction from the window's first cell.
   double column(double x) const { return x * inverse - static_cast<double>(left); }
   double row(double y) const { return y * inverse - static_cast<double>(bottom); }
@@ -65,16 +82,16 @@ struct InkGrid {
   bool covers(double x0, double y0, double x1, double y1) const;
   bool coversBox(double x0, double y0, double x1, double y1) const;
   // True when the bits from column a to b of `row` of `words`, `across` words a row, are all
-  // set.
+  // set; and the same of the cells.
   static bool rowSet(const std::vector<std::uint64_t>& words, std::int64_t across, std::int64_t row,
                      std::int64_t a, std::int64_t b);
+  bool cellsSet(std::int64_t row, std::int64_t a, std::int64_t b) const;
   void setRow(std::int64_t row, std::int64_t a, std::int64_t b);
   // True when `rowSet` holds for every row of a grid `w` x `h` that the segment from
   // (c0, r0) to (c1, r1), in its cells, passes through, for the columns it passes.
   template <typename RowSet>
   static bool walk(double c0, double r0, double c1, double r1, std::int64_t w, std::int64_t h,
                    const RowSet& rowSet);
-  bool blockFull(std::int64_t bx, std::int64_t by) const;
   // Sets the bits of the blocks from `from` to `to` of the row of blocks `by` that are full.
   void refreshBlocks(std::int64_t by, std::int64_t from, std::int64_t to);
   void refreshAllBlocks();
@@ -160,10 +177,17 @@ bool InkGrid::rowSet(const std::vector<std::uint64_t>& words, std::int64_t acros
   return true;
 }
 
-void InkGrid::setRow(std::int64_t row, std::int64_t a, std::int64_t b) {
-  std::uint64_t* at = bits.data() + row * wordsAcross;
+bool InkGrid::cellsSet(std::int64_t row, std::int64_t a, std::int64_t b) const {
   for (std::int64_t w = a >> 6; w <= b >> 6; ++w) {
-    set(at[w], bitsFrom(w == a >> 6 ? a & 63 : 0, w == b >> 6 ? b & 63 : 63));
+    const std::uint64_t mask = bitsFrom(w == a >> 6 ? a & 63 : 0, w == b >> 6 ? b & 63 : 63);
+    if ((load(bits[at(row, w)]) & mask) != mask) return false;
+  }
+  return true;
+}
+
+void InkGrid::setRow(std::int64_t row, std::int64_t a, std::int64_t b) {
+  for (std::int64_t w = a >> 6; w <= b >> 6; ++w) {
+    set(bits[at(row, w)], bitsFrom(w == a >> 6 ? a & 63 : 0, w == b >> 6 ? b & 63 : 63));
   }
 }
 
@@ -213,7 +237,7 @@ bool InkGrid::covers(double x0, double y0, double x1, double y1) const {
   }
   return walk(c0, r0, c1, r1, width, height,
               [this](std::int64_t j, std::int64_t a, std::int64_t b) {
-                return rowSet(bits, wordsAcross, j, a, b);
+                return cellsSet(j, a, b);
               });
 }
 
@@ -234,23 +258,27 @@ bool InkGrid::coversBox(double x0, double y0, double x1, double y1) const {
   return true;
 }
 
-bool InkGrid::blockFull(std::int64_t bx, std::int64_t by) const {
-  const std::int64_t x = bx * kBlock, y = by * kBlock;
-  if (x + kBlock > width || y + kBlock > height) return false;
-  for (std::int64_t j = y; j < y + kBlock; ++j) {
-    if ((load(bits[static_cast<std::size_t>(j * wordsAcross + (x >> 6))]) >> (x & 63) & 0xFF) !=
-        0xFF) {
-      return false;
-    }
-  }
-  return true;
-}
-
 void InkGrid::refreshBlocks(std::int64_t by, std::int64_t from, std::int64_t to) {
+  const std::int64_t y = by * kBlock;
+  if (y + kBlock > height) return;  // a row of blocks past the cells' last is never full
+  // Blocks are bytes of the words of their rows: the rows' words, ANDed, have a byte of ones
+  // for each block full, eight blocks a word.
+  to = std::min(to, width / kBlock - 1);
   std::uint64_t* words = blocks.data() + by * blockWords;
-  for (std::int64_t bx = from; bx <= to; ++bx) {
-    const std::uint64_t bit = std::uint64_t{1} << (bx & 63);
-    if ((load(words[bx >> 6]) & bit) == 0 && blockFull(bx, by)) set(words[bx >> 6], bit);
+  for (std::int64_t w = from / kBlocksAWord; w <= to / kBlocksAWord && from <= to; ++w) {
+    std::uint64_t all = ~std::uint64_t{0};
+    // A block's rows are a tile's: one line of memory.
+    static_assert(kBlock == kTileRows);
+    const std::uint64_t* tile = bits.data() + at(y, w);
+    for (std::int64_t j = 0; j < kBlock && all != 0; ++j) all &= load(tile[j]);
+    if (all == 0) continue;
+    const std::int64_t low = std::max(from, w * kBlocksAWord);
+    const std::int64_t high = std::min(to, w * kBlocksAWord + kBlocksAWord - 1);
+    std::uint64_t full = 0;
+    for (std::int64_t bx = low; bx <= high; ++bx) {
+      if ((all >> (bx % kBlocksAWord * kBlock) & 0xFF) == 0xFF) full |= std::uint64_t{1} << (bx & 63);
+    }
+    if (full != 0 && (load(words[low >> 6]) & full) != full) set(words[low >> 6], full);
   }
 }
 
@@ -404,7 +432,7 @@ std::shared_ptr<InkGrid> InkGrid::halved() const {
   h.width = ((left + width - 1) >> 1) - h.left + 1;
   h.height = ((bottom + height - 1) >> 1) - h.bottom + 1;
   h.wordsAcross = (h.width + 63) / 64;
-  h.bits.assign(static_cast<std::size_t>(h.wordsAcross * h.height), 0);
+  h.bits.assign(wordsFor(h.wordsAcross, h.height), 0);
   // A row of both old rows' bits, from an even column on: bit k the column 2 h.left + k.
   const int shift = static_cast<int>(left & 1);
   std::vector<std::uint64_t> both(static_cast<std::size_t>(2 * h.wordsAcross + 1), 0);
@@ -412,18 +440,15 @@ std::shared_ptr<InkGrid> InkGrid::halved() const {
     const std::int64_t first = 2 * (h.bottom + j) - bottom;
     if (first < 0 || first + 1 >= height) continue;  // half outside: not all set
     std::fill(both.begin(), both.end(), 0);
-    const std::uint64_t* a = bits.data() + first * wordsAcross;
-    const std::uint64_t* b = a + wordsAcross;
     for (std::int64_t w = 0; w < wordsAcross; ++w) {
-      const std::uint64_t word = load(a[w]) & load(b[w]);
+      const std::uint64_t word = load(bits[at(first, w)]) & load(bits[at(first + 1, w)]);
       both[static_cast<std::size_t>(w)] |= word << shift;
       if (shift != 0) both[static_cast<std::size_t>(w + 1)] |= word >> 63;
     }
-    std::uint64_t* to = h.bits.data() + j * h.wordsAcross;
     for (std::int64_t w = 0; w < h.wordsAcross; ++w) {
       const std::uint64_t low = both[static_cast<std::size_t>(2 * w)];
       const std::uint64_t high = both[static_cast<std::size_t>(2 * w + 1)];
-      to[w] = evenBits(low & low >> 1) | evenBits(high & high >> 1) << 32;
+      h.bits[h.at(j, w)] = evenBits(low & low >> 1) | evenBits(high & high >> 1) << 32;
     }
   }
   h.refreshAllBlocks();
@@ -464,19 +489,18 @@ void InkCoverage::rebuild(std::int64_t left, std::int64_t bottom, std::int64_t r
   g.width = right - left;
   g.height = top - bottom;
   g.wordsAcross = (g.width + 63) / 64;
-  g.bits.assign(static_cast<std::size_t>(g.wordsAcross * g.height), 0);
+  g.bits.assign(InkGrid::wordsFor(g.wordsAcross, g.height), 0);
   if (from) {
     // The same cells in a larger window: each old row goes in shifted, a word at a time.
     const std::int64_t shift = from->left - g.left;  // the window only grows
     const int bit = static_cast<int>(shift & 63);
     for (std::int64_t j = 0; j < from->height; ++j) {
-      const std::uint64_t* old = from->bits.data() + j * from->wordsAcross;
-      std::uint64_t* to =
-          g.bits.data() + (j + from->bottom - g.bottom) * g.wordsAcross + (shift >> 6);
+      const std::int64_t row = j + from->bottom - g.bottom;
       for (std::int64_t w = 0; w < from->wordsAcross; ++w) {
-        const std::uint64_t word = InkGrid::load(old[w]);
-        to[w] |= word << bit;
-        if (bit != 0 && (shift >> 6) + w + 1 < g.wordsAcross) to[w + 1] |= word >> (64 - bit);
+        const std::uint64_t word = InkGrid::load(from->bits[from->at(j, w)]);
+        const std::int64_t to = (shift >> 6) + w;
+        g.bits[g.at(row, to)] |= word << bit;
+        if (bit != 0 && to + 1 < g.wordsAcross) g.bits[g.at(row, to + 1)] |= word >> (64 - bit);
       }
     }
   }
