@@ -48,7 +48,8 @@ void PreviewPart::take(const LineRecordReader& record, std::uint64_t) {
         (hint.endCovered ? kEndCovered : 0) | (hint.leaving ? kLeaving : 0));
     if (move.kind == Move::Kind::kArc) {
       item.arc = static_cast<std::uint32_t>(arcs_.size());
-      arcs_.push_back(ArcItem{move.arc, hint.pixel, hint.extremes, hint.low, hint.high});
+      arcs_.push_back(ArcItem{move.arc, hint.pixel, hint.sweep, hint.swept, hint.extremes, hint.low,
+                              hint.high, hint.end});
     }
     items_.push_back(item);
   }
@@ -79,9 +80,12 @@ void PreviewPart::drawOn(PreviewPaths* paths, Drawing* drawing) const {
       const ArcItem& arc = arcs_[item.arc];
       move.arc = arc.path;
       hint.pixel = arc.pixel;
+      hint.sweep = arc.sweep;
+      hint.swept = arc.swept;
       hint.extremes = arc.extremes;
       hint.low = arc.low;
       hint.high = arc.high;
+      hint.end = arc.end;
     }
     paths->draw(move, drawing->printing || (item.flags & kPrinting) != 0,
                 (item.flags & kInches) != 0, &hint);

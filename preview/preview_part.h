@@ -71,9 +71,12 @@ class PreviewPart {
   struct ArcItem {
     ArcPath path;
     double pixel;
+    double sweep;
+    bool swept;
     bool extremes;
     Point low;
     Point high;
+    Point end;
   };
   static_assert(sizeof(Item) <= 64);
 

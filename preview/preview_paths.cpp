@@ -64,6 +64,14 @@ int decimalsFor(double pixel) {
 
 double squared(double x, double y) { return x * x + y * y; }
 
+// Widens `box` to X and Y of `p`, which mostly lies in it already.
+void widen(Box* box, const Point& p) {
+  if (p[0] >= box->min[0] && p[0] <= box->max[0] && p[1] >= box->min[1] && p[1] <= box->max[1]) {
+    return;
+  }
+  box->add(p, 3);
+}
+
 }  // namespace
 
 PreviewPaths::PreviewPaths(Layer layer, std::size_t budget)
@@ -102,14 +110,14 @@ void PreviewPaths::draw(const Move& move, bool printing, bool inches, const Hint
       drawable(move.to)) {
     // The start is mostly the end of the cut before, in the box already; an arc's extremes
     // end with its end.
-    if (move.from != lastCut_ || !cutting_.any) cutting_.add(move.from, 3);
+    if (move.from != lastCut_ || !cutting_.any) widen(&cutting_, move.from);
     if (extremes != nullptr && extremes->count > 0) {
-      for (const Point& p : *extremes) cutting_.add(p, 3);
+      for (const Point& p : *extremes) widen(&cutting_, p);
     } else if (extremes == nullptr && hint != nullptr && hint->extremes) {
-      cutting_.add(hint->low, 3);
-      cutting_.add(hint->high, 3);
+      widen(&cutting_, hint->low);
+      widen(&cutting_, hint->high);
     } else {
-      cutting_.add(move.to, 3);
+      widen(&cutting_, move.to);
     }
     lastCut_ = move.to;
   }
@@ -183,8 +191,8 @@ void PreviewPaths::add(int style, const Move& move, const ArcExtremes* extremes,
     return;
   }
   // The start is mostly the end of the move before, in the extent already.
-  if (move.from != lastTo_ || !extent_.any) extent_.add(move.from, 3);
-  extent_.add(move.to, 3);
+  if (move.from != lastTo_ || !extent_.any) widen(&extent_, move.from);
+  widen(&extent_, move.to);
   lastTo_ = move.to;
   // A hint holds while the style's ink is in the grid it looked at.
   const auto holds = [&] {
@@ -199,16 +207,17 @@ void PreviewPaths::add(int style, const Move& move, const ArcExtremes* extremes,
     return;
   }
   if (extremes != nullptr) {
-    for (const Point& p : *extremes) extent_.add(p, 3);
+    for (const Point& p : *extremes) widen(&extent_, p);
   } else if (hint != nullptr && hint->extremes) {
-    extent_.add(hint->low, 3);
-    extent_.add(hint->high, 3);
+    widen(&extent_, hint->low);
+    widen(&extent_, hint->high);
   }
   const double drawn = pixel() * loosening_;
   publish(drawn);
   s.coverage.reach(reach(style) * drawn);
   // The answers found at another pixel are of other chords.
-  arc(&s, move, extremes, holds() && hint->pixel == drawn ? hint : nullptr, drawn);
+  const double sweep = hint != nullptr && hint->swept ? hint->sweep : move.arc.sweepRadians();
+  arc(&s, move, extremes, holds() && hint->pixel == drawn ? hint : nullptr, sweep, drawn);
 }
 
 void PreviewPaths::publish(double drawn) {
@@ -278,10 +287,10 @@ struct Chords {
   int count;
   double strays;
 };
-Chords chordsFor(const Move& move, double stray) {
+Chords chordsFor(const Move& move, double sweep, double stray) {
   const ArcPath& arc = move.arc;
   Chords chords;
-  chords.sweep = arc.sweepRadians();
+  chords.sweep = sweep;
   const double most = arc.radius > stray ? 2.0 * std::acos(1.0 - stray / arc.radius) : 4.0;
   constexpr double kMostChords = 65536.0;
   chords.count =
@@ -384,6 +393,10 @@ PreviewPaths::Hint PreviewPaths::Look::hint(const Move& move, bool printing, boo
     hint.low = box.min;
     hint.high = box.max;
   }
+  if (arc) {
+    hint.sweep = move.arc.sweepRadians();
+    hint.swept = true;
+  }
   if (area_) hint.leaving = area_->leaves(move, extremes, inches);
   const InkCoverage::Look& ink =
       ink_[static_cast<std::size_t>(styleOf(layer_, move, printing, hint.leaving))];
@@ -396,16 +409,17 @@ PreviewPaths::Hint PreviewPaths::Look::hint(const Move& move, bool printing, boo
   hint.pixel = pixel_;
   const double stray = kChord * pixel_;
   const Point end = circleEnd(move, stray);
+  hint.end = end;
   if (end != move.to) hint.endCovered = ink.covers(end[0], end[1], move.to[0], move.to[1]);
   if (!(move.arc.axes[0] == 0 && move.arc.radius >= pixel_)) {
     // Drawn in chords, as segments.
-    chordsOf(move, end, chordsFor(move, stray), &chordEnds_);
+    chordsOf(move, end, chordsFor(move, hint.sweep, stray), &chordEnds_);
     hint.chordsCovered = chordsCovered(ink, move, chordEnds_);
     return hint;
   }
   hint.covered = piecesBoxed(ink, move, extremes, end);
   if (hint.covered) return hint;
-  const Chords chords = chordsFor(move, stray);
+  const Chords chords = chordsFor(move, hint.sweep, stray);
   if (!(chords.strays <= stray)) return hint;
   if (piecesCovered(ink, move, end, chords)) {
     hint.chordsCovered = true;
@@ -417,13 +431,14 @@ PreviewPaths::Hint PreviewPaths::Look::hint(const Move& move, bool printing, boo
 }
 
 void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes* extremes, const Hint* hint,
-                       double pixel) {
+                       double sweep, double pixel) {
   const ArcPath& arc = move.arc;
   const bool flat = arc.axes[0] == 0 && arc.radius >= pixel;
   const double stray = kChord * pixel;
   // The circle goes as far as the end's direction; an end off it, further than the chords
   // stray, is reached by a straight line from there, as the arc's extremes have it.
-  const Point end = circleEnd(move, stray);
+  // Found at this pixel, where the hint was.
+  const Point end = hint != nullptr ? hint->end : circleEnd(move, stray);
   const bool offCircle = end != move.to;
   // That line, known to lie within ink while the ink is in the grid the hint looked at.
   const auto toEnd = [&] {
@@ -448,7 +463,7 @@ void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes* extremes, 
       return;
     }
   }
-  const Chords chords = chordsFor(move, stray);
+  const Chords chords = chordsFor(move, sweep, stray);
   if (flat && chords.strays <= stray && piecesCovered(s->coverage, move, end, chords)) {
     // The chords lie within ink, as circle() would find them.
     s->penValid = false;

@@ -61,6 +61,9 @@ class alignas(64) PreviewPaths {
     bool extremes = false;       ///< an arc with extremes, whose box is low to high
     Point low{};
     Point high{};
+    double sweep = 0.0;  ///< an arc's sweep in radians, when `swept`
+    bool swept = false;
+    Point end{};  ///< where an arc's circle ends at `pixel`, when that is set
   };
 
   /// The picture as it stood, for threads other than the one that draws it.
@@ -154,7 +157,9 @@ class alignas(64) PreviewPaths {
   void publish(double drawn);
   // `extremes` are the arc's, when found; else `hint` has their box, or none.
   void add(int style, const Move& move, const ArcExtremes* extremes, const Hint* hint);
-  void arc(Style* s, const Move& move, const ArcExtremes* extremes, const Hint* hint, double pixel);
+  // `sweep` is the arc's in radians.
+  void arc(Style* s, const Move& move, const ArcExtremes* extremes, const Hint* hint, double sweep,
+           double pixel);
   // Draws a G17 arc's circle from the move's start to `end`, or leaves it out where covered.
   void circle(Style* s, const Move& move, const Point& end, double sweep, double strays,
               double pixel);
