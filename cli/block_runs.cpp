@@ -93,8 +93,13 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
     // followed in order.
     const PreviewFollower::Block* drawnFirst = first != nullptr ? &first->result.drawn : nullptr;
     if (drawnFirst != nullptr && !drawnFirst->prepared) return;
+    // A turn's position: where the first block left it, which the lines before are carried
+    // from too.
+    const PlaneFollower::Where from = first != nullptr ? first->result.block.end.where
+                                                      : PlaneFollower::Where{};
     preview->prepare(block.result.watch.records(), drawnFirst,
-                     guessed ? &before.records() : nullptr, block.index, &block.result.drawn);
+                     guessed ? &before.records() : nullptr, block.index, from,
+                     &block.result.drawn);
   };
   const auto take = [&](Block& block) {
     if (block.result.invalid != std::string_view::npos) {
@@ -131,7 +136,9 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
       return true;
     }
     linesBefore += done.lines;
-    if (preview) preview->add(block.result.watch.records(), &block.result.drawn, remade);
+    if (preview) {
+      preview->add(block.result.watch.records(), &block.result.drawn, remade, done.start.where);
+    }
     writer.add(&done.output);
     return true;
   };

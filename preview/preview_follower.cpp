@@ -83,13 +83,16 @@ class alignas(64) PreviewFollower::Path {
   // Follows a block's lines anew from `placed`, or again where the guess was wrong, and hands
   // its parts to the thread that draws them.
   void add(const RecordChunks& records, BlockParts<PreviewPart>* parts, bool remade,
-           const Offsets& offsets, const ScaleFactors& factors) {
+           const Offsets& offsets, const ScaleFactors& factors, const PlaneFollower::Where& start) {
     if (!parts_) {
       parts_ = std::make_unique<BackgroundQueue<std::vector<PreviewPart>>>(
           [this](std::vector<PreviewPart>& taken) { draw(taken); }, 4);
     }
     std::unique_ptr<WordEdits> edits;
-    if (edits_) edits = std::make_unique<WordEdits>(offsets, factors);
+    if (edits_) {
+      edits = std::make_unique<WordEdits>(offsets, factors);
+      edits->resume(start);
+    }
     PreviewPart::Following following{&paths_, edits.get(), placed.tool()};
     if (remade) {
       parts->follow(records, {}, PreviewPart(&following), placed);
@@ -232,7 +235,7 @@ std::optional<int> PreviewFollower::toldTool(std::uint64_t index) const {
 
 void PreviewFollower::prepare(const RecordChunks& records, const Block* first,
                               const RecordChunks* before, std::uint64_t index,
-                              Block* block) const {
+                              const PlaneFollower::Where& from, Block* block) const {
   // Told first, for the blocks being prepared beside this one.
   tellTool(records, index);
   MotionSimulator input, output;
@@ -241,6 +244,7 @@ void PreviewFollower::prepare(const RecordChunks& records, const Block* first,
     output = first->outputEnd;
   }
   WordEdits edits(offsets_, factors_);
+  edits.resume(from);
   if (before != nullptr) {
     // The tool is that of the lines just before, if one of them has a T word; else the one
     // the blocks before told of; else the first block's.
@@ -268,10 +272,11 @@ void PreviewFollower::prepare(const RecordChunks& records, const Block* first,
   block->prepared = true;
 }
 
-void PreviewFollower::add(const RecordChunks& records, Block* block, bool remade) {
+void PreviewFollower::add(const RecordChunks& records, Block* block, bool remade,
+                          const PlaneFollower::Where& start) {
   remade = remade || !block->prepared;
-  input_->add(records, &block->input, remade, offsets_, factors_);
-  output_->add(records, &block->output, remade, offsets_, factors_);
+  input_->add(records, &block->input, remade, offsets_, factors_, start);
+  output_->add(records, &block->output, remade, offsets_, factors_, start);
 }
 
 void PreviewFollower::finish() {

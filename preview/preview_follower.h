@@ -54,14 +54,17 @@ class PreviewFollower : public LineWatch {
   /// where the lines of `first`, the input's first block, left it (null for that block
   /// itself), carried through `before`, the records of the lines just before the block (null
   /// when there are none), with the tool of the last T word that the blocks prepared before
-  /// it had, as far as they tell.
+  /// it had, as far as they tell. `from` is where a turn's rewriting has the position where
+  /// those lines start (`before`'s, or the block's).
   void prepare(const RecordChunks& records, const Block* first, const RecordChunks* before,
-               std::uint64_t index, Block* block) const;
+               std::uint64_t index, const PlaneFollower::Where& from, Block* block) const;
   /// In the input's order, in place of showing lines: the moves of a block that prepare()
   /// followed go to be drawn, followed again where the blocks before left the machine
   /// elsewhere than the guess had it, or followed anew when `remade` (the records are not those
-  /// prepare() was given). Not to be mixed with line() and unevaluated().
-  void add(const RecordChunks& records, Block* block, bool remade);
+  /// prepare() was given). `start` is where a turn's rewriting had the position where the block
+  /// starts. Not to be mixed with line() and unevaluated().
+  void add(const RecordChunks& records, Block* block, bool remade,
+           const PlaneFollower::Where& start);
 
   /// Draws every line shown, and returns once they are drawn.
   void finish();

@@ -184,6 +184,12 @@ void WordEdits::apply(const LineRole& role, WordValues* values) {
   }
 }
 
+void WordEdits::resume(const PlaneFollower::Where& where) {
+  if (!factors_.plane.active) return;
+  if (!follower_) follower_ = std::make_unique<PlaneFollower>(factors_.plane);
+  follower_->resume(where);
+}
+
 void WordEdits::apply(LineRole* role, const LineFacts& facts, WordValues* values) {
   apply(*role, values);
   if (!factors_.plane.active) return;

@@ -8,6 +8,7 @@
 #include "model/modal_state.h"
 #include "model/motion.h"
 #include "rewrite/offsets.h"
+#include "rewrite/plane_map.h"
 #include "rewrite/scale_factors.h"
 
 namespace pathwrangle {
@@ -90,6 +91,9 @@ class WordEdits {
 
   /// The turn and mirror after the edits, the placing amounts of X and Y added after them.
   const PlaneMap& planeMap() const { return factors_.plane; }
+  /// Follows the position on from `where`, as a turn's rewriting carried it to the next line
+  /// (see LineTransformer::Carried); nothing without a turn or mirror.
+  void resume(const PlaneFollower::Where& where);
 
  private:
   // The -t amounts and the placing amounts of each letter, in millimetre lines [0] and in inch

@@ -89,6 +89,8 @@ const std::vector<std::vector<std::string>>& argumentSets() {
 std::vector<std::vector<std::string>> argumentSetsAndPicture() {
   std::vector<std::vector<std::string>> sets = argumentSets();
   sets.push_back({"-s", "50", "-g", "pic.svg"});
+  // A turn's words follow the position from line to line: so do the picture's.
+  sets.push_back({"-r", "30", "-g", "pic.svg"});
   return sets;
 }
 
@@ -205,6 +207,7 @@ TEST(Threads, FollowWhereTheToolReallyIs) {
   };
   const std::vector<Case> cases = {
       {turned, {"-r", "30"}, {1, 7, 64}, 0},
+      {turned, {"-r", "30", "-g", "pic.svg"}, {1, 7, 64}, 0},
       {reported, {"-j"}, {1, 7, 64}, 0},
       {reported, {}, {1, 7, 64}, 0},
       {reported, {"-s", "2", "--align", "0,0"}, {1, 7, 64}, 0},
@@ -239,7 +242,7 @@ TEST(Threads, GiveTheBytesOfOneThreadOnRealFilesAndFuzzSeeds) {
   const std::vector<testing::CorpusFile> corpus = testing::corpusFiles();
   ASSERT_FALSE(corpus.empty());
   for (const testing::CorpusFile& file : corpus) {
-    for (const std::vector<std::string>& args : argumentSets()) {
+    for (const std::vector<std::string>& args : argumentSetsAndPicture()) {
       expectSame(runOn(file.content, args, 1, 0), runOn(file.content, args, 4, 1499),
                  file.name + ": " + join(args));
     }
