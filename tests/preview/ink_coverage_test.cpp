@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "preview/ink_coverage.h"
@@ -107,6 +108,63 @@ TEST(InkCoverage, SegmentsBesideTheInkAreNotCovered) {
   ink.reach(0.4);
   EXPECT_TRUE(ink.covers(1.0, 0.5, 34.0, 1.5));
   EXPECT_FALSE(ink.covers(1.0, 3.0, 34.0, 3.0));
+}
+
+// Squares of ink whose edges fall at each row and column of an 8 x 8 block of cells, and at
+// places within a cell: the blocks well inside are found full, and nothing beyond the reach
+// of an edge is covered, whole cells or blocks.
+TEST(InkCoverage, FindsFullBlocksInsideAndNothingBeyondTheEdges) {
+  constexpr double kReach = 0.1, kCell = kReach / 2.0, kSide = 2.0, kRow = 0.04;
+  InkCoverage ink;
+  ink.reach(kReach);
+  struct Patch {
+    double x, y;
+  };
+  std::vector<Patch> patches;
+  for (int k = 0; k < 16; ++k) {
+    patches.push_back({5.0 * k + (k % 8) * kCell + 0.013 * (k / 8 + 1),
+                       (k * 3 % 8) * kCell + 0.029 * (k / 8 + 1)});
+  }
+  for (const Patch& p : patches) {
+    for (double y = p.y; y <= p.y + kSide + 1e-9; y += kRow) ink.ink(p.x, y, p.x + kSide, y, 0.0);
+  }
+  for (std::size_t k = 0; k < patches.size(); ++k) {
+    const Patch& p = patches[k];
+    EXPECT_TRUE(ink.coversBox(p.x + 0.6, p.y + 0.6, p.x + 1.4, p.y + 1.4)) << "patch " << k;
+    EXPECT_TRUE(ink.covers(p.x, p.y + 1.0, p.x + kSide, p.y + 1.0)) << "patch " << k;
+    // Beyond each edge by more than the reach: to the right, left, top and bottom.
+    for (const double d : {0.11, 0.15, 0.2, 0.3, 0.45}) {
+      const double right = p.x + kSide + d, left = p.x - d, top = p.y + kSide + d, bottom = p.y - d;
+      const std::string where = "patch " + std::to_string(k) + ", " + std::to_string(d) + " out";
+      EXPECT_FALSE(ink.coversBox(right, p.y + 0.5, right + 0.01, p.y + 1.5)) << where;
+      EXPECT_FALSE(ink.coversBox(left - 0.01, p.y + 0.5, left, p.y + 1.5)) << where;
+      EXPECT_FALSE(ink.coversBox(p.x + 0.5, top, p.x + 1.5, top + 0.01)) << where;
+      EXPECT_FALSE(ink.coversBox(p.x + 0.5, bottom - 0.01, p.x + 1.5, bottom)) << where;
+      EXPECT_FALSE(ink.covers(right, p.y + 0.5, right, p.y + 1.5)) << where;
+      EXPECT_FALSE(ink.covers(p.x + 0.5, bottom, p.x + 1.5, bottom)) << where;
+    }
+  }
+}
+
+// Cells that double when the reach has grown to just past four of them: a large cell is set
+// only where its four small ones were, which lay within the reach before, so nothing past the
+// new reach is covered.
+TEST(InkCoverage, DoubledCellsCoverNothingPastTheReach) {
+  for (const double offset : {0.0, 0.013, 0.029, 0.047}) {
+    InkCoverage ink;
+    ink.reach(0.1);     // cells of 0.05
+    ink.reach(0.1999);  // still 0.05: just under four of them
+    const double x = offset, y = 2.0 * offset;
+    for (double row = y; row <= y + 2.0 + 1e-9; row += 0.04) ink.ink(x, row, x + 2.0, row, 0.0);
+    ink.reach(0.2001);  // cells of 0.1
+    EXPECT_TRUE(ink.covers(x, y + 1.0, x + 2.0, y + 1.0)) << offset;
+    for (const double d : {0.205, 0.22, 0.24, 0.26}) {
+      EXPECT_FALSE(ink.covers(x + 2.0 + d, y, x + 2.0 + d, y + 2.0)) << offset << " " << d;
+      EXPECT_FALSE(ink.covers(x, y + 2.0 + d, x + 2.0, y + 2.0 + d)) << offset << " " << d;
+      EXPECT_FALSE(ink.covers(x - d, y, x - d, y + 2.0)) << offset << " " << d;
+      EXPECT_FALSE(ink.covers(x, y - d, x + 2.0, y - d)) << offset << " " << d;
+    }
+  }
 }
 
 }  // namespace
