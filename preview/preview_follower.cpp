@@ -207,6 +207,13 @@ void PreviewFollower::carry(const RecordChunks& records, WordEdits* edits,
   }
 }
 
+namespace {
+
+// The high half of a told tool's slot for block `index`: never 0, the slot's value before any.
+std::uint64_t toldTag(std::uint64_t index) { return (index | std::uint64_t{1} << 31) << 32; }
+
+}  // namespace
+
 void PreviewFollower::tellTool(const RecordChunks& records, std::uint64_t index) const {
   std::int32_t tool = kNoTool;
   LineRecordReader reader;
@@ -220,13 +227,13 @@ void PreviewFollower::tellTool(const RecordChunks& records, std::uint64_t index)
     }
   }
   toldTools_[index % kToldBlocks].store(
-      (index + 1) << 32 | static_cast<std::uint32_t>(tool), std::memory_order_release);
+      toldTag(index) | static_cast<std::uint32_t>(tool), std::memory_order_release);
 }
 
 std::optional<int> PreviewFollower::toldTool(std::uint64_t index) const {
   for (std::uint64_t i = index; i-- > 0 && index - i < kToldBlocks;) {
     const std::uint64_t told = toldTools_[i % kToldBlocks].load(std::memory_order_acquire);
-    if (told >> 32 != ((i + 1) & 0xFFFFFFFFu)) return std::nullopt;  // not told yet
+    if ((told & ~std::uint64_t{0xFFFFFFFF}) != toldTag(i)) return std::nullopt;  // not told yet
     const auto tool = static_cast<std::int32_t>(static_cast<std::uint32_t>(told));
     if (tool != kNoTool) return tool;
   }

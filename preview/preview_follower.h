@@ -90,7 +90,8 @@ class PreviewFollower : public LineWatch {
   std::unique_ptr<Path> output_;
   LineRecordWriter records_;
   // The last T word of each of the latest blocks prepared, by block number modulo their count:
-  // the number in the high half, the tool or kNoTool in the low one; 0 for none yet.
+  // the number, its top bit set, in the high half, the tool or kNoTool in the low one; 0 for
+  // none yet.
   static constexpr std::size_t kToldBlocks = 64;
   static constexpr std::int32_t kNoTool = INT32_MIN;
   mutable std::array<std::atomic<std::uint64_t>, kToldBlocks> toldTools_{};
