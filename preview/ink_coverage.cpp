@@ -112,7 +112,6 @@ std::uint64_t newGridId() {
 InkCoverage::InkCoverage() = default;
 InkCoverage::~InkCoverage() = default;
 
-std::uint64_t InkCoverage::grid() const { return grid_ ? grid_->id : 0; }
 
 InkCoverage::Look InkCoverage::look() const {
   Look look;
@@ -123,6 +122,7 @@ InkCoverage::Look InkCoverage::look() const {
 
 void InkCoverage::replace(std::shared_ptr<InkGrid> grid) {
   grid->id = newGridId();
+  gridId_ = grid->id;
   const std::lock_guard<std::mutex> lock(published_);
   grid_ = std::move(grid);
 }

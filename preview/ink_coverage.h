@@ -53,7 +53,7 @@ class InkCoverage {
 
   /// The grid the cells are in now: a number no other grid had, which changes whenever the
   /// cells are moved or made larger.
-  std::uint64_t grid() const;
+  std::uint64_t grid() const { return gridId_; }
   /// The cells as they stand, from any thread.
   Look look() const;
 
@@ -72,6 +72,7 @@ class InkCoverage {
   double cell_ = 0.0;  // millimetres; 0 before the first reach
   double inverse_ = 0.0;
   std::shared_ptr<InkGrid> grid_;  // none before the first ink
+  std::uint64_t gridId_ = 0;       // grid_'s, asked for at every segment drawn
   mutable std::mutex published_;   // guards looks at grid_ against its replacement
 };
 

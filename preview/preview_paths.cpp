@@ -108,9 +108,8 @@ void PreviewPaths::draw(const Move& move, bool printing, bool inches, const Hint
   if (style >= kFirstCut && style != kLeavingTravel && layer_ == Layer::kShown &&
       (move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3 && drawable(move.from) &&
       drawable(move.to)) {
-    // The start is mostly the end of the cut before, in the box already; an arc's extremes
-    // end with its end.
-    if (move.from != lastCut_ || !cutting_.any) widen(&cutting_, move.from);
+    // An arc's extremes end with its end.
+    widen(&cutting_, move.from);
     if (extremes != nullptr && extremes->count > 0) {
       for (const Point& p : *extremes) widen(&cutting_, p);
     } else if (extremes == nullptr && hint != nullptr && hint->extremes) {
@@ -119,7 +118,6 @@ void PreviewPaths::draw(const Move& move, bool printing, bool inches, const Hint
     } else {
       widen(&cutting_, move.to);
     }
-    lastCut_ = move.to;
   }
   add(style, move, extremes, hint);
 }
@@ -191,7 +189,7 @@ void PreviewPaths::add(int style, const Move& move, const ArcExtremes* extremes,
     return;
   }
   // The start is mostly the end of the move before, in the extent already.
-  if (move.from != lastTo_ || !extent_.any) widen(&extent_, move.from);
+  widen(&extent_, move.from);
   widen(&extent_, move.to);
   lastTo_ = move.to;
   // A hint holds while the style's ink is in the grid it looked at.
@@ -201,7 +199,7 @@ void PreviewPaths::add(int style, const Move& move, const ArcExtremes* extremes,
   if (!drawableArc(move)) {
     const double drawn = pixel() * loosening_;
     publish(drawn);
-    s.coverage.reach(reach(style) * drawn);
+    reachFor(&s, style, drawn);
     segment(&s, move.from[0], move.from[1], move.to[0], move.to[1], drawn,
             holds() && hint->covered);
     return;
@@ -214,16 +212,25 @@ void PreviewPaths::add(int style, const Move& move, const ArcExtremes* extremes,
   }
   const double drawn = pixel() * loosening_;
   publish(drawn);
-  s.coverage.reach(reach(style) * drawn);
+  reachFor(&s, style, drawn);
   // The answers found at another pixel are of other chords.
   const double sweep = hint != nullptr && hint->swept ? hint->sweep : move.arc.sweepRadians();
   arc(&s, move, extremes, holds() && hint->pixel == drawn ? hint : nullptr, sweep, drawn);
 }
 
 void PreviewPaths::publish(double drawn) {
-  if (drawn != drawnPixel_.load(std::memory_order_relaxed)) {
+  if (drawn != published_) {
+    published_ = drawn;
     drawnPixel_.store(drawn, std::memory_order_relaxed);
   }
+}
+
+void PreviewPaths::reachFor(Style* s, int style, double drawn) {
+  // The reach only grows: asked again only when it would.
+  const double distance = reach(style) * drawn;
+  if (!(distance > s->reached)) return;
+  s->coverage.reach(distance);
+  if (std::isfinite(distance)) s->reached = distance;
 }
 
 namespace {

@@ -147,6 +147,7 @@ class alignas(64) PreviewPaths {
     std::int64_t writtenY = 0;
     char last = 0;  // the last command's letter
     bool pendingSeparator = false;
+    double reached = 0.0;  // the largest finite reach asked of coverage
     InkCoverage coverage;
   };
   // The style a move is drawn in.
@@ -155,6 +156,8 @@ class alignas(64) PreviewPaths {
   double pixel();
   // Tells looks the pixel moves are drawn to.
   void publish(double drawn);
+  // Has `*s`, of style `style`, reach as far as its strokes at the pixel `drawn`.
+  void reachFor(Style* s, int style, double drawn);
   // `extremes` are the arc's, when found; else `hint` has their box, or none.
   void add(int style, const Move& move, const ArcExtremes* extremes, const Hint* hint);
   // `sweep` is the arc's in radians.
@@ -186,7 +189,6 @@ class alignas(64) PreviewPaths {
   double pixel_ = 0.0;
   Box cutting_;
   Point lastTo_{};                                // the end of the move last drawn, in extent_
-  Point lastCut_{};                               // the end of the cut last drawn, in cutting_
   std::vector<std::array<double, 2>> chordEnds_;  // an arc's, reused
   std::vector<std::array<double, 2>> marks_;
   std::uint64_t unevaluated_ = 0;
@@ -195,6 +197,7 @@ class alignas(64) PreviewPaths {
   bool millimetres_ = false;
   double loosening_ = 1.0;
   std::atomic<double> drawnPixel_{0.0};  // the pixel moves were last drawn to, for looks
+  double published_ = 0.0;               // drawnPixel_ as this thread set it
   std::atomic<bool> printingSeen_{false};
   std::optional<MachineArea> area_;
   bool left_ = false;
