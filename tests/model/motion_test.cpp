@@ -14,24 +14,12 @@
 
 #include "model/code_line.h"
 #include "platform/line_splitter.h"
-#include "report/json_report.h"
+#include "tests/support/simulated_moves.h"
 
 namespace pathwrangle {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-// The moves the simulator makes of `program`.
-std::vector<Move> movesOf(const std::string& program) {
-  std::vector<Move> moves;
-  JsonReport report;
-  report.setMoveObserver([&](const Move& move, bool) { moves.push_back(move); });
-  LineSplitter lines(program);
-  std::string_view piece;
-  while (lines.next(&piece)) report.addLine(piece, lines.atFinalPiece());
-  report.finish();
-  return moves;
-}
 
 // The reference: the sweep in radians from arc tangents, and the quadrant points passed.
 struct Reference {

@@ -8,23 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_splitter.h"
 #include "preview/preview_paths.h"
-#include "report/json_report.h"
+#include "tests/support/simulated_moves.h"
 
 namespace pathwrangle {
 namespace {
-
-std::vector<Move> movesOf(const std::string& program) {
-  std::vector<Move> moves;
-  JsonReport report;
-  report.setMoveObserver([&](const Move& move, bool) { moves.push_back(move); });
-  LineSplitter lines(program);
-  std::string_view piece;
-  while (lines.next(&piece)) report.addLine(piece, lines.atFinalPiece());
-  report.finish();
-  return moves;
-}
 
 // A dense job: lines, arcs whose ends lie off their circle, arcs smaller than a pixel, arcs in
 // G18, rapids, two tools, and now and then a move further out that grows the view.
