@@ -110,8 +110,6 @@ class alignas(64) PreviewFollower::Path {
     parts_->add(std::move(taken));
   }
 
-  bool edited() const { return edits_ != nullptr; }
-
  private:
   // The moves of a line, or a line not evaluated, as they pass to the drawing thread: the
   // batch, then its moves' bytes.

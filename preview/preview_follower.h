@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 
 #include "platform/background_blocks.h"
 #include "preview/preview_part.h"

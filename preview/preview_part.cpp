@@ -21,18 +21,29 @@ void PreviewPart::take(const LineRecordReader& record, std::uint64_t) {
     items_.push_back(item);
     return;
   }
+  // The input's path takes the record's own; the rewritten path's, copies it edits.
   LineRole role = record.role();
-  WordValues values = record.values();
-  if (following_->edits != nullptr) following_->edits->apply(&role, record.facts(), &values);
-  printing_ = printing_ || values.has('E');
+  const WordValues* values = &record.values();
+  WordValues edited;
+  if (following_->edits != nullptr) {
+    edited = record.values();
+    following_->edits->apply(&role, record.facts(), &edited);
+    values = &edited;
+  }
+  printing_ = printing_ || values->has('E');
   moves_.clear();
-  simulator_.run(role, record.facts(), values, &moves_);
+  simulator_.run(role, record.facts(), *values, &moves_);
   const bool inches = record.role().inches;
   const bool printing = printing_ || look_.printing();
   for (const Move& move : moves_) {
-    Move guessed = move;
-    if (guessed.tool == kToolBefore) guessed.tool = guess_;
-    const PreviewPaths::Hint hint = look_.hint(guessed, printing, inches);
+    PreviewPaths::Hint hint;
+    if (move.tool == kToolBefore) {
+      Move guessed = move;
+      guessed.tool = guess_;
+      hint = look_.hint(guessed, printing, inches);
+    } else {
+      hint = look_.hint(move, printing, inches);
+    }
     Item item;
     item.from = move.from;
     item.to = move.to;

@@ -399,8 +399,6 @@ PreviewPaths::Hint PreviewPaths::Look::hint(const Move& move, bool printing, boo
     hint.extremes = extremes.count > 0;
     hint.low = box.min;
     hint.high = box.max;
-  }
-  if (arc) {
     hint.sweep = move.arc.sweepRadians();
     hint.swept = true;
   }
@@ -443,8 +441,8 @@ void PreviewPaths::arc(Style* s, const Move& move, const ArcExtremes* extremes, 
   const bool flat = arc.axes[0] == 0 && arc.radius >= pixel;
   const double stray = kChord * pixel;
   // The circle goes as far as the end's direction; an end off it, further than the chords
-  // stray, is reached by a straight line from there, as the arc's extremes have it.
-  // Found at this pixel, where the hint was.
+  // stray, is reached by a straight line from there, as the arc's extremes have it (the hint
+  // found it at this pixel).
   const Point end = hint != nullptr ? hint->end : circleEnd(move, stray);
   const bool offCircle = end != move.to;
   // That line, known to lie within ink while the ink is in the grid the hint looked at.
