@@ -120,8 +120,10 @@ InkCoverage::Look InkCoverage::look() const {
   return look;
 }
 
-void InkCoverage::replace(std::shared_ptr<InkGrid> grid) {
-  grid->id = newGridId();
+void InkCoverage::replace(std::shared_ptr<InkGrid> grid, bool larger) {
+  // A window that only grew holds every cell set before, set still: what a look at the grid
+  // before found covered stays covered, so the number stays too.
+  grid->id = larger || !grid_ ? newGridId() : grid_->id;
   gridId_ = grid->id;
   const std::lock_guard<std::mutex> lock(published_);
   grid_ = std::move(grid);
@@ -478,7 +480,7 @@ void InkCoverage::rebuild(std::int64_t left, std::int64_t bottom, std::int64_t r
   }
   if (doublings > 0 && left >= from->left && bottom >= from->bottom &&
       right <= from->left + from->width && top <= from->bottom + from->height) {
-    replace(std::move(from));  // the window as it was, halved
+    replace(std::move(from), true);  // the window as it was, halved
     return;
   }
   auto made = std::make_shared<InkGrid>();
@@ -505,7 +507,7 @@ void InkCoverage::rebuild(std::int64_t left, std::int64_t bottom, std::int64_t r
     }
   }
   g.refreshAllBlocks();
-  replace(std::move(made));
+  replace(std::move(made), doublings > 0);
 }
 
 }  // namespace pathwrangle

@@ -18,8 +18,8 @@ class InkCoverage {
  public:
   /// The cells as they stand, for a thread other than the one that inks them: its answers
   /// are those of covers() and coversBox() at some moment since look() was called. Cells are
-  /// only ever set while the grid that holds them stays, so a segment a look covers is
-  /// covered for as long as grid() is the look's.
+  /// only ever set while their size stays, so a segment a look covers is covered for as long
+  /// as grid() is the look's.
   class Look {
    public:
     bool covers(double x0, double y0, double x1, double y1) const;
@@ -51,8 +51,8 @@ class InkCoverage {
   /// (x0, y0) to (x1, y1).
   void ink(double x0, double y0, double x1, double y1, double slack);
 
-  /// The grid the cells are in now: a number no other grid had, which changes whenever the
-  /// cells are moved or made larger.
+  /// The grid the cells are in now: a number that changes whenever the cells are made
+  /// larger, and that a window grown around the same cells keeps.
   std::uint64_t grid() const { return gridId_; }
   /// The cells as they stand, from any thread.
   Look look() const;
@@ -65,8 +65,9 @@ class InkCoverage {
   // only grows. The cells go to a new grid.
   void rebuild(std::int64_t left, std::int64_t bottom, std::int64_t right, std::int64_t top,
                int doublings);
-  // Makes `grid` the one the cells are in, for looks too.
-  void replace(std::shared_ptr<InkGrid> grid);
+  // Makes `grid` the one the cells are in, for looks too; `larger` when its cells are larger
+  // than the grid's before, which leaves fewer of them set.
+  void replace(std::shared_ptr<InkGrid> grid, bool larger);
 
   double reach_ = 0.0;
   double cell_ = 0.0;  // millimetres; 0 before the first reach

@@ -92,6 +92,30 @@ TEST(InkCoverage, CoversOnlyWhatLiesWithinReachOfInkAsTheCellsGrowAndMove) {
   EXPECT_GT(covered, 300);
 }
 
+// Answers found at a grid hold while its number stays: a window grown around the cells keeps
+// it, and keeps them set; cells made larger, of which fewer are set, take a new one.
+TEST(InkCoverage, KeepsTheGridNumberWhileOnlyTheWindowGrows) {
+  InkCoverage ink;
+  ink.reach(0.1);
+  for (int row = 0; row < 10; ++row) ink.ink(0.0, row * 0.05, 5.0, row * 0.05, 0.0);
+  const InkCoverage::Look before = ink.look();
+  const std::uint64_t grid = ink.grid();
+  ASSERT_NE(grid, 0u);
+  ASSERT_TRUE(before.covers(0.5, 0.2, 4.5, 0.25));
+  // Far out on every side, each past the window grown by the one before.
+  for (const double far : {30.0, -60.0, 120.0, -120.0}) {
+    ink.ink(far, far, far + 0.3, far, 0.0);
+    EXPECT_EQ(ink.grid(), grid) << "grown to " << far;
+    EXPECT_TRUE(ink.covers(0.5, 0.2, 4.5, 0.25)) << "grown to " << far;
+    EXPECT_TRUE(ink.covers(far, far, far + 0.3, far)) << "grown to " << far;
+  }
+  EXPECT_EQ(before.grid(), grid);
+  EXPECT_EQ(ink.look().grid(), grid);
+  ink.reach(0.4);
+  EXPECT_NE(ink.grid(), grid);
+  EXPECT_NE(ink.look().grid(), grid);
+}
+
 TEST(InkCoverage, SegmentsBesideTheInkAreNotCovered) {
   InkCoverage ink;
   ink.reach(0.1);
