@@ -95,11 +95,10 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
     if (drawnFirst != nullptr && !drawnFirst->prepared) return;
     // A turn's position: where the first block left it, which the lines before are carried
     // from too.
-    const PlaneFollower::Where from = first != nullptr ? first->result.block.end.where
-                                                      : PlaneFollower::Where{};
+    const PlaneFollower::Where from =
+        first != nullptr ? first->result.block.end.where : PlaneFollower::Where{};
     preview->prepare(block.result.watch.records(), drawnFirst,
-                     guessed ? &before.records() : nullptr, block.index, from,
-                     &block.result.drawn);
+                     guessed ? &before.records() : nullptr, block.index, from, &block.result.drawn);
   };
   const auto take = [&](Block& block) {
     if (block.result.invalid != std::string_view::npos) {

@@ -112,7 +112,6 @@ std::uint64_t newGridId() {
 InkCoverage::InkCoverage() = default;
 InkCoverage::~InkCoverage() = default;
 
-
 InkCoverage::Look InkCoverage::look() const {
   Look look;
   const std::lock_guard<std::mutex> lock(published_);
@@ -238,9 +237,7 @@ bool InkGrid::covers(double x0, double y0, double x1, double y1) const {
     return true;
   }
   return walk(c0, r0, c1, r1, width, height,
-              [this](std::int64_t j, std::int64_t a, std::int64_t b) {
-                return cellsSet(j, a, b);
-              });
+              [this](std::int64_t j, std::int64_t a, std::int64_t b) { return cellsSet(j, a, b); });
 }
 
 bool InkGrid::coversBox(double x0, double y0, double x1, double y1) const {
@@ -278,7 +275,9 @@ void InkGrid::refreshBlocks(std::int64_t by, std::int64_t from, std::int64_t to)
     const std::int64_t high = std::min(to, w * kBlocksAWord + kBlocksAWord - 1);
     std::uint64_t full = 0;
     for (std::int64_t bx = low; bx <= high; ++bx) {
-      if ((all >> (bx % kBlocksAWord * kBlock) & 0xFF) == 0xFF) full |= std::uint64_t{1} << (bx & 63);
+      if ((all >> (bx % kBlocksAWord * kBlock) & 0xFF) == 0xFF) {
+        full |= std::uint64_t{1} << (bx & 63);
+      }
     }
     if (full != 0 && (load(words[low >> 6]) & full) != full) set(words[low >> 6], full);
   }

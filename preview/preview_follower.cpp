@@ -224,8 +224,8 @@ void PreviewFollower::tellTool(const RecordChunks& records, std::uint64_t index)
       }
     }
   }
-  toldTools_[index % kToldBlocks].store(
-      toldTag(index) | static_cast<std::uint32_t>(tool), std::memory_order_release);
+  toldTools_[index % kToldBlocks].store(toldTag(index) | static_cast<std::uint32_t>(tool),
+                                        std::memory_order_release);
 }
 
 std::optional<int> PreviewFollower::toldTool(std::uint64_t index) const {

@@ -31,7 +31,8 @@ double farthestFromInk(const Segment& query, const std::vector<Segment>& inked, 
   double farthest = 0.0;
   for (int i = 0; i <= samples; ++i) {
     const double t = static_cast<double>(i) / samples;
-    const double px = query[0] + t * (query[2] - query[0]), py = query[1] + t * (query[3] - query[1]);
+    const double px = query[0] + t * (query[2] - query[0]),
+                 py = query[1] + t * (query[3] - query[1]);
     double nearest = INFINITY;
     for (const Segment& s : inked) nearest = std::min(nearest, distanceToSegment(px, py, s));
     farthest = std::max(farthest, nearest);
@@ -82,8 +83,9 @@ TEST(InkCoverage, CoversOnlyWhatLiesWithinReachOfInkAsTheCellsGrowAndMove) {
     // A box the blocks say is inked lies within reach too: its corners and middle.
     const double bx = place(random), by = place(random);
     if (i % 4 == 0 && ink.coversBox(bx, by, bx + 0.2, by + 0.1)) {
-      for (const Segment& edge : {Segment{bx, by, bx + 0.2, by}, Segment{bx, by + 0.1, bx + 0.2, by + 0.1},
-                                  Segment{bx, by + 0.05, bx + 0.2, by + 0.05}}) {
+      for (const Segment& edge :
+           {Segment{bx, by, bx + 0.2, by}, Segment{bx, by + 0.1, bx + 0.2, by + 0.1},
+            Segment{bx, by + 0.05, bx + 0.2, by + 0.05}}) {
         ASSERT_LE(farthestFromInk(edge, inked, reach / 10.0), reach * (1.0 + 1e-6)) << "at " << i;
       }
     }

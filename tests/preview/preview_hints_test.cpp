@@ -36,16 +36,16 @@ std::string denseJob() {
         break;
       case 3:
       case 4:
-        std::snprintf(line, sizeof line, "G%d X%.4f Y%.4f I%.4f J%.4f\n", i % 2 == 0 ? 2 : 3, x,
-                      y, offset(random), offset(random));
+        std::snprintf(line, sizeof line, "G%d X%.4f Y%.4f I%.4f J%.4f\n", i % 2 == 0 ? 2 : 3, x, y,
+                      offset(random), offset(random));
         break;
       case 5:
         std::snprintf(line, sizeof line, "G1 X%.4f Y%.4f\nG3 X%.4f Y%.4f I%.4f J0\n", x, y,
                       x + tiny(random), y, 0.004);
         break;
       default:
-        std::snprintf(line, sizeof line, "G0 X%.4f Y%.4f\nG18 G2 X%.4f Z0 I1 K0\nG17 G0 Z1\n", x,
-                      y, x + 2.0);
+        std::snprintf(line, sizeof line, "G0 X%.4f Y%.4f\nG18 G2 X%.4f Z0 I1 K0\nG17 G0 Z1\n", x, y,
+                      x + 2.0);
         break;
     }
     text += line;
