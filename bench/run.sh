@@ -26,6 +26,13 @@ echo "input: $style style, $bytes bytes, $(nproc) cores"
 
 runs=()
 [ -n "$quick" ] && runs=(--runs 2 --warmup 0) || runs=(--warmup 1 --min-runs 5)
+# The picture's cost on two cores, the fewest it is meant for: the transform and the preview
+# pinned to the same two.
+pinned=()
+if [ "$(nproc)" -ge 2 ] && command -v taskset > /dev/null; then
+  pinned=(-n transform-2cores "taskset -c 0,1 $tool -i $input -s 150 -t x:1,y:-2"
+    -n preview-2cores "taskset -c 0,1 $tool -i $input -s 150 -t x:1,y:-2 -g $work/preview.svg")
+fi
 # Each mode on every core the run may use, and on one thread (-J 1); the transform turned and
 # mirrored too, placed (--align, which measures the file first) and checked (--within).
 # Synced, the copy shows what the disk takes to make a file durable, as the tool does before it
@@ -46,10 +53,11 @@ hyperfine "${runs[@]}" --export-csv "$work/times.csv" \
   -n json-J1 "$tool -J 1 -j -i $input" \
   -n align "$tool -i $input -s 150 --align 0,0" \
   -n within "$tool -i $input -s 150 -t x:1,y:-2 --within -5000:5000,-5000:5000" \
-  -n preview "$tool -i $input -s 150 -t x:1,y:-2 -g $work/preview.svg" > "$work/hyperfine.txt"
+  -n preview "$tool -i $input -s 150 -t x:1,y:-2 -g $work/preview.svg" \
+  "${pinned[@]}" > "$work/hyperfine.txt"
 # The CSV holds command,mean,... with the mean in seconds; cp comes first.
 awk -F, -v bytes="$bytes" 'NR == 2 { cp = $2 }
-  NR > 1 { printf "%-13s %8.3f s  %8.1f MB/s  %6.2f x cp\n", $1, $2, bytes / 1e6 / $2, $2 / cp }' \
+  NR > 1 { printf "%-16s %8.3f s  %8.1f MB/s  %6.2f x cp\n", $1, $2, bytes / 1e6 / $2, $2 / cp }' \
   "$work/times.csv"
 
 for mode in transform transform-J1 keep dump json preview; do
