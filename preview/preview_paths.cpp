@@ -188,7 +188,6 @@ void PreviewPaths::add(int style, const Move& move, const ArcExtremes* extremes,
     s.penValid = false;  // the move starts nowhere known: the next one starts afresh
     return;
   }
-  // The start is mostly the end of the move before, in the extent already.
   widen(&extent_, move.from);
   widen(&extent_, move.to);
   lastTo_ = move.to;
