@@ -128,6 +128,7 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
       stats.firstNurbsLine = fromStart(linesBefore, done.stats.firstNurbsLine);
     }
     stats.sawExtrusion = stats.sawExtrusion || done.stats.sawExtrusion;
+    stats.addRoutines(done.stats, linesBefore);
     if (done.refusedLine != 0) {
       outcome.refusedLine = linesBefore + done.refusedLine;
       outcome.refusal = done.refusal;

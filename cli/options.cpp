@@ -23,6 +23,7 @@ constexpr int kAlignOption = 0x101;
 constexpr int kCenterOption = 0x102;
 constexpr int kWithinOption = 0x103;
 constexpr int kThreadsOption = 0x104;
+constexpr int kWholeOption = 0x105;
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -32,6 +33,7 @@ constexpr option kLongOptions[] = {
     {"center", required_argument, nullptr, kCenterOption},
     {"within", required_argument, nullptr, kWithinOption},
     {"threads", required_argument, nullptr, kThreadsOption},
+    {"whole", no_argument, nullptr, kWholeOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -47,7 +49,8 @@ void reportOptionError(int option, const char* argument) {
   // An unknown long option leaves optopt 0; a known one given an argument leaves its letter.
   const bool longOption = argument != nullptr && std::strncmp(argument, "--", 2) == 0 &&
                           argument[2] != '\0' &&
-                          (code == 0 || code == 'h' || code == 'V' || code == 'k');
+                          (code == 0 || code == 'h' || code == 'V' || code == 'k' ||
+                           code == (kWholeOption & 0xFF));
   if (longOption) {
     const std::string_view name(argument, std::strcspn(argument, "="));
     std::fprintf(stderr, messages::kUnknownLongOptionFormat, static_cast<int>(name.size()),
@@ -152,6 +155,9 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
         options->threads = threads;
         break;
       }
+      case kWholeOption:
+        options->whole = true;
+        break;
       case 'h':
         printUsage();
         return OptionsResult::kHelp;

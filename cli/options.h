@@ -33,6 +33,8 @@ struct Options {
   /// -r and -m: the turn and mirror of the XY plane, after -s and before --align or --center.
   std::optional<TurnRequest> turn;
   std::optional<MirrorRequest> mirror;
+  /// --whole: the printer's routines that a slicer marks move with the print.
+  bool whole = false;
   /// -J: the threads to rewrite and measure with; the cores the run may use when not given.
   std::optional<unsigned> threads;
 };
@@ -48,7 +50,7 @@ enum class OptionsResult {
 inline constexpr std::string_view kStandardStream = "-";
 
 /// Reads the options with getopt_long (short options "i:s:t:cho:wqpjg:Vkr:m:J:", and --help,
-/// --version, --keep, --align, --center, --within and --threads), stopping at the first argument
+/// --version, --keep, --align, --center, --within, --threads and --whole), stopping at the first argument
 /// that is not an option; that argument, if any, is the input when -i is not given. Prints the help
 /// text for -h and the version for -V.
 /// Reports on standard error, as one line each and before anything is read or written: the

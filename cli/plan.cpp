@@ -52,6 +52,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   plan.turning = options.turn.has_value();
   plan.mirroring = options.mirror.has_value();
   plan.factors.plane = PlaneMap::of(options.turn, options.mirror);
+  plan.factors.whole = options.whole;
   plan.refuseNegativeZ = plan.factor < 0.0f && !plan.planar;
   plan.scaledName =
       plan.scaling || (!plan.translating && !plan.place && !plan.turning && !plan.mirroring);

@@ -143,7 +143,10 @@ CodeLine CodeLineReader::read(std::string_view piece, GCodeArray* record) {
   CodeLine line;
   if (piece.empty()) return line;
   line.kind = LineKind::kComment;
-  if (piece[0] == ';') return line;
+  if (piece[0] == ';') {
+    line.mark = routineMarkOf(piece);
+    return line;
+  }
 
   // Most lines are plain words; they need no class scan and no comment removal.
   const std::string_view plain = skipBlanks(piece);
@@ -211,7 +214,7 @@ const LineRole& ModalLineReader::enter(const CodeLine& line, const GCodeArray& r
 }
 
 CodeLine ModalLineReader::readAndEnter(std::string_view piece, GCodeArray* record) {
-  const CodeLine line = reader_.read(piece, record);
+  const CodeLine line = read(piece, record);
   if (line.kind == LineKind::kWords) enter(line, *record);
   return line;
 }

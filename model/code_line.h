@@ -27,6 +27,8 @@ struct CodeLine {
   bool parameters = false;
   /// For kWords: the code not parsed yet (see CodeLineReader::readMoreWords).
   std::string_view unparsed;
+  /// For kComment: the RoutineMark the line is, or -1 (see routineMarkOf).
+  std::int8_t mark = -1;
 };
 
 /// Sorts pieces into line kinds and parses plain code lines into a line record.
@@ -68,8 +70,19 @@ class CodeLineReader {
 class ModalLineReader {
  public:
   /// Classifies `piece` as CodeLineReader::read does; for a kWords line, enter() then takes
-  /// it into the modal state.
-  CodeLine read(std::string_view piece, GCodeArray* record) { return reader_.read(piece, record); }
+  /// it into the modal state. A comment line that marks a routine is entered at once.
+  CodeLine read(std::string_view piece, GCodeArray* record) {
+    CodeLine line = reader_.read(piece, record);
+    if (line.mark >= 0) enterMark(line.mark);
+    return line;
+  }
+
+  /// Enters the RoutineMark `mark` of a comment line.
+  void enterMark(std::int8_t mark) {
+    LineFacts facts;
+    facts.mark = mark;
+    state_.enter(facts);
+  }
 
   /// Enters the kWords line `line` just read, whose first batch is in `record`: facts() and
   /// role() then describe it, until the next call. Returns role().

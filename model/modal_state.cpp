@@ -148,13 +148,14 @@ std::uint16_t LineRole::key() const {
   const unsigned curve = (positions && spline ? 1u : 0u) | (positions && peck ? 2u : 0u);
   return static_cast<std::uint16_t>(static_cast<unsigned>(words) | (incremental ? 4u : 0u) |
                                     (absoluteCentres ? 8u : 0u) | retract << 4 | axes << 6 |
-                                    curve << 9 | (nurbs ? 1u << 11 : 0u));
+                                    curve << 9 | (nurbs ? 1u << 11 : 0u) |
+                                    (routine ? kRoutineKey : 0u));
 }
 
 WordRule wordRule(const LineRole& role, char letter) {
   const std::uint8_t traits = letterTraits(letter);
   WordRule rule;
-  if (role.words == LineWords::kKept || role.nurbs) return rule;
+  if (role.words == LineWords::kKept || role.nurbs || role.routine) return rule;
   const auto byAxis = [](int index) {
     return static_cast<ScaleBy>(static_cast<int>(ScaleBy::kX) + index);
   };
@@ -217,7 +218,39 @@ WordRule wordRule(const LineRole& role, char letter) {
   }
 }
 
+std::int8_t routineMarkOf(std::string_view line) {
+  const auto mark = [](RoutineMark m) { return static_cast<std::int8_t>(m); };
+  if (line.starts_with(";TYPE:")) {
+    return mark(line.substr(6).starts_with("Custom") ? RoutineMark::kRoutine : RoutineMark::kPrint);
+  }
+  if (line.starts_with(";LAYER_CHANGE")) return mark(RoutineMark::kPrint);
+  if (line.starts_with(";LAYER:")) return mark(RoutineMark::kLayer);
+  if (line.starts_with(";TIME_ELAPSED:")) return mark(RoutineMark::kLayerDone);
+  if (line.starts_with(";Generated with Cura_SteamEngine")) return mark(RoutineMark::kCuraHeader);
+  return -1;
+}
+
 const LineRole& ModalState::enter(const LineFacts& facts) {
+  if (facts.mark >= 0) {
+    switch (static_cast<RoutineMark>(facts.mark)) {
+      case RoutineMark::kRoutine:
+        state_.routine = true;
+        break;
+      case RoutineMark::kPrint:
+        state_.routine = false;
+        break;
+      case RoutineMark::kCuraHeader:
+        state_.routine = state_.curaMarks = true;
+        break;
+      case RoutineMark::kLayer:
+        if (state_.curaMarks) state_.routine = false;
+        break;
+      case RoutineMark::kLayerDone:
+        if (state_.curaMarks) state_.routine = true;
+        break;
+    }
+    return state_;
+  }
   if (!facts.special) {
     // A move, or a line of other words: only the motion mode and the placed axes change.
     if (facts.motion >= 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "model/GCodeArray.h"
 
@@ -46,12 +47,30 @@ struct LineFacts {
   bool spline = false;         ///< G5 or G5.1: a spline, which sets no motion mode
   std::int8_t peck = -1;       ///< 1 for G73 or G83, 0 for another canned cycle, or -1
   std::int8_t nurbs = -1;      ///< 1 for G5.2 (a NURBS block begins), 0 for G5.3 (it ends), or -1
+  /// A slicer's comment line that begins or ends the printer's own G-code (a RoutineMark), or
+  /// -1 for a line of words.
+  std::int8_t mark = -1;
 
   /// Takes the words of `words` (a whole line, or the next batch of one).
   void add(const GCodeArray& words);
 
   bool operator==(const LineFacts&) const = default;
 };
+
+/// What a slicer's comment line says of the lines after it. PrusaSlicer and its descendants
+/// write ;TYPE:Custom before the printer's start and end G-code and a ;TYPE: of the print or
+/// ;LAYER_CHANGE after it; CuraEngine's start G-code follows its header and ends at ;LAYER:0,
+/// and its end G-code follows a layer's ;TIME_ELAPSED: where no ;LAYER: comes after it.
+enum class RoutineMark : std::int8_t {
+  kRoutine,     ///< ;TYPE:Custom: the printer's own G-code follows
+  kPrint,       ///< another ;TYPE: or ;LAYER_CHANGE: the print follows
+  kCuraHeader,  ///< ;Generated with Cura_SteamEngine: CuraEngine's start G-code follows
+  kLayer,       ///< ;LAYER:N: in CuraEngine's file, a layer of the print follows
+  kLayerDone,   ///< ;TIME_ELAPSED: in CuraEngine's file, a layer ended
+};
+
+/// The mark the comment line `line` (which begins with ';') is, or -1 for none.
+std::int8_t routineMarkOf(std::string_view line);
 
 /// What the words of a line mean, once the modes in force are known.
 enum class LineWords : std::uint8_t {
@@ -84,6 +103,12 @@ struct LineRole {
   bool nurbs = false;
   /// G20: the line's lengths are in inches (G21, as a controller starts: millimetres).
   bool inches = false;
+  /// The line is part of the printer's own G-code that a slicer marks around the print (see
+  /// RoutineMark): homing, a purge line, a park move. Its words keep their values, since they
+  /// stand where the printer profile put them, while its modes are followed as any line's.
+  bool routine = false;
+  /// The file is CuraEngine's (its header said so): its ;LAYER: and ;TIME_ELAPSED: lines mark.
+  bool curaMarks = false;
 
   bool operator==(const LineRole&) const = default;
 
@@ -101,7 +126,9 @@ struct LineRole {
   /// A number below kKeys that tells roles apart wherever wordRule() can differ, and only
   /// there.
   std::uint16_t key() const;
-  static constexpr std::uint16_t kKeys = 4096;
+  static constexpr std::uint16_t kKeys = 8192;
+  /// The bit of key() that a routine sets.
+  static constexpr std::uint16_t kRoutineKey = 4096;
 };
 
 /// Which factor a word is scaled by: an axis's, its magnitude, the radius factor or E's.
@@ -142,7 +169,8 @@ class ModalState {
  public:
   /// Enters a code line whose words gave `facts`: returns its role (valid until the next
   /// call), and leaves the modes it sets in force for the lines after it. Lines kept verbatim
-  /// must not be entered.
+  /// must not be entered. Facts with a mark are of a comment line, which names no mode but
+  /// may begin or end a routine.
   const LineRole& enter(const LineFacts& facts);
 
   /// The modes in force for the next line.

@@ -4,6 +4,12 @@ namespace pathwrangle {
 
 bool EditedLines::addLine(std::string_view piece, RecordSink* sink) {
   CodeLine line = reader_.read(piece, &record_);
+  if (line.mark >= 0) {
+    LineFacts mark;
+    mark.mark = line.mark;
+    state_.enter(mark);
+    return false;
+  }
   if (line.kind != LineKind::kWords || record_.count() == 0) return false;
   facts_ = LineFacts{};
   values_.clear();

@@ -78,6 +78,12 @@ std::string JsonReport::text(const std::string& file) {
                              {"home", counts.homeLines},
                              {"expressions", counts.expressionLines}};
   report["assumed_origin"] = tally.assumedOrigin();
+  if (boxes.routinesMarked) {
+    // A slicer's file: the print, as --align and --center place it, and the printer's
+    // routines, which stay where its profile put them.
+    report["print"] = boxJson(boxes.workBox(tally.sawE()));
+    report["routines"] = boxJson(boxes.routines);
+  }
   // A file name need not be UTF-8: each byte that is no part of a character becomes U+FFFD.
   return report.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }

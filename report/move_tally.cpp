@@ -6,9 +6,10 @@ namespace pathwrangle {
 
 void MoveTally::line(const LineRole& role, const LineFacts& facts, const WordValues& values) {
   if (values.has('E')) sawE_ = true;
+  sawRoutine_ = sawRoutine_ || role.routine;
   moves_.clear();
   simulator_.run(role, facts, values, &moves_);
-  for (const Move& move : moves_) count(move);
+  for (const Move& move : moves_) count(move, role.routine);
   // After the run, so that a G20 or G21 of the line itself applies to its F.
   if (values.has('F') && role.words == LineWords::kPositions) {
     const double feed = simulator_.millimetres(values.get('F'));
@@ -18,7 +19,7 @@ void MoveTally::line(const LineRole& role, const LineFacts& facts, const WordVal
   }
 }
 
-void MoveTally::count(const Move& move) {
+void MoveTally::count(const Move& move, bool routine) {
   if (observer_) observer_(move, sawE_);
   ++moveCount_;
   if (move.assumed != 0) assumedOrigin_ = true;
@@ -26,13 +27,14 @@ void MoveTally::count(const Move& move) {
   const bool cuts = move.cuts();
   Stretch& s = stretch_;
   const bool sameBoxes = s.box.any && s.rapid == rapid && s.extruding == move.extruding &&
-                         s.cuts == cuts && (!cuts || s.tool == move.tool);
+                         s.cuts == cuts && (!cuts || s.tool == move.tool) && s.routine == routine;
   if (!sameBoxes) {
     merge(s, &boxes_);
     s = Stretch{};
     s.rapid = rapid;
     s.extruding = move.extruding;
     s.cuts = cuts;
+    s.routine = routine;
     s.tool = move.tool;
   }
   if (!sameBoxes || (move.fromAxes & ~s.endAxes) != 0 || move.from != s.end) {
@@ -57,6 +59,13 @@ void MoveTally::merge(const Stretch& stretch, Boxes* boxes) {
     boxes->cutting.merge(stretch.box);
     boxes->tools[stretch.tool].merge(stretch.box);
   }
+  if (stretch.routine) {
+    boxes->routines.merge(stretch.box);
+    return;
+  }
+  boxes->printAll.merge(stretch.box);
+  if (stretch.extruding) boxes->printExtruding.merge(stretch.box);
+  if (stretch.cuts) boxes->printCutting.merge(stretch.box);
 }
 
 void MoveTally::append(const MoveTally& later) {
@@ -69,6 +78,10 @@ void MoveTally::append(const MoveTally& later) {
   boxes_.cutting.merge(added.cutting);
   boxes_.rapid.merge(added.rapid);
   boxes_.extruding.merge(added.extruding);
+  boxes_.routines.merge(added.routines);
+  boxes_.printAll.merge(added.printAll);
+  boxes_.printCutting.merge(added.printCutting);
+  boxes_.printExtruding.merge(added.printExtruding);
   const int toolBefore = simulator_.tool();
   for (const auto& [tool, box] : added.tools) {
     boxes_.tools[tool == kToolBefore ? toolBefore : tool].merge(box);
@@ -79,6 +92,7 @@ void MoveTally::append(const MoveTally& later) {
     sawFeed_ = true;
   }
   sawE_ = sawE_ || later.sawE_;
+  sawRoutine_ = sawRoutine_ || later.sawRoutine_;
   moveCount_ += later.moveCount_;
   arcCount_ += later.arcCount_;
   assumedOrigin_ = assumedOrigin_ || later.assumedOrigin_;
@@ -88,9 +102,22 @@ void MoveTally::append(const MoveTally& later) {
   if (simulator_.tool() == kToolBefore) simulator_.setTool(toolBefore);
 }
 
+const Box& MoveTally::Boxes::workBox(bool sawE) const {
+  if (routinesMarked) {
+    // The print alone: the printer's routines stay where its profile put them.
+    if (sawE && printExtruding.any) return printExtruding;
+    if (printCutting.any) return printCutting;
+    return printAll;
+  }
+  if (sawE && extruding.any) return extruding;
+  if (cutting.any) return cutting;
+  return all;
+}
+
 MoveTally::Boxes MoveTally::boxes() const {
   Boxes boxes = boxes_;
   merge(stretch_, &boxes);
+  boxes.routinesMarked = sawRoutine_;
   return boxes;
 }
 

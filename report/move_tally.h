@@ -21,6 +21,16 @@ class MoveTally {
   struct Boxes {
     Box all, cutting, rapid, extruding;
     std::map<int, Box> tools;  ///< the cuts of each tool
+    /// In a file whose slicer marks the printer's routines (see LineRole::routine): every
+    /// move of the routines, and the boxes above of the print alone.
+    bool routinesMarked = false;
+    Box routines;
+    Box printAll, printCutting, printExtruding;
+
+    /// The box a job is placed by: of the cutting moves, for a printer's file (`sawE`) of its
+    /// extruding moves, and of all moves where there are none; of the print alone when the
+    /// routines are marked.
+    const Box& workBox(bool sawE) const;
   };
 
   /// Has `observer` called with each move tallied, and whether the file has had E words so
@@ -65,6 +75,7 @@ class MoveTally {
     bool rapid = false;
     bool extruding = false;
     bool cuts = false;
+    bool routine = false;
     int tool = 0;
     Point end{};
     std::uint8_t endAxes = 0;
@@ -72,13 +83,14 @@ class MoveTally {
   static void merge(const Stretch& stretch, Boxes* boxes);
   // The tool of a resumed tally until its first T word: no number a T word gives.
   static constexpr int kToolBefore = std::numeric_limits<int>::min();
-  void count(const Move& move);
+  void count(const Move& move, bool routine);
 
   MotionSimulator simulator_;
   std::vector<Move> moves_;
   Boxes boxes_;
   Stretch stretch_;
   bool sawE_ = false;
+  bool sawRoutine_ = false;
   bool sawFeed_ = false;
   double minFeed_ = 0.0;
   double maxFeed_ = 0.0;

@@ -95,13 +95,19 @@ void parsePiece(const FileRanges& file, std::uint64_t pieceBytes, bool keep, std
     if (lines.atFinalPiece() && (line.empty() || (last && line == messages::kClosingLine))) break;
     ++number;
     CodeLine code = reader.read(line, &record);
-    if (code.kind != LineKind::kWords || record.count() == 0) continue;
     facts = LineFacts{};
     values.clear();
-    do {
-      facts.add(record);
-      values.add(record);
-    } while (CodeLineReader::readMoreWords(&code, &record));
+    if (code.mark >= 0) {
+      // A routine begins or ends here: the modes followed in order take the mark.
+      facts.mark = code.mark;
+    } else if (code.kind != LineKind::kWords || record.count() == 0) {
+      continue;
+    } else {
+      do {
+        facts.add(record);
+        values.add(record);
+      } while (CodeLineReader::readMoreWords(&code, &record));
+    }
     char* const at = parsed->records.room(sizeof number + LineRecordWriter::kLongest);
     std::memcpy(at, &number, sizeof number);
     parsed->records.advance(writer.write(at + sizeof number, LineRole{}, facts, values));
@@ -207,11 +213,7 @@ class PieceParsers {
 
 }  // namespace
 
-const Box& ResultBoxes::workBox() const {
-  if (sawE && boxes.extruding.any) return boxes.extruding;
-  if (boxes.cutting.any) return boxes.cutting;
-  return boxes.all;
-}
+const Box& ResultBoxes::workBox() const { return boxes.workBox(sawE); }
 
 namespace {
 

@@ -120,10 +120,39 @@ void LineTransformer::appendKept(std::string_view piece, std::string_view lineBr
   flushIfFull(out);
 }
 
+bool LineTransformer::namesPrintArea() const {
+  return record_->count() > 0 && record_->letterAt(0) == "M" && record_->ValueAt(0) == 555.0f;
+}
+
+void LineTransformer::noteCode(bool routine) {
+  if (routine) {
+    if (stats_.lastCodeInRoutine && !stats_.routineLines.empty()) {
+      stats_.routineLines.back().second = lines_;
+    } else {
+      stats_.routineLines.emplace_back(lines_, lines_);
+    }
+    if (!stats_.sawCode) stats_.firstCodeInRoutine = true;
+  }
+  stats_.sawCode = true;
+  stats_.lastCodeInRoutine = routine;
+}
+
+void LineTransformer::appendRoutine(const LineRole& role, CodeLine* line) {
+  if (watch_ != nullptr) {
+    values_.clear();
+    do {
+      values_.add(*record_);
+    } while (CodeLineReader::readMoreWords(line, record_));
+  }
+  // A turn follows the print's position; where a routine took the tool is the printer's.
+  if (plane_ && (reader_.facts().axes & 3u) != 0) plane_->lose();
+  if (watch_ != nullptr) watch_->line(role, reader_.facts(), values_);
+}
+
 const WordEdits::Table& LineTransformer::tableFor(const LineRole& role) {
   if (reader_.facts().units >= 0) inch_ = reader_.facts().units == 1;
   // M555 tells the printer the area the print covers, in words of its own.
-  printArea_ = record_->count() > 0 && record_->letterAt(0) == "M" && record_->ValueAt(0) == 555.0f;
+  printArea_ = namesPrintArea();
   if (printArea_) {
     return edits_.printAreaTable(role.inches);
   }
@@ -218,6 +247,7 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       appendKept(piece, lineBreak, out);
       return;
     case LineKind::kVerbatim:
+      noteCode(edits_.keepsRoutine(reader_.modes()));
       if (isExcludeObjectDefine(piece)) {
         appendObjectDefine(piece, out);
       } else if (line.parameters) {
@@ -256,6 +286,14 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       return;
     case LineKind::kWords: {
       const LineRole& role = reader_.role();
+      const bool routine = edits_.keepsRoutine(role) && !namesPrintArea();
+      noteCode(routine);
+      if (routine) {
+        if (reader_.facts().units >= 0) inch_ = reader_.facts().units == 1;
+        appendKept(piece, lineBreak, out);
+        appendRoutine(role, &line);
+        return;
+      }
       const WordEdits::Table* found = wordsTable(role);
       if (found == nullptr) return;
       const WordEdits::Table& table = *found;
@@ -300,6 +338,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       [[fallthrough]];
     case LineKind::kDelimiter:
     case LineKind::kVerbatim:
+      if (line.kind == LineKind::kVerbatim) noteCode(edits_.keepsRoutine(reader_.modes()));
       if (isExcludeObjectDefine(piece)) {
         appendObjectDefine(piece, out);
         out->push_back('\n');
@@ -338,6 +377,14 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
     case LineKind::kWords: {
       // The modes of the whole line, all of its batches read, decide what its words mean.
       const LineRole& role = reader_.role();
+      const bool routine = edits_.keepsRoutine(role) && !namesPrintArea();
+      noteCode(routine);
+      if (routine) {
+        if (reader_.facts().units >= 0) inch_ = reader_.facts().units == 1;
+        appendUnchanged(piece, out);
+        appendRoutine(role, &line);
+        return;
+      }
       const WordEdits::Table* found = wordsTable(role);
       if (found == nullptr) return;
       const WordEdits::Table& table = *found;
@@ -377,6 +424,23 @@ void LineTransformer::resume(const Carried& carried) {
   inch_ = carried.inch;
   if (plane_) plane_->resume(carried.where);
   fileStart_ = false;
+}
+
+void TransformStats::addRoutines(const TransformStats& later, std::uint64_t linesBefore) {
+  auto from = later.routineLines.begin();
+  if (lastCodeInRoutine && later.firstCodeInRoutine && !routineLines.empty() &&
+      from != later.routineLines.end()) {
+    routineLines.back().second = linesBefore + from->second;
+    ++from;
+  }
+  for (; from != later.routineLines.end(); ++from) {
+    routineLines.emplace_back(linesBefore + from->first, linesBefore + from->second);
+  }
+  if (later.sawCode) {
+    if (!sawCode) firstCodeInRoutine = later.firstCodeInRoutine;
+    lastCodeInRoutine = later.lastCodeInRoutine;
+    sawCode = true;
+  }
 }
 
 TransformStats transformLines(std::string_view text, const Offsets& offsets,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/GCodeArray.h"
@@ -40,6 +41,18 @@ struct TransformStats {
   std::uint64_t firstNurbsLine = 0;
   /// With watchExtrusion, a line of moves held an E word.
   bool sawExtrusion = false;
+  /// The printer's routines kept as written (see LineRole::routine): for each, the numbers
+  /// (from 1, counting every piece) of its first and last line of code.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> routineLines;
+  /// Whether a line of code was met, and whether the first and the last of them were part of
+  /// a routine: what joins the ranges of one part of a file to those of the next.
+  bool sawCode = false;
+  bool firstCodeInRoutine = false;
+  bool lastCodeInRoutine = false;
+
+  /// Adds the routines of `later`, the stats of the lines after these whose numbers count
+  /// from `linesBefore`: a routine that runs on from these to those is one.
+  void addRoutines(const TransformStats& later, std::uint64_t linesBefore);
 };
 
 /// What a transformer shows of each code line it rewrites: enough to follow the paths of both
@@ -197,6 +210,14 @@ class LineTransformer {
   bool mapsParameters(std::string_view piece);
   // Counts the line in hand as a line of parameters left unchanged.
   void countUnchanged();
+  // Takes the line in hand as a line of code, part of a routine kept as written or not.
+  void noteCode(bool routine);
+  // True when the line of words in the record tells the printer the area the print covers
+  // (M555), which moves with the print wherever it stands.
+  bool namesPrintArea() const;
+  // Follows the line of words of role `role` just written as read, part of a routine: its values
+  // shown to the watch, its position no longer known to a turn.
+  void appendRoutine(const LineRole& role, CodeLine* line);
 
   // Turns and mirrors a line whose words are edited; false when the line was refused.
   bool mapPlane(const LineRole& role, const CodeLine& line);

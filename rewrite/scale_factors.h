@@ -16,6 +16,9 @@ struct ScaleFactors {
   float extrusion = 1.0f;  ///< E words
   /// The turn and mirror of the XY plane that follow the scale.
   PlaneMap plane = PlaneMap();
+  /// --whole: the printer's routines that a slicer marks move with the print, as every other
+  /// line does (see LineRole::routine).
+  bool whole = false;
 
   /// The drawing scaled alike on all three axes, E unchanged.
   static ScaleFactors uniform(float factor) {

@@ -120,9 +120,11 @@ WordEdits::WordEdits(const Offsets& offsets, const ScaleFactors& factors) : fact
   }
 }
 
-const WordEdits::Table& WordEdits::tableFor(const LineRole& role) {
-  const int inches = role.inches ? 1 : 0;
-  const auto key = static_cast<std::uint16_t>(role.key() + inches * LineRole::kKeys);
+const WordEdits::Table& WordEdits::tableFor(const LineRole& given) {
+  const int inches = given.inches ? 1 : 0;
+  std::uint16_t roleKey = given.key();
+  if (factors_.whole) roleKey &= static_cast<std::uint16_t>(~LineRole::kRoutineKey);
+  const auto key = static_cast<std::uint16_t>(roleKey + inches * LineRole::kKeys);
   if (key == lastKey_) return *lastTable_;
   std::unique_ptr<Table>& slot = tables_[key];
   lastKey_ = key;
@@ -131,6 +133,8 @@ const WordEdits::Table& WordEdits::tableFor(const LineRole& role) {
     return *slot;
   }
   slot = std::make_unique<Table>();
+  LineRole role = given;
+  role.routine = role.routine && !factors_.whole;
   for (std::size_t byte = 0; byte < 256; ++byte) {
     const char letter = static_cast<char>(byte);
     const WordRule rule = wordRule(role, letter);
@@ -192,8 +196,15 @@ void WordEdits::resume(const PlaneFollower::Where& where) {
 
 void WordEdits::apply(LineRole* role, const LineFacts& facts, WordValues* values) {
   apply(*role, values);
+  // A routine moved with the print is measured as print.
+  if (factors_.whole) role->routine = false;
   if (!factors_.plane.active) return;
   if (!follower_) follower_ = std::make_unique<PlaneFollower>(factors_.plane);
+  if (keepsRoutine(*role)) {
+    // The routine's positions are the printer's, not the turned print's.
+    if ((facts.axes & 3u) != 0) follower_->lose();
+    return;
+  }
   static constexpr char kLetters[] = "XYIJPQ";
   PlaneWords words;
   for (int k = 0; k < 6; ++k) {

@@ -86,8 +86,12 @@ class WordEdits {
   void apply(const LineRole& role, WordValues* values);
   /// The same, then turned and mirrored as the factors' plane map says, the position followed
   /// from line to line; `*role`'s arc motion is swapped where the map makes arcs run the other
-  /// way. Lines must come in order.
+  /// way, and a routine moved with --whole taken as print. Lines must come in order.
   void apply(LineRole* role, const LineFacts& facts, WordValues* values);
+
+  /// True when the words of a line of `role` stay as written because it is part of a printer's
+  /// routine, which moves only with --whole.
+  bool keepsRoutine(const LineRole& role) const { return role.routine && !factors_.whole; }
 
   /// The turn and mirror after the edits, the placing amounts of X and Y added after them.
   const PlaneMap& planeMap() const { return factors_.plane; }

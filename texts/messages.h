@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "model/GCode.h"
 
@@ -120,7 +123,8 @@ inline constexpr std::string_view kPlaceHelp =
     "--center X,Y \tMove the job so that the centre of its work box is at X,Y\n"
     "\tBoth come after -t and -s, read the file twice, and take no x or y amount of -t.\n"
     "--within X0:X1,Y0:Y1[,Z0:Z1] \tRefuse the result if a move leaves this box\n"
-    "\tWith --align or --center a file is written too; --within alone checks the input.\n";
+    "\tWith --align or --center a file is written too; --within alone checks the input.\n"
+    "--whole \tMove the printer's start and end G-code that a slicer marks with the print\n";
 inline std::string invalidPlace(std::string_view option, std::string_view text,
                                 std::string_view why) {
   return "invalid " + std::string(option) + " '" + std::string(text) + "': " + std::string(why);
@@ -256,6 +260,19 @@ inline std::string percentScale(int n) {
   const std::string times = n == 2 ? "twice" : std::to_string(n) + " times";
   return "-s " + std::to_string(n) + " is read as " + std::to_string(n) + "%; for " + times +
          " the size write -s " + std::to_string(n * 100);
+}
+/// The notice that names the printer's routines kept where they are: their first and last
+/// lines, each pair a range.
+inline std::string routinesKept(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& lines) {
+  std::string ranges;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) ranges += i + 1 == lines.size() ? " and " : ", ";
+    ranges += std::to_string(lines[i].first);
+    if (lines[i].second != lines[i].first) ranges += "-" + std::to_string(lines[i].second);
+  }
+  return "The printer's start and end G-code stay where they are (line" +
+         std::string(lines.size() == 1 && lines[0].first == lines[0].second ? " " : "s ") + ranges +
+         "); --whole moves them too";
 }
 inline constexpr std::string_view kExtrusionNotScaled =
     "The file extrudes (E words): -s without -p scales Z but not E, so every layer is over- or "
