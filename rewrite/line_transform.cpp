@@ -330,11 +330,17 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
 void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std::string* out) {
   ++lines_;
   if (finalPiece && (piece.empty() || piece == messages::kClosingLine)) return;
+  const bool inRoutine = reader_.modes().routine;
   CodeLine line = reader_.readAndEnter(piece, record_);
   switch (line.kind) {
     case LineKind::kEmpty:
     case LineKind::kComment:
-      if (!keepComments_) return;
+      // The marks that begin and end a routine stay, so that the result still tells where its
+      // routines are.
+      if (!keepComments_ &&
+          !(reader_.modes().routine != inRoutine && !edits_.movesRoutines())) {
+        return;
+      }
       [[fallthrough]];
     case LineKind::kDelimiter:
     case LineKind::kVerbatim:

@@ -92,6 +92,8 @@ class WordEdits {
   /// True when the words of a line of `role` stay as written because it is part of a printer's
   /// routine, which moves only with --whole.
   bool keepsRoutine(const LineRole& role) const { return role.routine && !factors_.whole; }
+  /// True with --whole: the routines move with the print.
+  bool movesRoutines() const { return factors_.whole; }
 
   /// The turn and mirror after the edits, the placing amounts of X and Y added after them.
   const PlaneMap& planeMap() const { return factors_.plane; }
