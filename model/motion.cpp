@@ -157,6 +157,7 @@ void MotionSimulator::move(const LineRole& role, const LineFacts& facts, const W
   Move& m = moves->emplace_back();
   m.from = position_;
   m.tool = tool_;
+  m.routine = role.routine;
   m.extruding = extruding;
   std::uint8_t moved = 0;
   std::uint8_t relative = 0;
@@ -286,6 +287,7 @@ void MotionSimulator::hole(const LineRole& role, const WordValues& words,
     const std::uint8_t all = static_cast<std::uint8_t>(placed | bit(n));
     Move m;
     m.tool = tool_;
+    m.routine = role.routine;
     m.kind = Move::Kind::kRapid;
     m.from = position_;
     account(&m, all, relative);

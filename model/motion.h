@@ -90,6 +90,7 @@ struct Move {
   std::uint8_t assumed = 0;
   ArcPath arc;             ///< for kArc only
   bool extruding = false;  ///< E grows on this move (absolute E) or is positive (relative E)
+  bool routine = false;    ///< a move of the printer's routines (see LineRole::routine)
   int tool = 0;            ///< the last T word's number, 0 before any
 
   /// G1, G2, G3 and the holes of canned cycles: the moves that cut.

@@ -51,7 +51,7 @@ void PreviewPart::take(const LineRecordReader& record, std::uint64_t) {
     item.grid = hint.grid <= UINT32_MAX ? static_cast<std::uint32_t>(hint.grid) : 0;
     item.arc = 0;
     item.kind = move.kind;
-    item.fromAxes = move.fromAxes;
+    item.fromAxes = static_cast<std::uint8_t>(move.fromAxes | (move.routine ? kRoutineMove : 0));
     item.toAxes = move.toAxes;
     item.flags = static_cast<std::uint8_t>(
         (move.extruding ? kExtruding : 0) | (printing_ ? kPrinting : 0) | (inches ? kInches : 0) |
@@ -77,7 +77,8 @@ void PreviewPart::drawOn(PreviewPaths* paths, Drawing* drawing) const {
     move.kind = item.kind;
     move.from = item.from;
     move.to = item.to;
-    move.fromAxes = item.fromAxes;
+    move.fromAxes = static_cast<std::uint8_t>(item.fromAxes & ~kRoutineMove);
+    move.routine = (item.fromAxes & kRoutineMove) != 0;
     move.toAxes = item.toAxes;
     move.extruding = (item.flags & kExtruding) != 0;
     move.tool = item.tool == kToolBefore ? drawing->tool : item.tool;

@@ -68,6 +68,8 @@ class PreviewPart {
   static constexpr std::uint8_t kExtruding = 1, kPrinting = 2, kInches = 4, kUnevaluated = 8,
                                 kCovered = 16, kChordsCovered = 32, kEndCovered = 64,
                                 kLeaving = 128;
+  // A bit of fromAxes beyond the axes' own, the flags being full: the move is a routine's.
+  static constexpr std::uint8_t kRoutineMove = 128;
   struct ArcItem {
     ArcPath path;
     double pixel;

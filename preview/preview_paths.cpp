@@ -22,7 +22,10 @@ constexpr int kColours = 8;
 constexpr int kLeavingTravel = kFirstCut + kColours;
 constexpr int kLeavingCut = kLeavingTravel + 1;
 constexpr const char* kWarningColour = "#ff0000";
-static_assert(kLeavingCut < static_cast<int>(PreviewPaths::kMaxStyles));
+// The printer's routines, travel and extrusion alike, drawn over the print's paths.
+constexpr int kRoutine = kLeavingCut + 1;
+constexpr const char* kRoutineColour = "#b8860b";
+static_assert(kRoutine < static_cast<int>(PreviewPaths::kMaxStyles));
 
 // Points farther than this from the origin (a thousand kilometres), or not finite, are no
 // place a machine goes: moves to them are not drawn.
@@ -53,6 +56,7 @@ constexpr double stroke(int style) {
   return style == kTravel          ? kTravelStroke
          : style == kLeavingTravel ? kTravelStroke + 1.0
          : style == kLeavingCut    ? kCutStroke + 1.0
+         : style == kRoutine       ? kTravelStroke + 1.0
                                    : kCutStroke;
 }
 constexpr double reach(int style) { return 1.0 + stroke(style) / 2.0 - kRounding - kChord; }
@@ -76,7 +80,7 @@ void widen(Box* box, const Point& p) {
 
 PreviewPaths::PreviewPaths(Layer layer, std::size_t budget)
     : layer_(layer), budgetStep_(budget / 16), nextLoosening_(budget) {
-  const int styles = layer == Layer::kShown ? kLeavingCut + 1 : kFirstCut + 1;
+  const int styles = layer == Layer::kShown ? kRoutine + 1 : kFirstCut + 1;
   styleCount_ = static_cast<std::size_t>(styles);
 }
 
@@ -85,6 +89,7 @@ PreviewPaths::~PreviewPaths() = default;
 int PreviewPaths::styleOf(Layer layer, const Move& move, bool printing, bool leaving) {
   // Everything but travel is drawn solid, probes included.
   const bool travel = move.kind == Move::Kind::kRapid || (printing && !move.extruding);
+  if (move.routine && layer == Layer::kShown && !leaving) return kRoutine;
   if (travel) return leaving ? kLeavingTravel : kTravel;
   if (layer == Layer::kUnderneath) return kFirstCut;
   return leaving ? kLeavingCut : kFirstCut + (move.tool % kColours + kColours) % kColours;
@@ -105,7 +110,8 @@ void PreviewPaths::draw(const Move& move, bool printing, bool inches, const Hint
   if (area_) leaving = hint != nullptr ? hint->leaving : area_->leaves(move, found, inches);
   left_ = left_ || leaving;
   const int style = styleOf(layer_, move, printing, leaving);
-  if (style >= kFirstCut && style != kLeavingTravel && layer_ == Layer::kShown &&
+  if (style >= kFirstCut && style != kLeavingTravel && style != kRoutine && !move.routine &&
+      layer_ == Layer::kShown &&
       (move.fromAxes & 3) == 3 && (move.toAxes & 3) == 3 && drawable(move.from) &&
       drawable(move.to)) {
     // An arc's extremes end with its end.
@@ -153,6 +159,8 @@ std::vector<PreviewPaths::Path> PreviewPaths::paths() const {
     const int style = static_cast<int>(i);
     if (style == kTravel) {
       paths.push_back(Path{&d, shown ? "#909090" : "#dddddd", kTravelStroke, true, -1, false});
+    } else if (style == kRoutine) {
+      paths.push_back(Path{&d, kRoutineColour, stroke(style), false, -1, false, true});
     } else if (style >= kLeavingTravel) {
       paths.push_back(Path{&d, kWarningColour, stroke(style), style == kLeavingTravel, -1, true});
     } else {

@@ -35,9 +35,9 @@ namespace pathwrangle {
 class alignas(64) PreviewPaths {
  public:
   enum class Layer { kShown, kUnderneath };
-  /// Travel, a cut style for each of eight tool colours, and travel and cuts that leave the
-  /// machine's area.
-  static constexpr std::size_t kMaxStyles = 11;
+  /// Travel, a cut style for each of eight tool colours, travel and cuts that leave the
+  /// machine's area, and the printer's routines.
+  static constexpr std::size_t kMaxStyles = 12;
   /// The places of lines not evaluated that are marked, at most.
   static constexpr std::size_t kMaxMarks = 1000;
 
@@ -120,12 +120,14 @@ class alignas(64) PreviewPaths {
     bool dashed;
     int tool;      ///< the number of the first tool that cut in it, or -1 for travel
     bool leaving;  ///< its moves leave the machine's area
+    bool routine = false;  ///< the moves of the printer's routines, which stay as written
   };
   /// The paths that hold anything, in the order they are drawn: travel under the cuts.
   std::vector<Path> paths() const;
   /// The extent of everything drawn.
   const Box& extent() const { return extent_; }
-  /// The extent of the cutting moves drawn (those of the path shown).
+  /// The extent of the cutting moves drawn (those of the path shown), the printer's routines
+  /// left out.
   const Box& cutting() const { return cutting_; }
   /// The places marked for lines not evaluated, X and Y, and the number of such lines.
   const std::vector<std::array<double, 2>>& marks() const { return marks_; }

@@ -240,11 +240,15 @@ std::string svgPicture(const std::string& name, const PreviewPaths& shown,
   };
   const std::string after = underneath != nullptr ? std::string(messages::kLegendAfter) : "";
   const std::vector<PreviewPaths::Path> styles = shown.paths();
-  const bool tools = std::count_if(styles.begin(), styles.end(),
-                                   [](const auto& p) { return !p.dashed && !p.leaving; }) > 1;
+  const bool tools =
+      std::count_if(styles.begin(), styles.end(), [](const auto& p) {
+        return !p.dashed && !p.leaving && !p.routine;
+      }) > 1;
   for (const PreviewPaths::Path& path : styles) {
     std::string words = after;
-    if (path.dashed) {
+    if (path.routine) {
+      words += messages::kLegendRoutine;
+    } else if (path.dashed) {
       words += shown.printing() ? messages::kLegendTravel : messages::kLegendRapid;
     } else {
       words += shown.printing() ? messages::kLegendExtrusion : messages::kLegendCut;

@@ -198,6 +198,7 @@ inline constexpr const char* kWrappedWordsFormat =
 inline constexpr std::string_view kLegendArea = "machine's area (--within)";
 inline constexpr std::string_view kLegendAreaInches = "for lines in inches";
 inline constexpr std::string_view kLegendLeaving = "leaves the machine's area";
+inline constexpr std::string_view kLegendRoutine = "printer's start and end G-code, kept";
 inline constexpr std::string_view kLegendJobLeaves = "the job leaves it";
 inline constexpr std::string_view kLegendJobFits = "the job stays in it";
 

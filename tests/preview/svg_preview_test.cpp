@@ -307,6 +307,34 @@ TEST(SvgPreview, APrintersMovesWithoutExtrusionAreTravel) {
   EXPECT_NE(pathIn(svg, "#c0c0c0").find("M0 0l10 0"), std::string::npos) << svg;
 }
 
+// A slicer's start and end G-code is drawn in a style of its own, named in the legend, and
+// left out of the box, which is the print's: where --center puts it.
+TEST(SvgPreview, DrawsThePrintersRoutinesApartFromThePrint) {
+  ScratchDirectory dir;
+  dir.write("part.gcode",
+            ";TYPE:Custom\nG28\nM83\nG1 X0 Y-3\nG1 X60 Y-3 E9\n;TYPE:Perimeter\nG1 X10 Y10\n"
+            "G1 X20 Y10 E1\nG1 X20 Y20 E1\n;TYPE:Custom\nG1 X0 Y200\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-g", "view.svg", "part.gcode"},
+        std::vector<std::string>{"-g", "view.svg", "-t", "x:5", "-o", "out.gcode", "part.gcode"}}) {
+    ASSERT_EQ(runTool(args, inDirectory(dir)).status, 0);
+    const std::string svg = dir.read("view.svg");
+    const bool moved = args.size() > 3;
+    // The purge line, where the profile put it, and the park at the back.
+    EXPECT_NE(pathIn(svg, "#b8860b").find("M0 3l60 0"), std::string::npos) << svg;
+    EXPECT_NE(pathIn(svg, "#b8860b").find(moved ? "M25-20l-25-180" : "M20-20l-20-180"),
+              std::string::npos)
+        << svg;
+    EXPECT_EQ(pathIn(svg, "#1f77b4").find("l60 0"), std::string::npos) << svg;
+    const std::string texts = textsOf(dir, "view.svg");
+    EXPECT_NE(texts.find(messages::kLegendRoutine), std::string::npos) << texts;
+    EXPECT_NE(texts.find(moved ? "box of the cuts: 10.00 x 10.00 mm, X 15.00 to 25.00"
+                               : "box of the cuts: 10.00 x 10.00 mm, X 10.00 to 20.00"),
+              std::string::npos)
+        << texts;
+  }
+}
+
 // With --within, the box is drawn as the machine's area, and a move that leaves it in the
 // warning colour: in dump mode, which only checks, whether the job fits or not; in a rewrite,
 // which writes nothing for a job that leaves, only for one that fits.
