@@ -123,17 +123,22 @@ TEST(Routines, StayAsWrittenWhileThePrintIsCentred) {
   }
 }
 
+// `text` moved by the -t text `offsets` with -k, as written to standard output.
+std::string keptAndMoved(const std::string& text, const std::string& offsets) {
+  ScratchDirectory dir;
+  dir.write("job.gcode", text);
+  const ToolResult run = runIn(dir, {"-k", "-q", "-t", offsets, "-o", "-", "job.gcode"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
+}
+
 TEST(Routines, ModesOfARoutineHoldForThePrintAfterIt) {
   // The routine ends in G91: the print's first line is an increment, which takes no offset,
   // until the print's own G90.
   const std::string text =
       ";TYPE:Custom\nG28\nG92 E0\nG1 X5 Y5\nG91\n;TYPE:Perimeter\nG1 X1 Y1 E1\nG90\n"
       "G1 X10 Y10 E2\n";
-  ScratchDirectory dir;
-  dir.write("job.gcode", text);
-  const ToolResult run = runIn(dir, {"-k", "-q", "-t", "x:7,y:3", "-o", "-", "job.gcode"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
+  EXPECT_EQ(keptAndMoved(text, "x:7,y:3"),
             ";TYPE:Custom\nG28\nG92 E0\nG1 X5 Y5\nG91\n;TYPE:Perimeter\nG1 X1 Y1 E1\nG90\n"
             "G1 X17 Y13 E2\n");
 }
@@ -145,17 +150,13 @@ TEST(Routines, TwoObjectsTheirSkirtAndTheTravelBetweenThemArePrint) {
       "G1 X10 Y10 E2\nEXCLUDE_OBJECT_END NAME=a\n; stop printing object a id:0 copy 0\n"
       "M486 S-1\nG1 X30 Y10 F7800\nM486 S1\n; printing object b id:1 copy 0\nG1 X40 Y10 E3\n"
       "; stop printing object b id:1 copy 0\n;TYPE:Custom\nG1 X0 Y200\n";
-  ScratchDirectory dir;
-  dir.write("job.gcode", text);
-  const ToolResult run = runIn(dir, {"-k", "-q", "-t", "x:1", "-o", "-", "job.gcode"});
-  ASSERT_EQ(run.status, 0) << run.err;
   const std::string moved =
       ";TYPE:Custom\nG28\nG1 X0 Y-3\nG1 X50 Y-3 E5\n;TYPE:Skirt/Brim\nG1 X6 Y5 F7800\n"
       "G1 X46 Y5 E1\nM486 S0\n; printing object a id:0 copy 0\nEXCLUDE_OBJECT_START NAME=a\n"
       "G1 X11 Y10 E2\nEXCLUDE_OBJECT_END NAME=a\n; stop printing object a id:0 copy 0\n"
       "M486 S-1\nG1 X31 Y10 F7800\nM486 S1\n; printing object b id:1 copy 0\nG1 X41 Y10 E3\n"
       "; stop printing object b id:1 copy 0\n;TYPE:Custom\nG1 X0 Y200\n";
-  EXPECT_EQ(run.out, moved);
+  EXPECT_EQ(keptAndMoved(text, "x:1"), moved);
 }
 
 TEST(Routines, WholeMovesEveryLineAsAFileWithoutMarks) {
