@@ -253,6 +253,10 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       } else if (line.parameters) {
         // The picture marks a line it cannot follow, moved around its parameters or not.
         if (watch_ != nullptr) watch_->unevaluated();
+        if (edits_.keepsRoutine(reader_.modes())) {
+          appendKept(piece, lineBreak, out);
+          return;
+        }
         if (mapsParameters(piece)) {
           refuse(Refusal::kMappedParameters);
           return;
@@ -353,6 +357,10 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       }
       if (line.parameters) {
         if (watch_ != nullptr) watch_->unevaluated();
+        if (edits_.keepsRoutine(reader_.modes())) {
+          appendUnchanged(piece, out);
+          return;
+        }
         if (mapsParameters(piece)) {
           refuse(Refusal::kMappedParameters);
           return;

@@ -135,11 +135,12 @@ std::string keptAndMoved(const std::string& text, const std::string& offsets) {
 TEST(Routines, ModesOfARoutineHoldForThePrintAfterIt) {
   // The routine ends in G91: the print's first line is an increment, which takes no offset,
   // until the print's own G90.
+  // A routine's line of parameters stays as written too.
   const std::string text =
-      ";TYPE:Custom\nG28\nG92 E0\nG1 X5 Y5\nG91\n;TYPE:Perimeter\nG1 X1 Y1 E1\nG90\n"
+      ";TYPE:Custom\nG28\nG92 E0\nG1 X5 Y5\nG1 X#1\nG91\n;TYPE:Perimeter\nG1 X1 Y1 E1\nG90\n"
       "G1 X10 Y10 E2\n";
   EXPECT_EQ(keptAndMoved(text, "x:7,y:3"),
-            ";TYPE:Custom\nG28\nG92 E0\nG1 X5 Y5\nG91\n;TYPE:Perimeter\nG1 X1 Y1 E1\nG90\n"
+            ";TYPE:Custom\nG28\nG92 E0\nG1 X5 Y5\nG1 X#1\nG91\n;TYPE:Perimeter\nG1 X1 Y1 E1\nG90\n"
             "G1 X17 Y13 E2\n");
 }
 
