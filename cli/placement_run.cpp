@@ -15,7 +15,7 @@ namespace {
 // edits follow the position along a turn or mirror.
 std::optional<ResultBoxes> measureForPlacing(const RunPlan& plan, const Offsets& offsets) {
   if (plan.threads <= 1 || plan.factors.plane.active) {
-    return measureResult(plan.inputPath, offsets, plan.factors, plan.keep);
+    return measureResult(plan.inputPath, offsets, plan.factors, plan.keep, plan.threads);
   }
   LineReader input;
   std::string error;
@@ -46,7 +46,8 @@ std::string WithinRun::checkFirst(const RunPlan& plan, const Offsets& offsets) {
   // On the run's threads, block by block, unless the edits follow the position along a turn
   // or mirror.
   if (plan.threads <= 1 || plan.factors.plane.active) {
-    return checkResult(plan.inputPath, offsets, plan.factors, *plan.within, plan.keep).value_or("");
+    return checkResult(plan.inputPath, offsets, plan.factors, *plan.within, plan.keep, plan.threads)
+        .value_or("");
   }
   LineReader input;
   std::string error;

@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The rewritten file measured and checked, in pieces and in blocks.
   if (turn) return 0;
   const std::optional<pathwrangle::ResultBoxes> pieces =
-      pathwrangle::measureResult(file.path(), offsets, factors, keep, blockBytes);
+      pathwrangle::measureResult(file.path(), offsets, factors, keep, 3, blockBytes);
   pathwrangle::LineReader placed;
   if (!file.open(&placed, keep)) return 0;
   const std::optional<pathwrangle::ResultBoxes> placedInBlocks =
@@ -188,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       pathwrangle::readWithin("-20:20,-20:20,-5:5", &why);
   FUZZ_CHECK(box.has_value());
   const std::optional<std::string> checked =
-      pathwrangle::checkResult(file.path(), offsets, factors, *box, keep, blockBytes);
+      pathwrangle::checkResult(file.path(), offsets, factors, *box, keep, 3, blockBytes);
   pathwrangle::LineReader within;
   if (!file.open(&within, keep)) return 0;
   FUZZ_CHECK(checked ==

@@ -118,10 +118,13 @@ void parsePiece(const FileRanges& file, std::uint64_t pieceBytes, bool keep, std
 // Hands the pieces of a file to threads to parse, and back in order.
 class PieceParsers {
  public:
-  PieceParsers(const FileRanges& file, std::uint64_t pieceBytes, bool keep, std::uint64_t pieces)
+  // `threads` is the run's count: the caller's thread is one of them, and parses itself what
+  // no other takes.
+  PieceParsers(const FileRanges& file, std::uint64_t pieceBytes, bool keep, std::uint64_t pieces,
+               unsigned threads)
       : file_(file), pieceBytes_(pieceBytes), keep_(keep), pieces_(pieces), parsed_(pieces) {
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(cores - 1, 8));
+    const auto wanted =
+        static_cast<unsigned>(std::min<std::uint64_t>(std::max(threads, 1u) - 1, 8));
     // The pieces parsed ahead are what the reading holds in memory.
     ahead_ = wanted + 2;
     for (unsigned i = 0; i < wanted && i < pieces_; ++i) {
@@ -221,13 +224,13 @@ namespace {
 // modes and values (as the input has them), in order; false when the file cannot be read.
 template <typename Follow>
 bool followLines(const std::string& path, bool keepBytes, std::uint64_t pieceBytes,
-                 Follow&& follow) {
+                 unsigned threads, Follow&& follow) {
   FileRanges file;
   if (!file.open(path)) return false;
   pieceBytes = std::max<std::uint64_t>(1, pieceBytes);
   const std::uint64_t pieces =
       std::max<std::uint64_t>(1, (file.size() + pieceBytes - 1) / pieceBytes);
-  PieceParsers parsers(file, pieceBytes, keepBytes, pieces);
+  PieceParsers parsers(file, pieceBytes, keepBytes, pieces, threads);
   ModalState state;
   std::uint64_t before = 0;  // the lines of the pieces before
   for (std::uint64_t index = 0; index < pieces; ++index) {
@@ -252,7 +255,7 @@ bool followLines(const std::string& path, bool keepBytes, std::uint64_t pieceByt
 
 std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
                                          const ScaleFactors& factors, bool keepBytes,
-                                         std::uint64_t pieceBytes) {
+                                         unsigned threads, std::uint64_t pieceBytes) {
   // The lines are edited, simulated and tallied on a thread of their own, while the caller
   // goes on following the modes of the pieces parsed.
   struct alignas(64) Tally {
@@ -271,7 +274,7 @@ std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets&
   }});
   LineRecordWriter writer;
   const bool read = followLines(
-      path, keepBytes, pieceBytes,
+      path, keepBytes, pieceBytes, threads,
       [&](std::uint64_t, const LineRole& role, const LineFacts& facts, const WordValues& values) {
         blocks.advance(writer.write(blocks.claim(LineRecordWriter::kLongest), role, facts, values));
       });
@@ -287,11 +290,12 @@ std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets&
 
 std::optional<std::string> checkResult(const std::string& path, const Offsets& offsets,
                                        const ScaleFactors& factors, const WithinBox& box,
-                                       bool keepBytes, std::uint64_t pieceBytes) {
+                                       bool keepBytes, unsigned threads,
+                                       std::uint64_t pieceBytes) {
   WithinCheck check(box);
   WordEdits edits(offsets, factors);
   WordValues edited;
-  const bool read = followLines(path, keepBytes, pieceBytes,
+  const bool read = followLines(path, keepBytes, pieceBytes, threads,
                                 [&](std::uint64_t number, const LineRole& role,
                                     const LineFacts& facts, const WordValues& values) {
                                   edited = values;

@@ -27,8 +27,8 @@ struct ResultBoxes {
 
 /// Measures the regular file at `path` rewritten with `offsets` and `factors`, without
 /// rendering it: its lines' words are edited as the rewriting would edit them and simulated.
-/// Pieces of the file are parsed on threads of their own and simulated in order on the
-/// caller's. The file is read as the rewriting reads it: with `keepBytes` (-k) byte for byte,
+/// Pieces of the file are parsed on up to `threads` - 1 threads of their own (at most 8),
+/// and simulated in order beside the caller's. The file is read as the rewriting reads it: with `keepBytes` (-k) byte for byte,
 /// whatever its encoding, else as UTF-8 text. Nothing when the file cannot be read or is not
 /// valid UTF-8: the rewriting that follows reads it again and says why. `pieceBytes` is the
 /// size of the pieces, about: large enough that a thread's start and the hand-over are nothing
@@ -36,6 +36,7 @@ struct ResultBoxes {
 /// share of the file.
 std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
                                          const ScaleFactors& factors, bool keepBytes,
+                                         unsigned threads,
                                          std::uint64_t pieceBytes = std::uint64_t{1} << 20);
 
 /// Checks the file at `path` rewritten with `offsets` and `factors` against the box of
@@ -43,7 +44,7 @@ std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets&
 /// WithinCheck::leaving), "" when it fits, and nothing when the file cannot be read.
 std::optional<std::string> checkResult(const std::string& path, const Offsets& offsets,
                                        const ScaleFactors& factors, const WithinBox& box,
-                                       bool keepBytes,
+                                       bool keepBytes, unsigned threads,
                                        std::uint64_t pieceBytes = std::uint64_t{1} << 20);
 
 }  // namespace pathwrangle

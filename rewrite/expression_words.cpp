@@ -1,8 +1,9 @@
 #include "rewrite/expression_words.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
+
+#include "rewrite/expression_text.h"
 
 namespace pathwrangle {
 namespace {
@@ -16,42 +17,13 @@ std::size_t skipBlanks(std::string_view text, std::size_t at) {
   return at;
 }
 
-// The end of the bracketed expression at `text[at]` ('['), or npos when it does not close on
-// the line's code.
-std::size_t bracketEnd(std::string_view text, std::size_t at) {
-  int depth = 0;
-  for (std::size_t i = at; i < text.size(); ++i) {
-    if (text[i] == '[') ++depth;
-    if (text[i] == ']' && --depth == 0) return i + 1;
-    if (text[i] == '(' || text[i] == ';' || text[i] == '"') return std::string_view::npos;
-  }
-  return std::string_view::npos;
-}
-
-// The end of the parameter at `text[at]` ('#'): #1, ##1, #<name>, #[expression]; npos when
-// there is none.
-std::size_t parameterEnd(std::string_view text, std::size_t at) {
-  std::size_t i = at;
-  while (i < text.size() && text[i] == '#') ++i;
-  if (i == text.size()) return std::string_view::npos;
-  if (text[i] == '[') return bracketEnd(text, i);
-  if (text[i] == '<') {
-    const std::size_t close = text.find('>', i);
-    return close == std::string_view::npos ? close : close + 1;
-  }
-  const std::size_t digits = i;
-  while (i < text.size() && isDigit(text[i])) ++i;
-  return i == digits ? std::string_view::npos : i;
-}
-
 // The end of a value at `text[at]`: a signed number, parameter, expression or function call;
 // npos when none stands there.
 std::size_t valueEnd(std::string_view text, std::size_t at) {
   std::size_t i = skipBlanks(text, at);
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) i = skipBlanks(text, i + 1);
   if (i == text.size()) return std::string_view::npos;
-  if (text[i] == '#') return parameterEnd(text, i);
-  if (text[i] == '[') return bracketEnd(text, i);
+  if (text[i] == '#' || text[i] == '[') return parametricEnd(text, i);
   const std::size_t call = functionCallEnd(text, i);
   if (call != 0) return call;
   const WrittenNumber number = readWrittenNumber(text, i);
@@ -96,35 +68,7 @@ void appendDecimal(std::int64_t mantissa, int places, std::string* out) {
   out->append(digits);
 }
 
-constexpr std::array<std::string_view, 14> kFunctions = {"ABS",    "ACOS", "ASIN", "ATAN", "COS",
-                                                         "EXISTS", "EXP",  "FIX",  "FUP",  "LN",
-                                                         "ROUND",  "SIN",  "SQRT", "TAN"};
-
 }  // namespace
-
-std::size_t parametricEnd(std::string_view text, std::size_t at) {
-  return text[at] == '[' ? bracketEnd(text, at) : parameterEnd(text, at);
-}
-
-std::size_t functionCallEnd(std::string_view text, std::size_t at) {
-  for (const std::string_view name : kFunctions) {
-    if (text.size() - at < name.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < name.size() && same; ++k) same = upper(text[at + k]) == name[k];
-    if (!same) continue;
-    std::size_t i = skipBlanks(text, at + name.size());
-    if (i == text.size() || text[i] != '[') continue;
-    std::size_t end = bracketEnd(text, i);
-    if (end == std::string_view::npos || name != "ATAN") return end;
-    // ATAN[y]/[x]
-    i = skipBlanks(text, end);
-    if (i == text.size() || text[i] != '/') return std::string_view::npos;
-    i = skipBlanks(text, i + 1);
-    if (i == text.size() || text[i] != '[') return std::string_view::npos;
-    return bracketEnd(text, i);
-  }
-  return 0;
-}
 
 bool isControlLine(std::string_view piece) {
   std::size_t i = skipBlanks(piece, 0);
@@ -144,7 +88,7 @@ bool isControlLine(std::string_view piece) {
   // Assignments, one after another, and nothing else.
   bool assigned = false;
   while (i < piece.size() && piece[i] == '#') {
-    const std::size_t name = parameterEnd(piece, i);
+    const std::size_t name = parametricEnd(piece, i);
     if (name == std::string_view::npos) return false;
     const std::size_t equals = skipBlanks(piece, name);
     if (equals == piece.size() || piece[equals] != '=') return false;

@@ -5,24 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "rewrite/expression_text.h"
 #include "rewrite/in_place_line.h"
 #include "rewrite/word_edits.h"
 
 namespace pathwrangle {
 
-/// Where the call of one of LinuxCNC's functions at `text[at]` ends, its name in any case and
-/// its argument in brackets (SIN[30], ATAN[1]/[2], EXISTS[#<x>]): 0 when no function's name and
-/// bracket stand there, npos when its brackets do not close on the line.
-std::size_t functionCallEnd(std::string_view text, std::size_t at);
-
 /// True for a line that assigns a parameter (#1=5, #<x>=[#1+2]) or is an o-word line (o100
 /// sub, o101 if [...], o100 call [...]): it holds no word that is a position, and stays as
 /// written.
 bool isControlLine(std::string_view piece);
-
-/// The end of the parameter or expression at `text[at]` ('#' or '['): #1, ##1, #<name>,
-/// #[..], [..] with brackets nested; npos when it does not end on the line's code.
-std::size_t parametricEnd(std::string_view text, std::size_t at);
 
 /// True when the code of `piece` (outside comments) holds a '{', which opens an expression of
 /// RepRapFirmware or a Klipper template: words the tool cannot read, left as written.

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "rewrite/expression_words.h"
+#include "rewrite/expression_text.h"
 
 namespace pathwrangle {
 namespace {

@@ -127,9 +127,11 @@ TEST(WorkBox, MeasuresTheBoxesTheReportShowsOfTheRewrittenFile) {
     transformLines(input, offsets, factor, false, &record, &output);
     const Json want = reportOf(output);
     for (const std::uint64_t piece : {1, 29, 1 << 20}) {
+      // On the caller's thread alone, and with pieces parsed on others.
+      const unsigned threads = piece == 29 ? 1 : 4;
       SCOPED_TRACE("program " + std::to_string(program) + ", pieces of " + std::to_string(piece));
-      const std::optional<ResultBoxes> measured =
-          measureResult(dir.file("job.nc"), offsets, ScaleFactors::uniform(factor), false, piece);
+      const std::optional<ResultBoxes> measured = measureResult(
+          dir.file("job.nc"), offsets, ScaleFactors::uniform(factor), false, threads, piece);
       ASSERT_TRUE(measured.has_value());
       // Inch lines are written to four decimals of an inch.
       expectNear(boxJson(measured->boxes.all), want["all"], 2e-3, "all");
@@ -142,10 +144,10 @@ TEST(WorkBox, MeasuresTheBoxesTheReportShowsOfTheRewrittenFile) {
     }
   }
   EXPECT_FALSE(
-      measureResult(dir.file("none.nc"), {}, ScaleFactors::uniform(1.0f), false).has_value());
+      measureResult(dir.file("none.nc"), {}, ScaleFactors::uniform(1.0f), false, 4).has_value());
   dir.write("bad.nc", "G1 X1\n\xFF\n");
   EXPECT_FALSE(
-      measureResult(dir.file("bad.nc"), {}, ScaleFactors::uniform(1.0f), false).has_value());
+      measureResult(dir.file("bad.nc"), {}, ScaleFactors::uniform(1.0f), false, 4).has_value());
 }
 
 // Placed by the amounts measured, a program's work box lands where it was asked, in whatever
@@ -164,7 +166,7 @@ TEST(WorkBox, PlacingAmountsPutTheWorkBoxWhereAsked) {
     request.x = UnitAmount{static_cast<float>(target(random)), AmountUnit::kMillimetre};
     request.y = UnitAmount{static_cast<float>(target(random)) / 10, AmountUnit::kInch};
     const std::optional<ResultBoxes> measured =
-        measureResult(dir.file("job.nc"), offsets, factors, false, 256);
+        measureResult(dir.file("job.nc"), offsets, factors, false, 1 + program % 3, 256);
     ASSERT_TRUE(measured.has_value());
     const Box& box = measured->workBox();
     Offsets placed = offsets;

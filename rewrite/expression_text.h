@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace pathwrangle {
+
+/// Where the call of one of LinuxCNC's functions at `text[at]` ends, its name in any case and
+/// its argument in brackets (SIN[30], ATAN[1]/[2], EXISTS[#<x>]): 0 when no function's name and
+/// bracket stand there, npos when its brackets do not close on the line.
+std::size_t functionCallEnd(std::string_view text, std::size_t at);
+
+/// The end of the parameter or expression at `text[at]` ('#' or '['): #1, ##1, #<name>,
+/// #[..], [..] with brackets nested; npos when it does not end on the line's code.
+std::size_t parametricEnd(std::string_view text, std::size_t at);
+
+}  // namespace pathwrangle
