@@ -160,6 +160,17 @@ TEST(Routines, TwoObjectsTheirSkirtAndTheTravelBetweenThemArePrint) {
   EXPECT_EQ(keptAndMoved(text, "x:1"), moved);
 }
 
+TEST(Routines, AFileWithoutMarksMovesEveryLine) {
+  // Layer and type comments, and a ;TIME_ELAPSED:, but no routine marks and no CuraEngine
+  // header: the purge line before the first layer and the park after the last move too.
+  const std::string text =
+      ";FLAVOR:Marlin\nG28\nG1 X0 Y-3\nG1 X50 Y-3 E5\n;LAYER:0\n;TYPE:FILL\nG1 X10 Y10 E6\n"
+      ";TIME_ELAPSED:3.5\nG1 X0 Y200\n";
+  EXPECT_EQ(keptAndMoved(text, "x:2,y:1"),
+            ";FLAVOR:Marlin\nG28\nG1 X2 Y-2\nG1 X52 Y-2 E5\n;LAYER:0\n;TYPE:FILL\nG1 X12 Y11 E6\n"
+            ";TIME_ELAPSED:3.5\nG1 X2 Y201\n");
+}
+
 TEST(Routines, WholeMovesEveryLineAsAFileWithoutMarks) {
   for (const Marked& file : markedSquares()) {
     SCOPED_TRACE(file.slicer);
