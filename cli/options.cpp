@@ -39,7 +39,8 @@ constexpr option kLongOptions[] = {
 
 void reportOptionError(int option, const char* argument) {
   for (const ::option& known : kLongOptions) {
-    if (known.name != nullptr && known.val == option && option > 0xFF) {
+    if (known.name != nullptr && known.val == option && option > 0xFF &&
+        known.has_arg == required_argument) {
       std::fprintf(stderr, messages::kMissingLongArgumentFormat, known.name);
       return;
     }

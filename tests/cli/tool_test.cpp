@@ -228,6 +228,7 @@ TEST(Tool, OptionErrorsFollowTheLibraryDiagnostic) {
       {{"-\xC3"}, "Unknown option character `\\xc3'.\n"},
       {{"-\x01"}, "Unknown option character `\\x1'.\n"},
       {{"-?"}, "Unknown option `-?'.\n"},
+      {{"--whole=1", "part.nc"}, "Unknown option `--whole'.\n"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(message);
