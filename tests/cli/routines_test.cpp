@@ -123,52 +123,48 @@ TEST(Routines, StayAsWrittenWhileThePrintIsCentred) {
   }
 }
 
-// `text` moved by the -t text `offsets` with -k, as written to standard output.
-std::string keptAndMoved(const std::string& text, const std::string& offsets) {
-  ScratchDirectory dir;
-  dir.write("job.gcode", text);
-  const ToolResult run = runIn(dir, {"-k", "-q", "-t", offsets, "-o", "-", "job.gcode"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  return run.out;
-}
-
-TEST(Routines, ModesOfARoutineHoldForThePrintAfterIt) {
-  // The routine ends in G91: the print's first line is an increment, which takes no offset,
-  // until the print's own G90.
-  // A routine's line of parameters stays as written too.
-  const std::string text =
-      ";TYPE:Custom\nG28\nG92 E0\nG1 X5 Y5\nG1 X#1\nG91\n;TYPE:Perimeter\nG1 X1 Y1 E1\nG90\n"
-      "G1 X10 Y10 E2\n";
-  EXPECT_EQ(keptAndMoved(text, "x:7,y:3"),
-            ";TYPE:Custom\nG28\nG92 E0\nG1 X5 Y5\nG1 X#1\nG91\n;TYPE:Perimeter\nG1 X1 Y1 E1\nG90\n"
-            "G1 X17 Y13 E2\n");
-}
-
-TEST(Routines, TwoObjectsTheirSkirtAndTheTravelBetweenThemArePrint) {
-  const std::string text =
-      ";TYPE:Custom\nG28\nG1 X0 Y-3\nG1 X50 Y-3 E5\n;TYPE:Skirt/Brim\nG1 X5 Y5 F7800\n"
-      "G1 X45 Y5 E1\nM486 S0\n; printing object a id:0 copy 0\nEXCLUDE_OBJECT_START NAME=a\n"
-      "G1 X10 Y10 E2\nEXCLUDE_OBJECT_END NAME=a\n; stop printing object a id:0 copy 0\n"
-      "M486 S-1\nG1 X30 Y10 F7800\nM486 S1\n; printing object b id:1 copy 0\nG1 X40 Y10 E3\n"
-      "; stop printing object b id:1 copy 0\n;TYPE:Custom\nG1 X0 Y200\n";
-  const std::string moved =
-      ";TYPE:Custom\nG28\nG1 X0 Y-3\nG1 X50 Y-3 E5\n;TYPE:Skirt/Brim\nG1 X6 Y5 F7800\n"
-      "G1 X46 Y5 E1\nM486 S0\n; printing object a id:0 copy 0\nEXCLUDE_OBJECT_START NAME=a\n"
-      "G1 X11 Y10 E2\nEXCLUDE_OBJECT_END NAME=a\n; stop printing object a id:0 copy 0\n"
-      "M486 S-1\nG1 X31 Y10 F7800\nM486 S1\n; printing object b id:1 copy 0\nG1 X41 Y10 E3\n"
-      "; stop printing object b id:1 copy 0\n;TYPE:Custom\nG1 X0 Y200\n";
-  EXPECT_EQ(keptAndMoved(text, "x:1"), moved);
-}
-
-TEST(Routines, AFileWithoutMarksMovesEveryLine) {
-  // Layer and type comments, and a ;TIME_ELAPSED:, but no routine marks and no CuraEngine
-  // header: the purge line before the first layer and the park after the last move too.
-  const std::string text =
-      ";FLAVOR:Marlin\nG28\nG1 X0 Y-3\nG1 X50 Y-3 E5\n;LAYER:0\n;TYPE:FILL\nG1 X10 Y10 E6\n"
-      ";TIME_ELAPSED:3.5\nG1 X0 Y200\n";
-  EXPECT_EQ(keptAndMoved(text, "x:2,y:1"),
-            ";FLAVOR:Marlin\nG28\nG1 X2 Y-2\nG1 X52 Y-2 E5\n;LAYER:0\n;TYPE:FILL\nG1 X12 Y11 E6\n"
-            ";TIME_ELAPSED:3.5\nG1 X2 Y201\n");
+// Small files, each moved with -k: what is print moves, what is a routine stays as written.
+TEST(Routines, SmallFilesMoveTheirPrintAlone) {
+  const struct {
+    const char* what;
+    const char* offsets;
+    const char* text;
+    const char* moved;
+  } cases[] = {
+      // The routine ends in G91: the print's first line is an increment, which takes no
+      // offset, until the print's own G90. A routine's line of parameters stays too.
+      {"the modes of a routine hold after it", "x:7,y:3",
+       ";TYPE:Custom\nG28\nG92 E0\nG1 X5 Y5\nG1 X#1\nG91\n;TYPE:Perimeter\nG1 X1 Y1 E1\nG90\n"
+       "G1 X10 Y10 E2\n",
+       ";TYPE:Custom\nG28\nG92 E0\nG1 X5 Y5\nG1 X#1\nG91\n;TYPE:Perimeter\nG1 X1 Y1 E1\nG90\n"
+       "G1 X17 Y13 E2\n"},
+      {"two objects, their skirt and the travel between them are print", "x:1",
+       ";TYPE:Custom\nG28\nG1 X0 Y-3\nG1 X50 Y-3 E5\n;TYPE:Skirt/Brim\nG1 X5 Y5 F7800\n"
+       "G1 X45 Y5 E1\nM486 S0\n; printing object a id:0 copy 0\nEXCLUDE_OBJECT_START NAME=a\n"
+       "G1 X10 Y10 E2\nEXCLUDE_OBJECT_END NAME=a\n; stop printing object a id:0 copy 0\n"
+       "M486 S-1\nG1 X30 Y10 F7800\nM486 S1\n; printing object b id:1 copy 0\nG1 X40 Y10 E3\n"
+       "; stop printing object b id:1 copy 0\n;TYPE:Custom\nG1 X0 Y200\n",
+       ";TYPE:Custom\nG28\nG1 X0 Y-3\nG1 X50 Y-3 E5\n;TYPE:Skirt/Brim\nG1 X6 Y5 F7800\n"
+       "G1 X46 Y5 E1\nM486 S0\n; printing object a id:0 copy 0\nEXCLUDE_OBJECT_START NAME=a\n"
+       "G1 X11 Y10 E2\nEXCLUDE_OBJECT_END NAME=a\n; stop printing object a id:0 copy 0\n"
+       "M486 S-1\nG1 X31 Y10 F7800\nM486 S1\n; printing object b id:1 copy 0\nG1 X41 Y10 E3\n"
+       "; stop printing object b id:1 copy 0\n;TYPE:Custom\nG1 X0 Y200\n"},
+      // Layer and type comments and a ;TIME_ELAPSED:, but no routine marks and no CuraEngine
+      // header: the purge line before the first layer and the park after the last move move.
+      {"a file without marks", "x:2,y:1",
+       ";FLAVOR:Marlin\nG28\nG1 X0 Y-3\nG1 X50 Y-3 E5\n;LAYER:0\n;TYPE:FILL\nG1 X10 Y10 E6\n"
+       ";TIME_ELAPSED:3.5\nG1 X0 Y200\n",
+       ";FLAVOR:Marlin\nG28\nG1 X2 Y-2\nG1 X52 Y-2 E5\n;LAYER:0\n;TYPE:FILL\nG1 X12 Y11 E6\n"
+       ";TIME_ELAPSED:3.5\nG1 X2 Y201\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    dir.write("job.gcode", c.text);
+    const ToolResult run = runIn(dir, {"-k", "-q", "-t", c.offsets, "-o", "-", "job.gcode"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.moved);
+  }
 }
 
 TEST(Routines, WholeMovesEveryLineAsAFileWithoutMarks) {
