@@ -118,6 +118,10 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
     carried = done.end;
     TransformStats& stats = outcome.stats;
     stats.negativeDirectionalValues += done.stats.negativeDirectionalValues;
+    if (stats.firstNegativeDirectionalLine == 0) {
+      stats.firstNegativeDirectionalLine =
+          fromStart(linesBefore, done.stats.firstNegativeDirectionalLine);
+    }
     if (stats.firstUnchangedParameterLine == 0) {
       stats.firstUnchangedParameterLine =
           fromStart(linesBefore, done.stats.firstUnchangedParameterLine);

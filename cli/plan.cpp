@@ -44,6 +44,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   plan.mode = RunPlan::Mode::kTransform;
   plan.factor = effectiveFactor(options.requestedScale);
   plan.scaling = !(plan.factor == 1.0f);
+  plan.defaultScaleNotice = !plan.scaling && (plan.translating || options.requestedScale != 1.0f);
   plan.planar = options.planar && plan.scaling;
   plan.factors =
       plan.planar ? ScaleFactors::planar(plan.factor) : ScaleFactors::uniform(plan.factor);

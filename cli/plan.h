@@ -45,6 +45,9 @@ struct RunPlan {
   bool translating = false;
   /// The factor is not 1, so words are multiplied.
   bool scaling = false;
+  /// The run says that no scale applies: a translation, or -s 100, with a factor of 1 (not a
+  /// run that only turns, mirrors or places).
+  bool defaultScaleNotice = false;
   /// The output is named and reported as scaled: when scaling, and when -s 100 stands alone.
   bool scaledName = false;
   /// -p with a scale: only X and Y (and their arc words) are scaled, E with them; arcs outside

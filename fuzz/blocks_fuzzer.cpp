@@ -142,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(oneOutput == blocksOutput);
   const pathwrangle::TransformStats& stats = one->stats();
   FUZZ_CHECK(stats.negativeDirectionalValues == outcome.stats.negativeDirectionalValues);
+  FUZZ_CHECK(stats.firstNegativeDirectionalLine == outcome.stats.firstNegativeDirectionalLine);
   FUZZ_CHECK(stats.unchangedParameterLines == outcome.stats.unchangedParameterLines);
   FUZZ_CHECK(stats.firstUnchangedParameterLine == outcome.stats.firstUnchangedParameterLine);
   FUZZ_CHECK(stats.wrappedWords == outcome.stats.wrappedWords);

@@ -26,6 +26,8 @@ namespace pathwrangle {
 struct TransformStats {
   /// Negative X, Y and Z values that were scaled: one warning line each.
   std::uint64_t negativeDirectionalValues = 0;
+  /// The number (from 1, counting every piece) of the first line with one of those, or 0.
+  std::uint64_t firstNegativeDirectionalLine = 0;
   /// Lines with parameters or expressions that were left unchanged though they may hold words
   /// the run would move: text the tool cannot read as words (RepRapFirmware's {...}, Klipper's
   /// templates), or a G, M or L word given by a parameter, whose modes cannot be known.
@@ -197,6 +199,13 @@ class LineTransformer {
   bool mapsParameters(std::string_view piece);
   // Counts the line in hand as a line of parameters left unchanged.
   void countUnchanged();
+  // Counts `found` more negative values scaled on the line in hand.
+  void noteNegatives(std::uint64_t found) {
+    if (found != 0 && stats_.firstNegativeDirectionalLine == 0) {
+      stats_.firstNegativeDirectionalLine = lines_;
+    }
+    stats_.negativeDirectionalValues += found;
+  }
 
   // Turns and mirrors a line whose words are edited; false when the line was refused.
   bool mapPlane(const LineRole& role, const CodeLine& line);

@@ -70,6 +70,10 @@ inline constexpr std::string_view kPreviewOverInput =
     "-g names the input or the output file: give the picture a file of its own";
 /// Why the picture of -g could not be written; the reason follows.
 inline constexpr std::string_view kPreviewFailed = "cannot write the preview: ";
+/// What follows that reason when the G-code was written all the same, to `where`.
+inline std::string gcodeWrittenAnyway(std::string_view where) {
+  return "; the G-code was written, to " + std::string(where);
+}
 
 /// Why a -s or -t amount is refused.
 inline constexpr std::string_view kNotANumber = "not a number";
@@ -96,8 +100,14 @@ inline constexpr std::string_view kDumpHeading =
     "No '-t' or '-s' switch. Dumping information about the gcode:";
 inline constexpr std::string_view kDefaultScale =
     "Using default scale factor of 100% (aka no scaling). Use -s switch to override";
-/// The warning printed for each negative X, Y or Z value that is scaled.
+/// The warning printed once when negative X, Y or Z values are scaled.
 inline constexpr std::string_view kNegativeValue = kNegativeDirectionalWarning;
+/// The line after it: how many values were scaled, and the number of the first line that held
+/// one.
+inline std::string negativeValuesScaled(unsigned long long values, unsigned long long line) {
+  return "Warning: negative directional values scaled: " + std::to_string(values) +
+         ", the first on line " + std::to_string(line);
+}
 inline constexpr std::string_view kTranslated = "Gcode succesfully translated.";
 inline constexpr std::string_view kScaled = "Gcode succesfully scaled.";
 inline constexpr std::string_view kSaveFailed = "An error occured while saving the new file.";
@@ -139,8 +149,11 @@ inline constexpr std::string_view kPlaceNeedsAFile =
 inline constexpr std::string_view kWithinNeedsAFile =
     "--within with the G-code on standard output checks the whole file first: it cannot take "
     "standard input or a pipe there";
-/// The success line of a run that placed the job.
-inline constexpr std::string_view kPlaced = "Gcode placed where asked.";
+/// The success line of a run that placed the job; `shift` is the move it applied, such as
+/// "X12.5 Y-3.2".
+inline std::string placed(std::string_view shift) {
+  return "Gcode placed where asked, moved by " + std::string(shift) + " mm.";
+}
 /// The line of a dump-mode --within run whose job fits.
 inline constexpr std::string_view kFits = "The job fits within the box.";
 /// Where the result first leaves the box of --within: "line 1234: X reaches 231.4, 11.4

@@ -95,7 +95,8 @@ TEST(Pipeline, StandardInputToStandardOutputHoldsOnlyGCode) {
     const ToolResult result = runTool(args, how);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "G1 X-2 Y4 \nG1 X0 Y0");
-    EXPECT_EQ(result.err, std::string(messages::kNegativeValue) + "\n" + kScaled);
+    EXPECT_EQ(result.err, std::string(messages::kNegativeValue) + "\n" +
+                              messages::negativeValuesScaled(1, 1) + "\n" + kScaled);
   }
   // With -q only the G-code is left.
   const ToolResult quiet = runTool({"-q", "-t", "x:1", "-"}, how);

@@ -90,12 +90,11 @@ TEST(Tool, GoldenRuns) {
       {"comments dropped", {"-i", "part.nc", "-s", "200"}, "; start\nG1 X1 (a)\n\n%\n",
        kScaled, "part_scaled-200pct.gcode", "G1 X2 \n%\nG1 X0 Y0"},
       {"negative values warn once each", {"-i", "part.nc", "-s", "200"},
-       "G1 X-5 Y-1 I-3\nG1 Z-1\n",
+       "G1 Z1\nG1 X-5 Y-1 I-3\nG1 Z-1\n",
        "Warning: negative directional value found. Scaling it anyway.\n"
-       "Warning: negative directional value found. Scaling it anyway.\n"
-       "Warning: negative directional value found. Scaling it anyway.\n" +
+       "Warning: negative directional values scaled: 3, the first on line 2\n" +
            std::string(kScaled),
-       "part_scaled-200pct.gcode", "G1 X-10 Y-2 I-6 \nG1 Z-2 \nG1 X0 Y0"},
+       "part_scaled-200pct.gcode", "G1 Z2 \nG1 X-10 Y-2 I-6 \nG1 Z-2 \nG1 X0 Y0"},
       {"parameters moved by the controller", {"-i", "part.nc", "-t", "x:1", "-s", "50"},
        "#1=5\nG1 X[#1] Y#<y> Z2.5\nG91 X#1\nG1 X1\n",
        "Words the controller will move (parameters and expressions): 3\n" +
@@ -322,20 +321,27 @@ TEST(Tool, ReadErrorLateInALargeFileWinsOverEverythingElse) {
   }
 }
 
-// Warnings are printed from blocks of copies: counts around the block size come out exact.
-TEST(Tool, PrintsEveryNegativeValueWarning) {
-  const std::string warning = "Warning: negative directional value found. Scaling it anyway.\n";
-  for (const int count : {1023, 1024, 2049}) {
-    ScratchDirectory dir;
-    std::string input;
-    for (int i = 0; i < count; ++i) input += "G1 X-1\n";
-    dir.write("part.nc", input);
-    const ToolResult result = runIn(dir, {"-i", "part.nc", "-s", "200"});
-    std::string expected;
-    for (int i = 0; i < count; ++i) expected += warning;
-    EXPECT_EQ(result.status, 0) << count;
-    EXPECT_TRUE(result.out == expected + "Gcode succesfully scaled.\n") << count;
+// However many values are negative, one warning and one count, on one thread or in blocks;
+// -q silences both.
+TEST(Tool, WarnsOnceAboutNegativeValuesWithTheirCountAndFirstLine) {
+  ScratchDirectory dir;
+  // The first negative value stands in a later block than the first line.
+  std::string input = "G21\n";
+  for (int i = 0; i < 500; ++i) input += "G1 X5 Y5\n";
+  for (int i = 0; i < 20000; ++i) input += "G1 X-1 Y-2\nG1 X5\n";
+  dir.write("part.nc", input);
+  ToolRun inBlocks = testing::inDirectory(dir);
+  inBlocks.environment = {{"PATHWRANGLE_BLOCK_BYTES", "4096"}};
+  for (const char* threads : {"1", "4"}) {
+    const ToolResult result = runTool({"-J", threads, "-s", "200", "part.nc"}, inBlocks);
+    EXPECT_EQ(result.status, 0) << threads;
+    EXPECT_EQ(result.out,
+              "Warning: negative directional value found. Scaling it anyway.\n"
+              "Warning: negative directional values scaled: 40000, the first on line 502\n"
+              "Gcode succesfully scaled.\n")
+        << threads;
   }
+  EXPECT_EQ(runIn(dir, {"-q", "-s", "200", "part.nc"}).out, "");
 }
 
 TEST(Tool, BoundsOfARewrittenFileAreThoseOfItsDrawing) {
