@@ -61,6 +61,9 @@ struct RunPlan {
   /// -g: the SVG picture of the path goes to this file (empty for none): of the input in
   /// dump mode, of the rewritten path over the input's otherwise.
   std::string previewPath;
+  /// -w with nothing to rewrite: the file is left as it is and the run says so on standard
+  /// error, in place of the extent report, with status 0.
+  bool inPlaceUnused = false;
   /// No notices, warnings or success lines.
   bool quiet = false;
   /// Every line for the user goes to standard error: standard output holds G-code, or with -w

@@ -103,8 +103,10 @@ std::string placingShift(const Offsets& offsets) {
 // Says whether the job measured in dump mode fits the box of --within; the status of the run.
 int sayWhetherItFits(const std::string& program, const RunPlan& plan, const WithinCheck& check) {
   if (!check.fits()) return refuse(program, check.leaving());
-  // After the JSON report, standard output holds JSON only.
-  Console(false, plan.json).report(std::string(messages::kFits) + "\n");
+  // After the JSON report, standard output holds JSON only; with -w a slicer shows standard
+  // error alone.
+  Console(false, plan.json || plan.messagesToStandardError)
+      .report(std::string(messages::kFits) + "\n");
   return 0;
 }
 
@@ -161,9 +163,12 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   // Dump mode only checks: a job that leaves the box of --within gets its picture too, which
   // shows where it leaves.
   if (writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
+  if (plan.inPlaceUnused) {
+    Console(plan.quiet, true).notice(messages::nothingToRewrite(plan.inputPath));
+  }
   if (plan.json) {
     Console(false, false).report(report->text(plan.inputPath));
-  } else {
+  } else if (!plan.inPlaceUnused) {
     const Console console(plan.quiet, false);
     console.notice(messages::kDumpHeading);
     console.notice("");

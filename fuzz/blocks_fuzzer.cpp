@@ -56,7 +56,7 @@ class MemoryFile {
   bool ok_ = false;
 };
 
-bool sameBounds(const pathwrangle::Bounds& a, const pathwrangle::Bounds& b) {
+bool sameBounds(const pathwrangle::UnitBounds& a, const pathwrangle::UnitBounds& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 

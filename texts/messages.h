@@ -47,12 +47,23 @@ inline constexpr const char* kUnknownLongOptionFormat = "Unknown option `%.*s'.\
 
 /// Usage errors, each printed as one line behind the program's name.
 inline constexpr std::string_view kOneInput = "only one input file can be given";
+/// Why a run with an option after its input file is refused: reading options stops at the file.
+inline std::string optionAfterInput(std::string_view option, std::string_view input) {
+  return "options go before the input file: '" + std::string(option) + "' comes after '" +
+         std::string(input) + "'";
+}
 inline constexpr std::string_view kInputTwice =
     "the input is given with -i and as an operand: give it once";
 inline constexpr std::string_view kInPlaceAndOutput =
     "-w rewrites the input itself: it takes no -o";
 inline constexpr std::string_view kJsonAndGCode =
     "-j prints its report on standard output, which holds the G-code here: give -o a file";
+/// The line of a -w run that asks for no change: a slicer's profile left half set up must not
+/// fail the export, so this is a notice, not an error.
+inline std::string nothingToRewrite(std::string_view input) {
+  return "-w has nothing to rewrite: '" + std::string(input) +
+         "' is left as it was; give -t, -s, -r, -m, --align or --center to change it";
+}
 inline constexpr std::string_view kInPlaceNeedsAFile =
     "-w rewrites a file in place: it cannot take standard input or a pipe";
 
@@ -171,6 +182,20 @@ inline constexpr const char* kMinY = "Min Y-offset value: %f\n";
 inline constexpr const char* kMaxY = "Max Y-offset value: %f\n";
 inline constexpr const char* kWidth = "Max width: %fmm\n";
 inline constexpr const char* kHeight = "Max height: %fmm\n";
+/// The same two for a file whose positions are all in inches (G20).
+inline constexpr const char* kWidthInches = "Max width: %fin\n";
+inline constexpr const char* kHeightInches = "Max height: %fin\n";
+/// The line after them for a file whose positions are in both units.
+inline constexpr std::string_view kMixedUnits =
+    "The file mixes G20 and G21: the values are in millimetres, those given in inches converted";
+/// The report of a file without X or Y positions (an empty one, say), in place of the six lines.
+inline constexpr std::string_view kNoMoves =
+    "The file has no X or Y moves: there is no extent to report";
+/// The line in place of the numbers of an axis that no move names.
+inline std::string noPositions(char axis) {
+  return "No move names " + std::string(1, axis) + ": there is no " + std::string(1, axis) +
+         " extent to report";
+}
 
 // Distances that are no positions: NURBS blocks.
 /// printf format of the warning that NURBS blocks were kept as written; %llu is the number of

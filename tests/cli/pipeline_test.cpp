@@ -48,7 +48,8 @@ TEST(Pipeline, RefusesBadArgumentsBeforeReadingAnything) {
       {{"-t", "xy:5"}, messages::invalidOffsetKey("xy:5", "xy")},
       {{"-i", "part.nc", "other.nc"}, std::string(messages::kInputTwice)},
       {{"part.nc", "other.nc"}, std::string(messages::kOneInput)},
-      {{"part.nc", "-s", "150"}, std::string(messages::kOneInput)},
+      {{"part.nc", "-s", "150"}, messages::optionAfterInput("-s", "part.nc")},
+      {{"-k", "part.nc", "other.nc", "-o", "out.nc"}, messages::optionAfterInput("-o", "part.nc")},
       {{"-w", "-o", "out.nc", "part.nc"}, std::string(messages::kInPlaceAndOutput)},
       {{"-w", "-"}, std::string(messages::kInPlaceNeedsAFile)},
   };

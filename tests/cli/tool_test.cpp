@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -127,8 +128,7 @@ TEST(Tool, GoldenRuns) {
        boundsOutput("-3.000000", "10.000000", "5.000000", "20.000000", "13.000000", "15.000000"),
        nullptr, nullptr},
       {"bounds of an empty file", {"-i", "part.nc"}, "",
-       boundsOutput("inf", "-inf", "inf", "-inf", "-inf", "-inf"),
-       nullptr, nullptr},
+       kDumpHeading + std::string(messages::kNoMoves) + "\n", nullptr, nullptr},
       {"byte-order mark and CR LF", {"-i", "part.nc", "-s", "50"},
        "\xEF\xBB\xBFG1 X2 Y4\r\nG1 X0 Y0\r\n", kScaled, "part_scaled-50pct.gcode",
        "G1 X1 Y2 \nG1 X0 Y0 \nG1 X0 Y0"},
@@ -302,7 +302,7 @@ TEST(Tool, ReadErrorLateInALargeFileWinsOverEverythingElse) {
   dir.write("part.nc", text);
   const std::regex logLine(
       R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} pathwrangle\[\d+\] Error opening input: .*offset )" +
-      std::to_string(text.size() - 2) + R"(\)\n)");
+      std::to_string(text.size() - 2) + R"(\): -k reads it as bytes.*\n)");
   ToolRun unwritable;
   unwritable.workingDirectory = dir.path();
   unwritable.fileSizeLimit = 0;
@@ -398,13 +398,18 @@ TEST(Tool, RewritesTheSampleFilesItShips) {
 }
 
 // The six numbers of a bounds report, in order.
-std::vector<double> reportNumbers(const std::string& out) {
-  std::vector<double> numbers;
+// The numbers of a text report by their labels ("Min X-offset value", "Max width"...); the
+// lines of an axis without positions have none.
+std::map<std::string, double> reportNumbers(const std::string& out) {
+  std::map<std::string, double> numbers;
   std::istringstream lines(out);
   std::string line;
   while (std::getline(lines, line)) {
     const std::size_t colon = line.find(": ");
-    if (colon != std::string::npos) numbers.push_back(std::stod(line.substr(colon + 2)));
+    if (colon == std::string::npos) continue;
+    char* end = nullptr;
+    const double number = std::strtod(line.c_str() + colon + 2, &end);
+    if (end != line.c_str() + colon + 2) numbers[line.substr(0, colon)] = number;
   }
   return numbers;
 }
@@ -412,24 +417,27 @@ std::vector<double> reportNumbers(const std::string& out) {
 TEST(Tool, ExtentOfEveryCorpusFileMovesWithTheOffsets) {
   const std::vector<testing::CorpusFile> corpus = testing::corpusFiles();
   if (corpus.empty()) GTEST_SKIP() << "no corpus beside the source tree";
+  const std::map<std::string, double> shift = {
+      {"Min X-offset value", 3}, {"Max X-offset value", 3}, {"Min Y-offset value", -4},
+      {"Max Y-offset value", -4}, {"Max width", 0},         {"Max height", 0}};
   for (const testing::CorpusFile& file : corpus) {
     SCOPED_TRACE(file.name);
     ScratchDirectory dir;
     dir.write("job.nc", file.content);
-    const std::vector<double> before = reportNumbers(runIn(dir, {"-i", "job.nc"}).out);
+    const std::map<std::string, double> before = reportNumbers(runIn(dir, {"-i", "job.nc"}).out);
     ASSERT_EQ(runIn(dir, {"-i", "job.nc", "-t", "x:3,y:-4"}).status, 0);
-    const std::vector<double> moved = reportNumbers(runIn(dir, {"-i", "job_translated.gcode"}).out);
+    const std::map<std::string, double> moved =
+        reportNumbers(runIn(dir, {"-i", "job_translated.gcode"}).out);
     ASSERT_EQ(runIn(dir, {"-i", "job.nc", "-s", "200"}).status, 0);
-    const std::vector<double> scaled =
+    const std::map<std::string, double> scaled =
         reportNumbers(runIn(dir, {"-i", "job_scaled-200pct.gcode"}).out);
-    ASSERT_EQ(before.size(), 6u);
-    ASSERT_EQ(moved.size(), 6u);
-    ASSERT_EQ(scaled.size(), 6u);
-    const double shift[6] = {3, 3, -4, -4, 0, 0};
-    for (int i = 0; i < 6; ++i) {
-      if (std::isinf(before[i])) continue;
-      EXPECT_NEAR(moved[i], before[i] + shift[i], 1e-3 + 1e-6 * std::fabs(before[i])) << i;
-      EXPECT_NEAR(scaled[i], before[i] * 2, 1e-3 + 1e-6 * std::fabs(before[i])) << i;
+    ASSERT_EQ(moved.size(), before.size());
+    ASSERT_EQ(scaled.size(), before.size());
+    for (const auto& [label, value] : before) {
+      ASSERT_EQ(shift.count(label), 1u) << label;
+      EXPECT_NEAR(moved.at(label), value + shift.at(label), 1e-3 + 1e-6 * std::fabs(value))
+          << label;
+      EXPECT_NEAR(scaled.at(label), value * 2, 1e-3 + 1e-6 * std::fabs(value)) << label;
     }
   }
 }
