@@ -117,6 +117,7 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   PreviewPaths shown(PreviewPaths::Layer::kShown, kPictureBudget);
   if (plan.json || !plan.previewPath.empty()) {
     report = std::make_unique<JsonReport>();
+    if (plan.json) report->readWordsAsWritten();
     if (!plan.previewPath.empty()) {
       if (plan.within) shown.setArea(*plan.within);
       // Called after the line's run: the report's simulator is in the line's units.
@@ -284,6 +285,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   std::unique_ptr<BackgroundLines> rewritten;
   if (plan.json) {
     report = std::make_unique<JsonReport>();
+    report->readWordsAsWritten();
     rewritten = std::make_unique<BackgroundLines>(
         [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); },
         plan.keep);

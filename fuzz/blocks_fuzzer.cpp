@@ -164,10 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pathwrangle::LineReader json(16);
   if (!file.open(&json, keep)) return 0;
   pathwrangle::JsonReport report;
+  report.readWordsAsWritten();
   while (json.next(&piece)) report.addLine(piece, json.atFinalPiece());
   pathwrangle::LineReader reported;
   if (!file.open(&reported, keep)) return 0;
   pathwrangle::JsonReport reportInBlocks;
+  reportInBlocks.readWordsAsWritten();
   FUZZ_CHECK(pathwrangle::reportInBlocks(&reported, keep, 3, cut, &reportInBlocks, &error));
   FUZZ_CHECK(report.text("file") == reportInBlocks.text("file"));
 

@@ -22,6 +22,7 @@ using Json = nlohmann::json;
 
 Json reportOf(const std::string& text) {
   JsonReport report;
+  report.readWordsAsWritten();
   LineSplitter lines(text);
   std::string_view piece;
   while (lines.next(&piece)) report.addLine(piece, lines.atFinalPiece());
