@@ -63,19 +63,17 @@ int refuse(const std::string& program, const std::string& message) {
 constexpr std::size_t kPictureBudget = std::size_t{7} << 19;
 
 // Writes the picture of -g, if asked for; 0, or 1 after saying why it could not be written,
-// and where the G-code went when `gcodeWritten` names it.
+// and then `whereTheGCodeIs`, if any.
 int writePreview(const std::string& program, const RunPlan& plan, const PreviewPaths& shown,
                  const PreviewPaths* underneath, const std::string& shownPath,
-                 const std::string& gcodeWritten = "") {
+                 const std::string& whereTheGCodeIs = "") {
   if (plan.previewPath.empty()) return 0;
   std::string error;
   if (writeOutputFile(plan.previewPath, svgPicture(lastPathComponent(shownPath), shown, underneath),
                       &error)) {
     return 0;
   }
-  std::string line = std::string(messages::kPreviewFailed) + error;
-  if (!gcodeWritten.empty()) line += messages::gcodeWrittenAnyway(gcodeWritten);
-  return refuse(program, line);
+  return refuse(program, std::string(messages::kPreviewFailed) + error + whereTheGCodeIs);
 }
 
 // A notice made from a printf format of one line and its two counts.
@@ -364,12 +362,11 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     if (!preview) return 0;
     preview->finish();
     // Out of place, the G-code is already where it goes when the picture fails.
-    std::string written;
-    if (!inPlace) {
-      written = plan.output == RunPlan::Output::kStandardOutput ? "standard output"
-                                                                : "'" + plan.outputPath + "'";
-    }
-    return writePreview(program, plan, preview->shown(), &preview->underneath(), shown, written);
+    const std::string where = inPlace ? messages::inputLeftAsItWas(plan.inputPath)
+                              : plan.output == RunPlan::Output::kStandardOutput
+                                  ? messages::gcodeWrittenAnyway("standard output")
+                                  : messages::gcodeWrittenAnyway("'" + plan.outputPath + "'");
+    return writePreview(program, plan, preview->shown(), &preview->underneath(), shown, where);
   };
   if (inPlace && output.ok() && picture() != 0) return 1;
   if (!output.commit()) {

@@ -85,6 +85,10 @@ inline constexpr std::string_view kPreviewFailed = "cannot write the preview: ";
 inline std::string gcodeWrittenAnyway(std::string_view where) {
   return "; the G-code was written, to " + std::string(where);
 }
+/// What follows it with -w, where the file is put in place only once the picture is written.
+inline std::string inputLeftAsItWas(std::string_view input) {
+  return "; '" + std::string(input) + "' was left as it was";
+}
 
 /// Why a -s or -t amount is refused.
 inline constexpr std::string_view kNotANumber = "not a number";
