@@ -345,10 +345,11 @@ double MotionSimulator::asWritten(float value) {
   // these do, so the fewest is found by halving.
   // log10(2) is 0.30103: the decimals of that spacing, rounded up.
   int most = std::clamp(((23 - exponent) * 30103 + 99999) / 100000, 0, 9);
+  // Whole numbers first: feeds, speeds and many positions are.
   double found = 0.0;
+  if (decimalOf(value, half, 0, &found)) return found;
   if (!decimalOf(value, half, most, &found)) return widened;
   int fewest = 0;
-  if (decimalOf(value, half, 0, &found)) return found;
   while (most - fewest > 1) {
     const int middle = (fewest + most) / 2;
     double decimal = 0.0;

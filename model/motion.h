@@ -156,6 +156,11 @@ class MotionSimulator {
   /// and all a picture needs. resume() keeps this choice.
   void readWordsAsWritten() { asWritten_ = true; }
   bool readsWordsAsWritten() const { return asWritten_; }
+  /// The number a word was written as, in double precision: the fewest decimals that read back
+  /// as `value`, the 32-bit float it was read into (3.9 for the float nearest 3.9, whose own
+  /// value is 3.900000095...), so that a product such as inches times 25.4 carries no noise of
+  /// the float.
+  static double asWritten(float value);
   /// Counts the units `other` used as used here too.
   void addUsedUnits(const MotionSimulator& other) {
     usedInches_ = usedInches_ || other.usedInches_;
@@ -174,11 +179,6 @@ class MotionSimulator {
     const double written = asWritten_ ? asWritten(value) : value;
     return inches_ ? written * 25.4 : written;
   }
-  // The number a word was written as, in double precision: the fewest decimals that read back
-  // as `value`, the 32-bit float it was read into (3.9 for the float nearest 3.9, whose own
-  // value is 3.900000095...), so that a product such as inches times 25.4 carries no noise of
-  // the float.
-  static double asWritten(float value);
 
   // What a line's moves depend on: each one compared in samePlace.
   Point position_{};
