@@ -34,7 +34,9 @@ if [ "$(nproc)" -ge 2 ] && command -v taskset > /dev/null; then
     -n preview-2cores "taskset -c 0,1 $tool -i $input -s 150 -t x:1,y:-2 -g $work/preview.svg")
 fi
 # Each mode on every core the run may use, and on one thread (-J 1); the transform turned and
-# mirrored too, placed (--align, which measures the file first) and checked (--within).
+# mirrored too, placed (--align, which measures the file first) and checked (--within). The
+# transform's messages go to a file once, as a user's redirect would take them: what the
+# warnings about negative values cost, which a cnc file has by the million.
 # Synced, the copy shows what the disk takes to make a file durable, as the tool does before it
 # renames its output.
 hyperfine "${runs[@]}" --export-csv "$work/times.csv" \
@@ -42,6 +44,7 @@ hyperfine "${runs[@]}" --export-csv "$work/times.csv" \
   -n cp+sync "dd if=$input of=$work/synced.gcode bs=1M conv=fdatasync status=none" \
   -n transform "$tool -i $input -s 150 -t x:1,y:-2" \
   -n transform-J1 "$tool -J 1 -i $input -s 150 -t x:1,y:-2" \
+  -n messages-to-file "$tool -i $input -s 150 -t x:1,y:-2 > $work/messages.txt" \
   -n to-stdout "$tool -i $input -s 150 -t x:1,y:-2 -o - > $work/stdout.gcode" \
   -n turn "$tool -i $input -s 150 -t x:1,y:-2 -r 30" \
   -n mirror "$tool -i $input -s 150 -t x:1,y:-2 -m x" \

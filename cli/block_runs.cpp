@@ -118,6 +118,10 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
     carried = done.end;
     TransformStats& stats = outcome.stats;
     stats.negativeDirectionalValues += done.stats.negativeDirectionalValues;
+    if (stats.firstNegativeDirectionalLine == 0) {
+      stats.firstNegativeDirectionalLine =
+          fromStart(linesBefore, done.stats.firstNegativeDirectionalLine);
+    }
     if (stats.firstUnchangedParameterLine == 0) {
       stats.firstUnchangedParameterLine =
           fromStart(linesBefore, done.stats.firstUnchangedParameterLine);
@@ -244,6 +248,9 @@ void readBlock(const BlockText& text, const JsonLines::Carried* start, ReportWor
 bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockCut& cut,
                     JsonReport* report, std::string* readError) {
   using Block = InputBlock<ReportWork>;
+  // The report's numbers come from the words as written.
+  TallyPart fresh;
+  fresh.readWordsAsWritten();
   JsonLines::Carried carried;
   MotionSimulator placed;  // where the blocks taken so far leave the machine
   const auto work = [&](Block& block, const Block* first) {
@@ -251,7 +258,7 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
     if (block.result.invalid != std::string_view::npos) return;
     if (first == nullptr) {
       readBlock(text, nullptr, &block.result);
-      block.result.tally.follow(block.result.records, {}, TallyPart(), MotionSimulator());
+      block.result.tally.follow(block.result.records, {}, fresh, MotionSimulator());
       return;
     }
     if (first->result.tally.parts().empty()) return;  // the first block cannot be read
@@ -271,7 +278,7 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
       from = simulated.simulator();
     }
     readBlock(text, &start, &block.result);
-    block.result.tally.follow(block.result.records, {}, TallyPart(), from);
+    block.result.tally.follow(block.result.records, {}, fresh, from);
   };
   const auto take = [&](Block& block) {
     if (block.result.invalid != std::string_view::npos) {
@@ -281,9 +288,9 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
     if (block.index > 0 && !(block.result.start == carried)) {
       std::size_t invalid = 0;
       readBlock(textOf(block, keep, &invalid), &carried, &block.result);
-      block.result.tally.follow(block.result.records, {}, TallyPart(), placed);
+      block.result.tally.follow(block.result.records, {}, fresh, placed);
     } else if (block.index > 0) {
-      block.result.tally.followAgain(block.result.records, {}, TallyPart(), placed);
+      block.result.tally.followAgain(block.result.records, {}, fresh, placed);
     }
     carried = block.result.end;
     for (const MoveTally& tally : block.result.tally.parts()) report->addTally(tally);

@@ -16,9 +16,6 @@ class Console {
 
   /// A notice, warning or success line; nothing with -q.
   void notice(std::string_view line) const;
-  /// The same line `times` times, written from a block of many copies: a large file can warn
-  /// millions of times, and one call for each line would cost more than the rewriting.
-  void noticeRepeatedly(std::string_view line, std::uint64_t times) const;
   /// A line that reports a failure: printed whatever -q says.
   void error(std::string_view line) const;
   /// Text of a report, printed as it is whatever -q says.

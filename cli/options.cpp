@@ -171,7 +171,16 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
     }
   }
   const int operands = argc - optind;
-  if (operands > 1) return usageError(program, std::string(messages::kOneInput));
+  if (operands > 1) {
+    // Reading stops at the first operand: an option after it is the likelier slip.
+    for (int i = optind + 1; i < argc; ++i) {
+      const std::string_view argument(argv[i]);
+      if (argument.size() > 1 && argument[0] == '-') {
+        return usageError(program, messages::optionAfterInput(argument, argv[optind]));
+      }
+    }
+    return usageError(program, std::string(messages::kOneInput));
+  }
   if (operands == 1) {
     if (options->inputPath) return usageError(program, std::string(messages::kInputTwice));
     options->inputPath = argv[optind];

@@ -39,11 +39,16 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   plan.planarUnused = options.planar && effectiveFactor(options.requestedScale) == 1.0f;
   plan.place = options.place;
   plan.within = options.within;
-  if (!rewrites(options)) return plan;
+  if (!rewrites(options)) {
+    plan.inPlaceUnused = options.inPlace;
+    plan.messagesToStandardError = options.inPlace;
+    return plan;
+  }
 
   plan.mode = RunPlan::Mode::kTransform;
   plan.factor = effectiveFactor(options.requestedScale);
   plan.scaling = !(plan.factor == 1.0f);
+  plan.defaultScaleNotice = !plan.scaling && (plan.translating || options.requestedScale != 1.0f);
   plan.planar = options.planar && plan.scaling;
   plan.factors =
       plan.planar ? ScaleFactors::planar(plan.factor) : ScaleFactors::uniform(plan.factor);

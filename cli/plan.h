@@ -45,6 +45,9 @@ struct RunPlan {
   bool translating = false;
   /// The factor is not 1, so words are multiplied.
   bool scaling = false;
+  /// The run says that no scale applies: a translation, or -s 100, with a factor of 1 (not a
+  /// run that only turns, mirrors or places).
+  bool defaultScaleNotice = false;
   /// The output is named and reported as scaled: when scaling, and when -s 100 stands alone.
   bool scaledName = false;
   /// -p with a scale: only X and Y (and their arc words) are scaled, E with them; arcs outside
@@ -58,6 +61,9 @@ struct RunPlan {
   /// -g: the SVG picture of the path goes to this file (empty for none): of the input in
   /// dump mode, of the rewritten path over the input's otherwise.
   std::string previewPath;
+  /// -w with nothing to rewrite: the file is left as it is and the run says so on standard
+  /// error, in place of the extent report, with status 0.
+  bool inPlaceUnused = false;
   /// No notices, warnings or success lines.
   bool quiet = false;
   /// Every line for the user goes to standard error: standard output holds G-code, or with -w

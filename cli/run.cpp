@@ -19,6 +19,7 @@
 #include "platform/background_lines.h"
 #include "platform/line_reader.h"
 #include "platform/log_line.h"
+#include "platform/number_text.h"
 #include "platform/output_file.h"
 #include "platform/path.h"
 #include "platform/stream_output.h"
@@ -61,23 +62,49 @@ int refuse(const std::string& program, const std::string& message) {
 // The path data a picture holds before it is drawn coarser than a pixel, shared by its paths.
 constexpr std::size_t kPictureBudget = std::size_t{7} << 19;
 
-// Writes the picture of -g, if asked for; 0, or 1 after saying why it could not be written.
+// Writes the picture of -g, if asked for; 0, or 1 after saying why it could not be written,
+// and then `whereTheGCodeIs`, if any.
 int writePreview(const std::string& program, const RunPlan& plan, const PreviewPaths& shown,
-                 const PreviewPaths* underneath, const std::string& shownPath) {
+                 const PreviewPaths* underneath, const std::string& shownPath,
+                 const std::string& whereTheGCodeIs = "") {
   if (plan.previewPath.empty()) return 0;
   std::string error;
   if (writeOutputFile(plan.previewPath, svgPicture(lastPathComponent(shownPath), shown, underneath),
                       &error)) {
     return 0;
   }
-  return refuse(program, std::string(messages::kPreviewFailed) + error);
+  return refuse(program, std::string(messages::kPreviewFailed) + error + whereTheGCodeIs);
+}
+
+// A notice made from a printf format of one line and its two counts.
+void noticeCounts(const Console& console, const char* format, std::uint64_t first,
+                  std::uint64_t second = 0) {
+  char line[160];
+  std::snprintf(line, sizeof line, format, static_cast<unsigned long long>(first),
+                static_cast<unsigned long long>(second));
+  console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
+}
+
+// The amounts --align or --center moved the job by, as "X12.5 Y-3.2".
+std::string placingShift(const Offsets& offsets) {
+  std::string shift;
+  for (const Offset& offset : offsets) {
+    if (!offset.placing) continue;
+    char number[kNumberTextCapacity];
+    if (!shift.empty()) shift += ' ';
+    shift += offset.letter();
+    shift.append(number, writeShortestFixed(number, offset.value()));
+  }
+  return shift;
 }
 
 // Says whether the job measured in dump mode fits the box of --within; the status of the run.
 int sayWhetherItFits(const std::string& program, const RunPlan& plan, const WithinCheck& check) {
   if (!check.fits()) return refuse(program, check.leaving());
-  // After the JSON report, standard output holds JSON only.
-  Console(false, plan.json).report(std::string(messages::kFits) + "\n");
+  // After the JSON report, standard output holds JSON only; with -w a slicer shows standard
+  // error alone.
+  Console(false, plan.json || plan.messagesToStandardError)
+      .report(std::string(messages::kFits) + "\n");
   return 0;
 }
 
@@ -88,6 +115,7 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   PreviewPaths shown(PreviewPaths::Layer::kShown, kPictureBudget);
   if (plan.json || !plan.previewPath.empty()) {
     report = std::make_unique<JsonReport>();
+    if (plan.json) report->readWordsAsWritten();
     if (!plan.previewPath.empty()) {
       if (plan.within) shown.setArea(*plan.within);
       // Called after the line's run: the report's simulator is in the line's units.
@@ -134,9 +162,12 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   // Dump mode only checks: a job that leaves the box of --within gets its picture too, which
   // shows where it leaves.
   if (writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
+  if (plan.inPlaceUnused) {
+    Console(plan.quiet, true).notice(messages::nothingToRewrite(plan.inputPath));
+  }
   if (plan.json) {
     Console(false, false).report(report->text(plan.inputPath));
-  } else {
+  } else if (!plan.inPlaceUnused) {
     const Console console(plan.quiet, false);
     console.notice(messages::kDumpHeading);
     console.notice("");
@@ -252,6 +283,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   std::unique_ptr<BackgroundLines> rewritten;
   if (plan.json) {
     report = std::make_unique<JsonReport>();
+    report->readWordsAsWritten();
     rewritten = std::make_unique<BackgroundLines>(
         [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); },
         plan.keep);
@@ -302,28 +334,24 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   }
 
   const Console console(plan.quiet, plan.messagesToStandardError);
-  if (!plan.scaling) console.notice(messages::kDefaultScale);
-  console.noticeRepeatedly(messages::kNegativeValue, stats.negativeDirectionalValues);
+  if (plan.defaultScaleNotice) console.notice(messages::kDefaultScale);
+  // One warning and a count, not a line for each of millions of values.
+  if (stats.negativeDirectionalValues > 0) {
+    console.notice(messages::kNegativeValue);
+    console.notice(messages::negativeValuesScaled(stats.negativeDirectionalValues,
+                                                  stats.firstNegativeDirectionalLine));
+  }
   if (stats.unchangedParameterLines > 0) {
-    char line[128];
-    std::snprintf(line, sizeof line, messages::kParameterLinesFormat,
-                  static_cast<unsigned long long>(stats.unchangedParameterLines),
-                  static_cast<unsigned long long>(stats.firstUnchangedParameterLine));
-    console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
+    noticeCounts(console, messages::kParameterLinesFormat, stats.unchangedParameterLines,
+                 stats.firstUnchangedParameterLine);
   }
   if (stats.wrappedWords > 0) {
-    char line[128];
-    std::snprintf(line, sizeof line, messages::kWrappedWordsFormat,
-                  static_cast<unsigned long long>(stats.wrappedWords));
-    console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
+    noticeCounts(console, messages::kWrappedWordsFormat, stats.wrappedWords);
   }
   if (stats.sawExtrusion) console.notice(messages::kExtrusionNotScaled);
   if (!stats.routineLines.empty()) console.notice(messages::routinesKept(stats.routineLines));
   if (stats.firstNurbsLine > 0) {
-    char line[128];
-    std::snprintf(line, sizeof line, messages::kNurbsLinesFormat,
-                  static_cast<unsigned long long>(stats.firstNurbsLine));
-    console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
+    noticeCounts(console, messages::kNurbsLinesFormat, stats.firstNurbsLine);
   }
   // The picture follows the G-code output, except in place: there the file is put in place
   // last, only when all else has gone well, so that the status tells the slicer whether the
@@ -334,7 +362,12 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   const auto picture = [&] {
     if (!preview) return 0;
     preview->finish();
-    return writePreview(program, plan, preview->shown(), &preview->underneath(), shown);
+    // Out of place, the G-code is already where it goes when the picture fails.
+    const std::string where = inPlace ? messages::inputLeftAsItWas(plan.inputPath)
+                              : plan.output == RunPlan::Output::kStandardOutput
+                                  ? messages::gcodeWrittenAnyway("standard output")
+                                  : messages::gcodeWrittenAnyway("'" + plan.outputPath + "'");
+    return writePreview(program, plan, preview->shown(), &preview->underneath(), shown, where);
   };
   if (inPlace && output.ok() && picture() != 0) return 1;
   if (!output.commit()) {
@@ -351,7 +384,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   }
   if (plan.translating) console.notice(messages::kTranslated);
   if (plan.scaledName) console.notice(messages::kScaled);
-  if (plan.place) console.notice(messages::kPlaced);
+  if (plan.place) console.notice(messages::placed(placingShift(offsets)));
   if (plan.turning) console.notice(messages::kTurned);
   if (plan.mirroring) console.notice(messages::kMirrored);
   return 0;

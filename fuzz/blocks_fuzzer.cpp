@@ -56,7 +56,7 @@ class MemoryFile {
   bool ok_ = false;
 };
 
-bool sameBounds(const pathwrangle::Bounds& a, const pathwrangle::Bounds& b) {
+bool sameBounds(const pathwrangle::UnitBounds& a, const pathwrangle::UnitBounds& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
@@ -142,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(oneOutput == blocksOutput);
   const pathwrangle::TransformStats& stats = one->stats();
   FUZZ_CHECK(stats.negativeDirectionalValues == outcome.stats.negativeDirectionalValues);
+  FUZZ_CHECK(stats.firstNegativeDirectionalLine == outcome.stats.firstNegativeDirectionalLine);
   FUZZ_CHECK(stats.unchangedParameterLines == outcome.stats.unchangedParameterLines);
   FUZZ_CHECK(stats.firstUnchangedParameterLine == outcome.stats.firstUnchangedParameterLine);
   FUZZ_CHECK(stats.wrappedWords == outcome.stats.wrappedWords);
@@ -163,10 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pathwrangle::LineReader json(16);
   if (!file.open(&json, keep)) return 0;
   pathwrangle::JsonReport report;
+  report.readWordsAsWritten();
   while (json.next(&piece)) report.addLine(piece, json.atFinalPiece());
   pathwrangle::LineReader reported;
   if (!file.open(&reported, keep)) return 0;
   pathwrangle::JsonReport reportInBlocks;
+  reportInBlocks.readWordsAsWritten();
   FUZZ_CHECK(pathwrangle::reportInBlocks(&reported, keep, 3, cut, &reportInBlocks, &error));
   FUZZ_CHECK(report.text("file") == reportInBlocks.text("file"));
 

@@ -312,6 +312,59 @@ std::optional<int> MotionSimulator::toolOf(const WordValues& words) {
   return static_cast<int>(std::clamp(words.get('T'), -1e6f, 1e6f));
 }
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// `value` as a decimal of `decimals` places, if one reads back as it: `half` is half the
+// spacing of floats there, which one multiplication compares before the division that makes
+// the decimal.
+bool decimalOf(float value, double half, int decimals, double* decimal) {
+  const double scale = kPowersOfTen[decimals];
+  const double scaled = static_cast<double>(value) * scale;
+  // Rounded to a whole number by adding and taking away 1.5 * 2^52, which leaves no fraction
+  // (|scaled| is below 2^24 * 10^9 < 2^51).
+  constexpr double kRound = 0x1.8p52;
+  const double whole = (scaled + kRound) - kRound;
+  if (std::fabs(scaled - whole) > half * scale) return false;
+  // Both are whole numbers below 2^53: the quotient is the double nearest the decimal.
+  *decimal = whole / scale;
+  return static_cast<float>(*decimal) == value;
+}
+
+}  // namespace
+
+double MotionSimulator::asWritten(float value) {
+  const double widened = value;
+  // Past 2^24 every float is a whole number, and below 2^-24 a word is noise; zero, NaN and
+  // infinities stay as they are.
+  if (!(std::fabs(widened) < 16777216.0 && std::fabs(widened) >= 0x1p-24)) return widened;
+  // The float's binary exponent: it lies in [2^exponent, 2^(exponent + 1)), where floats are
+  // 2^(exponent - 23) apart.
+  const int exponent = static_cast<int>(std::bit_cast<std::uint32_t>(value) >> 23 & 0xFFu) - 127;
+  const double half = std::bit_cast<double>(static_cast<std::uint64_t>(exponent - 24 + 1023) << 52);
+  // Decimals at least as fine as that spacing always find one; fewer work whenever more than
+  // these do, so the fewest is found by halving.
+  // log10(2) is 0.30103: the decimals of that spacing, rounded up.
+  int most = std::clamp(((23 - exponent) * 30103 + 99999) / 100000, 0, 9);
+  // Whole numbers first: feeds, speeds and many positions are.
+  double found = 0.0;
+  if (decimalOf(value, half, 0, &found)) return found;
+  if (!decimalOf(value, half, most, &found)) return widened;
+  int fewest = 0;
+  while (most - fewest > 1) {
+    const int middle = (fewest + most) / 2;
+    double decimal = 0.0;
+    if (decimalOf(value, half, middle, &decimal)) {
+      most = middle;
+      found = decimal;
+    } else {
+      fewest = middle;
+    }
+  }
+  return found;
+}
+
 bool MotionSimulator::samePlace(const MotionSimulator& other) const {
   for (std::size_t axis = 0; axis < 3; ++axis) {
     if (!sameBits(position_[axis], other.position_[axis]) ||

@@ -147,9 +147,21 @@ class MotionSimulator {
   /// Goes on from where `before` left the machine, with no units used yet: a later part of a
   /// program, simulated by itself.
   void resume(const MotionSimulator& before) {
+    const bool asWritten = asWritten_;
     *this = before;
     usedInches_ = usedMillimetres_ = false;
+    asWritten_ = asWritten;
   }
+  /// From now on reads each word as the decimal it was written as (see asWritten), where a
+  /// report gives its numbers in double precision; else as its 32-bit float, which is faster
+  /// and all a picture needs. resume() keeps this choice.
+  void readWordsAsWritten() { asWritten_ = true; }
+  bool readsWordsAsWritten() const { return asWritten_; }
+  /// The number a word was written as, in double precision: the fewest decimals that read back
+  /// as `value`, the 32-bit float it was read into (3.9 for the float nearest 3.9, whose own
+  /// value is 3.900000095...), so that a product such as inches times 25.4 carries no noise of
+  /// the float.
+  static double asWritten(float value);
   /// Counts the units `other` used as used here too.
   void addUsedUnits(const MotionSimulator& other) {
     usedInches_ = usedInches_ || other.usedInches_;
@@ -164,7 +176,10 @@ class MotionSimulator {
   // Sets the axes `m` shows at its ends, for a move of the axes `moved`, by increments on
   // `relative`, and takes them into what is known.
   void account(Move* m, std::uint8_t moved, std::uint8_t relative);
-  double unit(float value) const { return inches_ ? value * 25.4 : value; }
+  double unit(float value) const {
+    const double written = asWritten_ ? asWritten(value) : value;
+    return inches_ ? written * 25.4 : written;
+  }
 
   // What a line's moves depend on: each one compared in samePlace.
   Point position_{};
@@ -180,6 +195,7 @@ class MotionSimulator {
   bool relativeE_ = false;
   double e_ = 0.0;
   int tool_ = 0;
+  bool asWritten_ = false;  // not compared in samePlace: how the words are read, not a place
 };
 
 }  // namespace pathwrangle

@@ -145,8 +145,9 @@ bool LineReader::refill() {
 }
 
 std::string LineReader::invalidUtf8Error(std::uint64_t offset) const {
+  // -k reads G-code's ASCII words and passes every other byte through.
   return "'" + path_ + "' is not valid UTF-8 text (invalid byte at offset " +
-         std::to_string(offset) + ")";
+         std::to_string(offset) + "): -k reads it as bytes, keeping those it does not move";
 }
 
 void ByteBlock::reserve(std::size_t capacity) {

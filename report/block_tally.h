@@ -132,7 +132,11 @@ using BlockCheck = BlockParts<CheckPart>;
 /// before a block leave the machine, for the block's guess.
 class SimulatedRecords : public RecordSink {
  public:
-  explicit SimulatedRecords(const MotionSimulator& from) { simulator_.resume(from); }
+  explicit SimulatedRecords(const MotionSimulator& from) {
+    // The guess reads the words as the simulation it guesses for, so that the two can meet.
+    if (from.readsWordsAsWritten()) simulator_.readWordsAsWritten();
+    simulator_.resume(from);
+  }
   char* claim(std::size_t most) override;
   void advance(const char* end) override;
   const MotionSimulator& simulator() const { return simulator_; }

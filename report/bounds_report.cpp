@@ -21,10 +21,35 @@ void widen(Bounds* bounds, const Bounds& other) {
   if (other.maxY > bounds->maxY) bounds->maxY = other.maxY;
 }
 
-void appendFormatted(std::string* out, const char* format, float value) {
+void appendFormatted(std::string* out, const char* format, double value) {
   char line[128];
-  const int length = std::snprintf(line, sizeof line, format, static_cast<double>(value));
+  const int length = std::snprintf(line, sizeof line, format, value);
   if (length > 0) out->append(line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+}
+
+// The limits of one axis, in the report's numbers.
+struct Range {
+  double low;
+  double high;
+  double size;
+  bool any() const { return low <= high; }
+};
+
+// True when a word of the axis counted: its limits are no longer the starting infinities.
+bool counted(float low, float high) { return low != kInfinity || high != -kInfinity; }
+
+// The range of one axis; in a file that mixes units, in millimetres, its inches converted.
+Range rangeOf(float mmLow, float mmHigh, float inLow, float inHigh, bool mixed) {
+  if (!mixed) {
+    const bool inches = counted(inLow, inHigh);
+    const float low = inches ? inLow : mmLow;
+    const float high = inches ? inHigh : mmHigh;
+    // The size is taken in 32-bit float, as the words were read.
+    return {low, high, high - low};
+  }
+  const double low = std::min(static_cast<double>(mmLow), inLow * 25.4);
+  const double high = std::max(static_cast<double>(mmHigh), inHigh * 25.4);
+  return {low, high, high - low};
 }
 
 }  // namespace
@@ -45,14 +70,15 @@ float maxValueFor(const GCodeArray& line, std::string_view letter) {
   return result;
 }
 
-BoundsMeter::BoundsMeter() : bounds_(kNone), pending_(kNone) {}
+BoundsMeter::BoundsMeter() : bounds_{kNone, kNone}, pending_(kNone) {}
 
 void BoundsMeter::addLine(std::string_view piece) {
   CodeLine code = reader_.readAndEnter(piece, &record_);
   if (code.kind != LineKind::kWords || record_.count() == 0) return;
   sawWords_ = true;
-  widen(&bounds_, pending_);
+  widen(pendingInches_ ? &bounds_.inches : &bounds_.millimetres, pending_);
   const bool positions = reader_.role().absolutePositions();
+  const bool inches = reader_.role().inches;
   // One pass over the words for all four limits, with the comparisons of minValueFor and
   // maxValueFor.
   Bounds line = kNone;
@@ -71,30 +97,52 @@ void BoundsMeter::addLine(std::string_view piece) {
   }
   if (piece == messages::kClosingLine) {
     pending_ = line;
+    pendingInches_ = inches;
   } else {
     pending_ = kNone;
-    widen(&bounds_, line);
+    widen(inches ? &bounds_.inches : &bounds_.millimetres, line);
   }
 }
 
 void BoundsMeter::append(const BoundsMeter& next) {
   // The line held back was not the last with words when more came after it.
   if (next.sawWords_) {
-    widen(&bounds_, pending_);
+    widen(pendingInches_ ? &bounds_.inches : &bounds_.millimetres, pending_);
     pending_ = next.pending_;
+    pendingInches_ = next.pendingInches_;
     sawWords_ = true;
   }
-  widen(&bounds_, next.bounds_);
+  widen(&bounds_.millimetres, next.bounds_.millimetres);
+  widen(&bounds_.inches, next.bounds_.inches);
   reader_.resume(next.modes());
 }
 
-void appendBoundsReport(const Bounds& bounds, std::string* out) {
-  appendFormatted(out, messages::kMinX, bounds.minX);
-  appendFormatted(out, messages::kMaxX, bounds.maxX);
-  appendFormatted(out, messages::kMinY, bounds.minY);
-  appendFormatted(out, messages::kMaxY, bounds.maxY);
-  appendFormatted(out, messages::kWidth, bounds.maxX - bounds.minX);
-  appendFormatted(out, messages::kHeight, bounds.maxY - bounds.minY);
+void appendBoundsReport(const UnitBounds& bounds, std::string* out) {
+  const Bounds& mm = bounds.millimetres;
+  const Bounds& in = bounds.inches;
+  const bool anyMillimetres = counted(mm.minX, mm.maxX) || counted(mm.minY, mm.maxY);
+  const bool anyInches = counted(in.minX, in.maxX) || counted(in.minY, in.maxY);
+  if (!anyMillimetres && !anyInches) {
+    out->append(messages::kNoMoves).push_back('\n');
+    return;
+  }
+  const bool mixed = anyMillimetres && anyInches;
+  const Range x = rangeOf(mm.minX, mm.maxX, in.minX, in.maxX, mixed);
+  const Range y = rangeOf(mm.minY, mm.maxY, in.minY, in.maxY, mixed);
+  if (x.any()) {
+    appendFormatted(out, messages::kMinX, x.low);
+    appendFormatted(out, messages::kMaxX, x.high);
+  }
+  if (y.any()) {
+    appendFormatted(out, messages::kMinY, y.low);
+    appendFormatted(out, messages::kMaxY, y.high);
+  }
+  const bool inches = anyInches && !mixed;
+  if (x.any()) appendFormatted(out, inches ? messages::kWidthInches : messages::kWidth, x.size);
+  if (y.any()) appendFormatted(out, inches ? messages::kHeightInches : messages::kHeight, y.size);
+  if (!x.any()) out->append(messages::noPositions('X')).push_back('\n');
+  if (!y.any()) out->append(messages::noPositions('Y')).push_back('\n');
+  if (mixed) out->append(messages::kMixedUnits).push_back('\n');
 }
 
 void dumpGCodeInformation(std::string_view text, std::string* out) {

@@ -25,6 +25,13 @@ struct Bounds {
   float maxY;
 };
 
+/// The extent of a file's X and Y positions: those given in millimetres (G21) and those given
+/// in inches (G20) apart, each in its own units.
+struct UnitBounds {
+  Bounds millimetres;
+  Bounds inches;
+};
+
 /// Measures the X and Y words of a file's code lines, one piece at a time, the text after the
 /// last line break included, following the machine's modes: only words that are absolute work
 /// positions count, so G91 increments and the words of G53, G28, G30, G92, G10 and M-code
@@ -37,7 +44,7 @@ class BoundsMeter {
   /// Takes the words of one piece of text between line breaks.
   void addLine(std::string_view piece);
   /// The extent of the lines so far; +infinity and -infinity where no word counted.
-  Bounds bounds() const { return bounds_; }
+  UnitBounds bounds() const { return bounds_; }
 
   /// The modes in force for the next line.
   const LineRole& modes() const { return reader_.modes(); }
@@ -49,15 +56,18 @@ class BoundsMeter {
 
  private:
   bool sawWords_ = false;  // a line with words was added
-  Bounds bounds_;
+  UnitBounds bounds_;
   Bounds pending_;  // the last line with words, held back while it may be the closing line
+  bool pendingInches_ = false;  // and whether its words were in inches
   GCodeArray record_;
   ModalLineReader reader_;
 };
 
-/// Appends the six report lines for `bounds` to `*out`: the four limits, then the width and
-/// height in millimetres.
-void appendBoundsReport(const Bounds& bounds, std::string* out);
+/// Appends the report of `bounds` to `*out`: the four limits, then the width and height, in the
+/// file's units; a file that mixes them is reported in millimetres, its inches converted, and
+/// says so. An axis without positions gets a line that says so in place of its numbers, and a
+/// file without any, one line.
+void appendBoundsReport(const UnitBounds& bounds, std::string* out);
 
 /// Measures the whole `text` with a BoundsMeter and appends its report to `*out`.
 void dumpGCodeInformation(std::string_view text, std::string* out);

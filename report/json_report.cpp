@@ -1,6 +1,7 @@
 #include "report/json_report.h"
 
 #include <charconv>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "texts/messages.h"
@@ -10,11 +11,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The double nearest to the shortest decimal of `value` in 32-bit float, the precision the
-// words were read in: 38.099999999999994 becomes 38.1, and -0 becomes 0.
+// `value` to 15 significant digits, as much of a decimal as a double always holds: the report's
+// sums and products of the words as written (3.9 inches is 99.05999999999999 mm in double)
+// come out as the decimals they stand for (99.06), and -0 becomes 0. The writer then gives each
+// number the shortest decimal that reads back as it.
 double tidy(double value) {
+  if (!std::isfinite(value)) return value;
   char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr;
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14).ptr;
   double tidied = 0.0;
   std::from_chars(text, end, tidied);
   return tidied + 0.0;

@@ -58,6 +58,10 @@ class JsonReport {
     lines_.recordUnevaluated();
   }
 
+  /// Reads the words as written, in double precision, for the numbers of text(); set it before
+  /// the first line. A picture alone follows them as 32-bit floats.
+  void readWordsAsWritten() { tally_->readWordsAsWritten(); }
+
   /// The simulation of the lines, complete after finish().
   const MotionSimulator& simulator() const { return tally_->simulator(); }
 

@@ -223,7 +223,7 @@ LineTransformer::ParameterLine LineTransformer::moveParameterLine(std::string_vi
   if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
   const WrappedResult result = appendWrapped(piece, placed_, table, inch_, &wrapScratch_, out);
   stats_.wrappedWords += result.wrappedWords;
-  stats_.negativeDirectionalValues += result.inPlace.negativeDirectionalValues;
+  noteNegatives(result.inPlace.negativeDirectionalValues);
   if (result.inPlace.beyondFloat) refuse(Refusal::kNotFinite);
   return ParameterLine::kMoved;
 }
@@ -321,7 +321,7 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       } else {
         result = appendInPlace(piece, table, inch_, out);
       }
-      stats_.negativeDirectionalValues += result.negativeDirectionalValues;
+      noteNegatives(result.negativeDirectionalValues);
       if (result.beyondFloat) refuse(Refusal::kNotFinite);
       out->append(lineBreak);
       flushIfFull(out);
@@ -404,6 +404,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       const WordEdits::Table& table = *found;
       if (line.blockDelete) out->push_back('/');
       if (watch_ != nullptr) values_.clear();
+      const std::uint64_t negativesBefore = stats_.negativeDirectionalValues;
       do {
         if (watch_ != nullptr) {
           applyEdits<true>(table);
@@ -414,6 +415,11 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         record_->appendWords(out);
         flushIfFull(out);
       } while (CodeLineReader::readMoreWords(&line, record_));
+      // applyEdits counts word by word, without a branch.
+      if (stats_.negativeDirectionalValues != negativesBefore &&
+          stats_.firstNegativeDirectionalLine == 0) {
+        stats_.firstNegativeDirectionalLine = lines_;
+      }
       out->push_back('\n');
       if (overflowed_) {
         overflowed_ = false;

@@ -27,6 +27,8 @@ namespace pathwrangle {
 struct TransformStats {
   /// Negative X, Y and Z values that were scaled: one warning line each.
   std::uint64_t negativeDirectionalValues = 0;
+  /// The number (from 1, counting every piece) of the first line with one of those, or 0.
+  std::uint64_t firstNegativeDirectionalLine = 0;
   /// Lines with parameters or expressions that were left unchanged though they may hold words
   /// the run would move: text the tool cannot read as words (RepRapFirmware's {...}, Klipper's
   /// templates), or a G, M or L word given by a parameter, whose modes cannot be known.
@@ -218,6 +220,13 @@ class LineTransformer {
   // Follows the line of words of role `role` just written as read, part of a routine: its values
   // shown to the watch, its position no longer known to a turn.
   void appendRoutine(const LineRole& role, CodeLine* line);
+  // Counts `found` more negative values scaled on the line in hand.
+  void noteNegatives(std::uint64_t found) {
+    if (found != 0 && stats_.firstNegativeDirectionalLine == 0) {
+      stats_.firstNegativeDirectionalLine = lines_;
+    }
+    stats_.negativeDirectionalValues += found;
+  }
 
   // Turns and mirrors a line whose words are edited; false when the line was refused.
   bool mapPlane(const LineRole& role, const CodeLine& line);

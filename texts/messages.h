@@ -50,12 +50,23 @@ inline constexpr const char* kUnknownLongOptionFormat = "Unknown option `%.*s'.\
 
 /// Usage errors, each printed as one line behind the program's name.
 inline constexpr std::string_view kOneInput = "only one input file can be given";
+/// Why a run with an option after its input file is refused: reading options stops at the file.
+inline std::string optionAfterInput(std::string_view option, std::string_view input) {
+  return "options go before the input file: '" + std::string(option) + "' comes after '" +
+         std::string(input) + "'";
+}
 inline constexpr std::string_view kInputTwice =
     "the input is given with -i and as an operand: give it once";
 inline constexpr std::string_view kInPlaceAndOutput =
     "-w rewrites the input itself: it takes no -o";
 inline constexpr std::string_view kJsonAndGCode =
     "-j prints its report on standard output, which holds the G-code here: give -o a file";
+/// The line of a -w run that asks for no change: a slicer's profile left half set up must not
+/// fail the export, so this is a notice, not an error.
+inline std::string nothingToRewrite(std::string_view input) {
+  return "-w has nothing to rewrite: '" + std::string(input) +
+         "' is left as it was; give -t, -s, -r, -m, --align or --center to change it";
+}
 inline constexpr std::string_view kInPlaceNeedsAFile =
     "-w rewrites a file in place: it cannot take standard input or a pipe";
 
@@ -73,6 +84,14 @@ inline constexpr std::string_view kPreviewOverInput =
     "-g names the input or the output file: give the picture a file of its own";
 /// Why the picture of -g could not be written; the reason follows.
 inline constexpr std::string_view kPreviewFailed = "cannot write the preview: ";
+/// What follows that reason when the G-code was written all the same, to `where`.
+inline std::string gcodeWrittenAnyway(std::string_view where) {
+  return "; the G-code was written, to " + std::string(where);
+}
+/// What follows it with -w, where the file is put in place only once the picture is written.
+inline std::string inputLeftAsItWas(std::string_view input) {
+  return "; '" + std::string(input) + "' was left as it was";
+}
 
 /// Why a -s or -t amount is refused.
 inline constexpr std::string_view kNotANumber = "not a number";
@@ -99,8 +118,14 @@ inline constexpr std::string_view kDumpHeading =
     "No '-t' or '-s' switch. Dumping information about the gcode:";
 inline constexpr std::string_view kDefaultScale =
     "Using default scale factor of 100% (aka no scaling). Use -s switch to override";
-/// The warning printed for each negative X, Y or Z value that is scaled.
+/// The warning printed once when negative X, Y or Z values are scaled.
 inline constexpr std::string_view kNegativeValue = kNegativeDirectionalWarning;
+/// The line after it: how many values were scaled, and the number of the first line that held
+/// one.
+inline std::string negativeValuesScaled(unsigned long long values, unsigned long long line) {
+  return "Warning: negative directional values scaled: " + std::to_string(values) +
+         ", the first on line " + std::to_string(line);
+}
 inline constexpr std::string_view kTranslated = "Gcode succesfully translated.";
 inline constexpr std::string_view kScaled = "Gcode succesfully scaled.";
 inline constexpr std::string_view kSaveFailed = "An error occured while saving the new file.";
@@ -143,8 +168,11 @@ inline constexpr std::string_view kPlaceNeedsAFile =
 inline constexpr std::string_view kWithinNeedsAFile =
     "--within with the G-code on standard output checks the whole file first: it cannot take "
     "standard input or a pipe there";
-/// The success line of a run that placed the job.
-inline constexpr std::string_view kPlaced = "Gcode placed where asked.";
+/// The success line of a run that placed the job; `shift` is the move it applied, such as
+/// "X12.5 Y-3.2".
+inline std::string placed(std::string_view shift) {
+  return "Gcode placed where asked, moved by " + std::string(shift) + " mm.";
+}
 /// The line of a dump-mode --within run whose job fits.
 inline constexpr std::string_view kFits = "The job fits within the box.";
 /// Where the result first leaves the box of --within: "line 1234: X reaches 231.4, 11.4
@@ -162,6 +190,20 @@ inline constexpr const char* kMinY = "Min Y-offset value: %f\n";
 inline constexpr const char* kMaxY = "Max Y-offset value: %f\n";
 inline constexpr const char* kWidth = "Max width: %fmm\n";
 inline constexpr const char* kHeight = "Max height: %fmm\n";
+/// The same two for a file whose positions are all in inches (G20).
+inline constexpr const char* kWidthInches = "Max width: %fin\n";
+inline constexpr const char* kHeightInches = "Max height: %fin\n";
+/// The line after them for a file whose positions are in both units.
+inline constexpr std::string_view kMixedUnits =
+    "The file mixes G20 and G21: the values are in millimetres, those given in inches converted";
+/// The report of a file without X or Y positions (an empty one, say), in place of the six lines.
+inline constexpr std::string_view kNoMoves =
+    "The file has no X or Y moves: there is no extent to report";
+/// The line in place of the numbers of an axis that no move names.
+inline std::string noPositions(char axis) {
+  return "No move names " + std::string(1, axis) + ": there is no " + std::string(1, axis) +
+         " extent to report";
+}
 
 // Distances that are no positions: NURBS blocks.
 /// printf format of the warning that NURBS blocks were kept as written; %llu is the number of

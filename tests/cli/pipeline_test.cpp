@@ -48,7 +48,8 @@ TEST(Pipeline, RefusesBadArgumentsBeforeReadingAnything) {
       {{"-t", "xy:5"}, messages::invalidOffsetKey("xy:5", "xy")},
       {{"-i", "part.nc", "other.nc"}, std::string(messages::kInputTwice)},
       {{"part.nc", "other.nc"}, std::string(messages::kOneInput)},
-      {{"part.nc", "-s", "150"}, std::string(messages::kOneInput)},
+      {{"part.nc", "-s", "150"}, messages::optionAfterInput("-s", "part.nc")},
+      {{"-k", "part.nc", "other.nc", "-o", "out.nc"}, messages::optionAfterInput("-o", "part.nc")},
       {{"-w", "-o", "out.nc", "part.nc"}, std::string(messages::kInPlaceAndOutput)},
       {{"-w", "-"}, std::string(messages::kInPlaceNeedsAFile)},
   };
@@ -95,7 +96,8 @@ TEST(Pipeline, StandardInputToStandardOutputHoldsOnlyGCode) {
     const ToolResult result = runTool(args, how);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "G1 X-2 Y4 \nG1 X0 Y0");
-    EXPECT_EQ(result.err, std::string(messages::kNegativeValue) + "\n" + kScaled);
+    EXPECT_EQ(result.err, std::string(messages::kNegativeValue) + "\n" +
+                              messages::negativeValuesScaled(1, 1) + "\n" + kScaled);
   }
   // With -q only the G-code is left.
   const ToolResult quiet = runTool({"-q", "-t", "x:1", "-"}, how);

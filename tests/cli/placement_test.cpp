@@ -119,9 +119,9 @@ TEST(Placement, KeepsZAndTheShapeAndNamesTheOutput) {
             "G21 G90\nG0 X50 Y50 Z5\nG1 Z-1 F100\nG1 X60\nG2 X70 Y50 I5 J0\nG1 Y40\nG0 Z5\n");
   const ToolResult result = runIn(dir, {"--align", "0,0", "part.nc"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out,
-            std::string(messages::kDefaultScale) + "\n" + std::string(messages::kPlaced) + "\n");
-  // The cutting box starts at (50, 40) and the arc bulges to Y 55: the job moves by -50, -40.
+  // The cutting box starts at (50, 40) and the arc bulges to Y 55: the job moves by -50, -40,
+  // and says so; with no scale asked for, no scale is mentioned.
+  EXPECT_EQ(result.out, messages::placed("X-50 Y-40") + "\n");
   EXPECT_EQ(dir.read("part_placed.gcode"),
             "G21 G90 \nG0 X0 Y10 Z5 \nG1 Z-1 F100 \nG1 X10 \nG2 X20 Y10 I5 J0 \nG1 Y0 \n"
             "G0 Z5 \nG1 X0 Y0");

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -90,12 +91,11 @@ TEST(Tool, GoldenRuns) {
       {"comments dropped", {"-i", "part.nc", "-s", "200"}, "; start\nG1 X1 (a)\n\n%\n",
        kScaled, "part_scaled-200pct.gcode", "G1 X2 \n%\nG1 X0 Y0"},
       {"negative values warn once each", {"-i", "part.nc", "-s", "200"},
-       "G1 X-5 Y-1 I-3\nG1 Z-1\n",
+       "G1 Z1\nG1 X-5 Y-1 I-3\nG1 Z-1\n",
        "Warning: negative directional value found. Scaling it anyway.\n"
-       "Warning: negative directional value found. Scaling it anyway.\n"
-       "Warning: negative directional value found. Scaling it anyway.\n" +
+       "Warning: negative directional values scaled: 3, the first on line 2\n" +
            std::string(kScaled),
-       "part_scaled-200pct.gcode", "G1 X-10 Y-2 I-6 \nG1 Z-2 \nG1 X0 Y0"},
+       "part_scaled-200pct.gcode", "G1 Z2 \nG1 X-10 Y-2 I-6 \nG1 Z-2 \nG1 X0 Y0"},
       {"parameters moved by the controller", {"-i", "part.nc", "-t", "x:1", "-s", "50"},
        "#1=5\nG1 X[#1] Y#<y> Z2.5\nG91 X#1\nG1 X1\n",
        "Words the controller will move (parameters and expressions): 3\n" +
@@ -128,8 +128,7 @@ TEST(Tool, GoldenRuns) {
        boundsOutput("-3.000000", "10.000000", "5.000000", "20.000000", "13.000000", "15.000000"),
        nullptr, nullptr},
       {"bounds of an empty file", {"-i", "part.nc"}, "",
-       boundsOutput("inf", "-inf", "inf", "-inf", "-inf", "-inf"),
-       nullptr, nullptr},
+       kDumpHeading + std::string(messages::kNoMoves) + "\n", nullptr, nullptr},
       {"byte-order mark and CR LF", {"-i", "part.nc", "-s", "50"},
        "\xEF\xBB\xBFG1 X2 Y4\r\nG1 X0 Y0\r\n", kScaled, "part_scaled-50pct.gcode",
        "G1 X1 Y2 \nG1 X0 Y0 \nG1 X0 Y0"},
@@ -304,7 +303,7 @@ TEST(Tool, ReadErrorLateInALargeFileWinsOverEverythingElse) {
   dir.write("part.nc", text);
   const std::regex logLine(
       R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} pathwrangle\[\d+\] Error opening input: .*offset )" +
-      std::to_string(text.size() - 2) + R"(\)\n)");
+      std::to_string(text.size() - 2) + R"(\): -k reads it as bytes.*\n)");
   ToolRun unwritable;
   unwritable.workingDirectory = dir.path();
   unwritable.fileSizeLimit = 0;
@@ -323,20 +322,27 @@ TEST(Tool, ReadErrorLateInALargeFileWinsOverEverythingElse) {
   }
 }
 
-// Warnings are printed from blocks of copies: counts around the block size come out exact.
-TEST(Tool, PrintsEveryNegativeValueWarning) {
-  const std::string warning = "Warning: negative directional value found. Scaling it anyway.\n";
-  for (const int count : {1023, 1024, 2049}) {
-    ScratchDirectory dir;
-    std::string input;
-    for (int i = 0; i < count; ++i) input += "G1 X-1\n";
-    dir.write("part.nc", input);
-    const ToolResult result = runIn(dir, {"-i", "part.nc", "-s", "200"});
-    std::string expected;
-    for (int i = 0; i < count; ++i) expected += warning;
-    EXPECT_EQ(result.status, 0) << count;
-    EXPECT_TRUE(result.out == expected + "Gcode succesfully scaled.\n") << count;
+// However many values are negative, one warning and one count, on one thread or in blocks;
+// -q silences both.
+TEST(Tool, WarnsOnceAboutNegativeValuesWithTheirCountAndFirstLine) {
+  ScratchDirectory dir;
+  // The first negative value stands in a later block than the first line.
+  std::string input = "G21\n";
+  for (int i = 0; i < 500; ++i) input += "G1 X5 Y5\n";
+  for (int i = 0; i < 20000; ++i) input += "G1 X-1 Y-2\nG1 X5\n";
+  dir.write("part.nc", input);
+  ToolRun inBlocks = testing::inDirectory(dir);
+  inBlocks.environment = {{"PATHWRANGLE_BLOCK_BYTES", "4096"}};
+  for (const char* threads : {"1", "4"}) {
+    const ToolResult result = runTool({"-J", threads, "-s", "200", "part.nc"}, inBlocks);
+    EXPECT_EQ(result.status, 0) << threads;
+    EXPECT_EQ(result.out,
+              "Warning: negative directional value found. Scaling it anyway.\n"
+              "Warning: negative directional values scaled: 40000, the first on line 502\n"
+              "Gcode succesfully scaled.\n")
+        << threads;
   }
+  EXPECT_EQ(runIn(dir, {"-q", "-s", "200", "part.nc"}).out, "");
 }
 
 TEST(Tool, BoundsOfARewrittenFileAreThoseOfItsDrawing) {
@@ -393,13 +399,18 @@ TEST(Tool, RewritesTheSampleFilesItShips) {
 }
 
 // The six numbers of a bounds report, in order.
-std::vector<double> reportNumbers(const std::string& out) {
-  std::vector<double> numbers;
+// The numbers of a text report by their labels ("Min X-offset value", "Max width"...); the
+// lines of an axis without positions have none.
+std::map<std::string, double> reportNumbers(const std::string& out) {
+  std::map<std::string, double> numbers;
   std::istringstream lines(out);
   std::string line;
   while (std::getline(lines, line)) {
     const std::size_t colon = line.find(": ");
-    if (colon != std::string::npos) numbers.push_back(std::stod(line.substr(colon + 2)));
+    if (colon == std::string::npos) continue;
+    char* end = nullptr;
+    const double number = std::strtod(line.c_str() + colon + 2, &end);
+    if (end != line.c_str() + colon + 2) numbers[line.substr(0, colon)] = number;
   }
   return numbers;
 }
@@ -407,24 +418,27 @@ std::vector<double> reportNumbers(const std::string& out) {
 TEST(Tool, ExtentOfEveryCorpusFileMovesWithTheOffsets) {
   const std::vector<testing::CorpusFile> corpus = testing::corpusFiles();
   if (corpus.empty()) GTEST_SKIP() << "no corpus beside the source tree";
+  const std::map<std::string, double> shift = {
+      {"Min X-offset value", 3}, {"Max X-offset value", 3}, {"Min Y-offset value", -4},
+      {"Max Y-offset value", -4}, {"Max width", 0},         {"Max height", 0}};
   for (const testing::CorpusFile& file : corpus) {
     SCOPED_TRACE(file.name);
     ScratchDirectory dir;
     dir.write("job.nc", file.content);
-    const std::vector<double> before = reportNumbers(runIn(dir, {"-i", "job.nc"}).out);
+    const std::map<std::string, double> before = reportNumbers(runIn(dir, {"-i", "job.nc"}).out);
     ASSERT_EQ(runIn(dir, {"-i", "job.nc", "-t", "x:3,y:-4"}).status, 0);
-    const std::vector<double> moved = reportNumbers(runIn(dir, {"-i", "job_translated.gcode"}).out);
+    const std::map<std::string, double> moved =
+        reportNumbers(runIn(dir, {"-i", "job_translated.gcode"}).out);
     ASSERT_EQ(runIn(dir, {"-i", "job.nc", "-s", "200"}).status, 0);
-    const std::vector<double> scaled =
+    const std::map<std::string, double> scaled =
         reportNumbers(runIn(dir, {"-i", "job_scaled-200pct.gcode"}).out);
-    ASSERT_EQ(before.size(), 6u);
-    ASSERT_EQ(moved.size(), 6u);
-    ASSERT_EQ(scaled.size(), 6u);
-    const double shift[6] = {3, 3, -4, -4, 0, 0};
-    for (int i = 0; i < 6; ++i) {
-      if (std::isinf(before[i])) continue;
-      EXPECT_NEAR(moved[i], before[i] + shift[i], 1e-3 + 1e-6 * std::fabs(before[i])) << i;
-      EXPECT_NEAR(scaled[i], before[i] * 2, 1e-3 + 1e-6 * std::fabs(before[i])) << i;
+    ASSERT_EQ(moved.size(), before.size());
+    ASSERT_EQ(scaled.size(), before.size());
+    for (const auto& [label, value] : before) {
+      ASSERT_EQ(shift.count(label), 1u) << label;
+      EXPECT_NEAR(moved.at(label), value + shift.at(label), 1e-3 + 1e-6 * std::fabs(value))
+          << label;
+      EXPECT_NEAR(scaled.at(label), value * 2, 1e-3 + 1e-6 * std::fabs(value)) << label;
     }
   }
 }

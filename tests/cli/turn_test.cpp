@@ -30,7 +30,7 @@ TEST(Turn, NamesTheOutputForWhatWasDone) {
   const struct {
     std::vector<std::string> args;
     const char* name;
-    const char* out;
+    std::string out;
   } cases[] = {
       {{"-r", "90"}, "part_turned-90deg.gcode", "Gcode turned.\n"},
       {{"-r", "-22.5@1,2"}, "part_turned--22.5deg.gcode", "Gcode turned.\n"},
@@ -42,9 +42,10 @@ TEST(Turn, NamesTheOutputForWhatWasDone) {
       {{"-t", "z:1", "-m", "x"},
        "part_translated_mirrored-x.gcode",
        "Gcode succesfully translated.\nGcode mirrored.\n"},
+      // The cutting box, turned, is X-10:0, Y10:30: its centre moves by X5 Y-20.
       {{"--center", "0,0", "-r", "90"},
        "part_placed_turned-90deg.gcode",
-       "Gcode placed where asked.\nGcode turned.\n"},
+       messages::placed("X5 Y-20") + "\nGcode turned.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -54,8 +55,9 @@ TEST(Turn, NamesTheOutputForWhatWasDone) {
     args.insert(args.begin(), c.args.begin(), c.args.end());
     const ToolResult result = runIn(dir, args);
     EXPECT_EQ(result.status, 0) << result.err;
-    const bool scaled = c.args[0] == "-s";
-    EXPECT_EQ(result.out, (scaled ? "" : std::string(messages::kDefaultScale) + "\n") + c.out);
+    // Only a translation without a scale says that no scale applies.
+    const bool translated = c.args[0] == "-t";
+    EXPECT_EQ(result.out, (translated ? std::string(messages::kDefaultScale) + "\n" : "") + c.out);
     EXPECT_TRUE(dir.exists(c.name));
   }
 }

@@ -154,6 +154,31 @@ bool sameMove(const Move& a, const Move& b) {
 // The letters the simulator says it reads are all it reads: a line with every other letter's
 // value left out makes the same moves. What follows the moves on other threads takes only
 // those letters' values.
+// A word read as written is the decimal of its text, as a double parses it, for the words a
+// float holds; whatever the float, it reads back as that float.
+TEST(MotionSimulator, ReadsAWordAsTheDecimalItWasWrittenAs) {
+  const std::pair<float, double> cases[] = {
+      {3.9f, 3.9},           {0.3f, 0.3},         {-0.25f, -0.25},
+      {1200.0f, 1200.0},     {38.8086f, 38.8086}, {7.62f, 7.62},
+      {0.0001f, 0.0001},     {-36.1f, -36.1},     {16777215.0f, 16777215.0},
+      {123456.7f, 123456.7}, {0.0f, 0.0},
+  };
+  for (const auto& [word, decimal] : cases) {
+    EXPECT_EQ(MotionSimulator::asWritten(word), decimal) << word;
+  }
+  // Beyond what a float tells apart, the nearest of its decimals: 1234.5678 reads as 1234.5677.
+  EXPECT_EQ(MotionSimulator::asWritten(1234.5678f), 1234.5677);
+  EXPECT_TRUE(std::isnan(MotionSimulator::asWritten(std::nanf(""))));
+  EXPECT_EQ(MotionSimulator::asWritten(1e30f), static_cast<double>(1e30f));
+  std::mt19937 random(38);
+  std::uniform_real_distribution<float> magnitude(-30.0f, 30.0f);
+  for (int i = 0; i < 200000; ++i) {
+    const float value = std::exp2(magnitude(random)) * (i % 2 == 0 ? 1.0f : -1.0f);
+    const double written = MotionSimulator::asWritten(value);
+    ASSERT_EQ(static_cast<float>(written), value) << value;
+  }
+}
+
 TEST(MotionSimulator, ReadsNoLetterBeyondThoseItNames) {
   const std::string program =
       "T2 M6\nG0 X1 Y2 Z3 A4 B5 C6\nG1 X4 Y5 E1 F300 S1000\nM83\nG1 X5 E0.5 P2 Q3\n"

@@ -4,6 +4,7 @@
 
 #include "model/GCodeArray.h"
 #include "report/bounds_report.h"
+#include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
@@ -35,14 +36,26 @@ TEST(MinMaxValueFor, LooksAtEveryWordOfTheLetter) {
 }
 
 TEST(BoundsReport, MeasuresTheDrawing) {
-  const std::string noX = reportOf("inf", "-inf", "inf", "-inf", "-inf", "-inf");
+  const std::string noX = std::string(messages::kNoMoves) + "\n";
   const std::pair<std::string, std::string> cases[] = {
       {"G1 X10 Y5\nG1 X-3 Y20\nG1 X0 Y0\n",
        reportOf("-3.000000", "10.000000", "5.000000", "20.000000", "13.000000", "15.000000")},
       // The first word counts like any other, and so does a last line without a break.
       {"X5 Y5\nG1 X8 Y9", reportOf("5.000000", "8.000000", "5.000000", "9.000000", "3.000000",
                                    "4.000000")},
-      {"G1 X5", reportOf("5.000000", "5.000000", "inf", "-inf", "0.000000", "-inf")},
+      {"G1 X5", "Min X-offset value: 5.000000\nMax X-offset value: 5.000000\n"
+                "Max width: 0.000000mm\n" + messages::noPositions('Y') + "\n"},
+      {"G1 Y-2\nG1 Y3", "Min Y-offset value: -2.000000\nMax Y-offset value: 3.000000\n"
+                       "Max height: 5.000000mm\n" + messages::noPositions('X') + "\n"},
+      // In inches throughout, the report is in inches; G21 after the last move changes nothing.
+      {"G20\nG1 X1 Y1\nG1 X2.5 Y3\nG21\n",
+       "Min X-offset value: 1.000000\nMax X-offset value: 2.500000\n"
+       "Min Y-offset value: 1.000000\nMax Y-offset value: 3.000000\n"
+       "Max width: 1.500000in\nMax height: 2.000000in\n"},
+      // Mixed, in millimetres: the inch limits converted, on either side of the others.
+      {"G21\nG1 X10 Y1\nG20 G1 X2 Y-0.5\n",
+       reportOf("10.000000", "50.800000", "-12.700000", "1.000000", "40.800000", "13.700000") +
+           std::string(messages::kMixedUnits) + "\n"},
       {"G1 X50 Y50\n", reportOf("50.000000", "50.000000", "50.000000", "50.000000", "0.000000",
                                 "0.000000")},
       // Only the tool's own closing line, as the last line with words, is left out.

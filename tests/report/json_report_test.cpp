@@ -22,6 +22,7 @@ using Json = nlohmann::json;
 
 Json reportOf(const std::string& text) {
   JsonReport report;
+  report.readWordsAsWritten();
   LineSplitter lines(text);
   std::string_view piece;
   while (lines.next(&piece)) report.addLine(piece, lines.atFinalPiece());
@@ -184,7 +185,8 @@ TEST(JsonReport, TheToolPrintsItAloneOrInPlaceOfTheSuccessLines) {
 
   const ToolResult moved = runTool({"-j", "-t", "x:10", "-s", "200", name}, inDirectory(dir));
   EXPECT_EQ(moved.status, 0);
-  EXPECT_EQ(moved.err, std::string(messages::kNegativeValue) + "\n");
+  EXPECT_EQ(moved.err, std::string(messages::kNegativeValue) + "\n" +
+                           messages::negativeValuesScaled(1, 2) + "\n");
   const Json rewritten = Json::parse(moved.out);
   EXPECT_EQ(rewritten["all"]["min"]["x"], 20);
   EXPECT_EQ(rewritten["all"]["max"]["x"], 40);
