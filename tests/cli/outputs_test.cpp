@@ -209,6 +209,31 @@ TEST(Outputs, EachKindOfTargetIsWrittenAsWhatItIs) {
   }
 }
 
+// Each relative link in a chain is read from the folder of the link that holds it, wherever
+// the run stands.
+TEST(Outputs, RelativeLinksAreFollowedFromTheirOwnFolders) {
+  ScratchDirectory dir;
+  dir.write("part.nc", "G1 X1\n");
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.file("sub/deeper").c_str(), 0755), 0);
+  dir.write("sub/file.gcode", "old");
+  ASSERT_EQ(::symlink("deeper/hop", dir.file("sub/link.gcode").c_str()), 0);
+  ASSERT_EQ(::symlink("../file.gcode", dir.file("sub/deeper/hop").c_str()), 0);
+  ASSERT_EQ(::symlink("missing.gcode", dir.file("sub/new.gcode").c_str()), 0);
+  for (const char* output : {"sub/link.gcode", "sub/new.gcode"}) {
+    const ToolResult result =
+        runTool({"-q", "-t", "x:1", "-o", output, "part.nc"}, inDirectory(dir));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(typeAt(dir.file(output)), static_cast<mode_t>(S_IFLNK));
+  }
+  EXPECT_EQ(dir.read("sub/file.gcode"), kMoved);
+  EXPECT_EQ(dir.read("sub/missing.gcode"), kMoved);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"part.nc", "sub"}));
+  EXPECT_EQ(namesIn(dir.file("sub")),
+            (std::vector<std::string>{"deeper", "file.gcode", "link.gcode", "missing.gcode",
+                                      "new.gcode"}));
+}
+
 // Root may give a replaced file back to its owner; one who is not root keeps what the system
 // gives, the mode still kept. Other hard links keep the old content.
 TEST(Outputs, ReplacedFilesKeepTheirOwnerGroupAndMode) {
