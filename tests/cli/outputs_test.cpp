@@ -384,6 +384,7 @@ TEST(Outputs, AValueThatOverflowsIsRefusedNamingItsLine) {
       {"translated to standard output", {"-t", "x:1e38", "-o", "-", "part.nc"}},
       {"rewritten in place", {"-w", "-s", "150", "part.nc"}},
       {"kept, to standard output", {"-k", "-t", "x:1e38", "-o", "-", "part.nc"}},
+      {"kept and mirrored", {"-k", "-m", "x", "-t", "x:1e38", "-o", "-", "part.nc"}},
   };
   for (const OverflowCase& c : cases) {
     SCOPED_TRACE(c.name);

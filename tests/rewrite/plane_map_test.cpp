@@ -249,6 +249,31 @@ TEST(PlaneMap, RefusesWhatItCannotFollow) {
   }
 }
 
+// A turn by 45 degrees takes 3e38 on both axes to 4.2e38, beyond a float: refused in both
+// renderings, wherever the number stands, rather than written as inf or as a number no
+// controller reads.
+TEST(PlaneMap, RefusesValuesItTakesBeyondAFloat) {
+  const std::string big = "300000000000000000000000000000000000000";
+  const struct {
+    const char* what;
+    std::string input;
+    std::uint64_t line;
+  } cases[] = {
+      {"a move", "G1 X" + big + " Y" + big + "\n", 1},
+      {"a word added from the position", "G0 X0 Y" + big + "\nG1 X" + big + "\n", 2},
+      {"a print area", "M555 X" + big + " Y" + big + " W10 H10\n", 1},
+      {"an object's centre", "EXCLUDE_OBJECT_DEFINE NAME=a CENTER=" + big + "," + big + "\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool keep : {false, true}) {
+      const Result result = mapped(c.input, turn(45), {}, keep);
+      EXPECT_EQ(result.refusedLine, c.line) << keep;
+      EXPECT_EQ(result.refusal, LineTransformer::Refusal::kNotFinite) << keep;
+    }
+  }
+}
+
 TEST(PlaneMap, TheOtherAxisComesFromThePositionInItsUnits) {
   // Y stands at 1 in: in a millimetre line it is 25.4.
   const Result result = mapped("G20 G0 X1 Y1\nG21 G1 X10\n", turn(90), {}, false);
