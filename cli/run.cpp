@@ -17,6 +17,7 @@
 #include "model/GCodeArray.h"
 #include "platform/atomic_file.h"
 #include "platform/background_lines.h"
+#include "platform/file_lock.h"
 #include "platform/line_reader.h"
 #include "platform/log_line.h"
 #include "platform/output_file.h"
@@ -150,14 +151,21 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
 
 // Where the rewritten text goes: standard output, or a file replaced whole when committed
 // (or a device or FIFO written through), as OutputFile decides by what is there.
+// A file rewritten in place is locked by the run from before it is read (`inPlace`); any other
+// file is locked from here until it is in place, so that runs writing one file take turns.
 class Destination {
  public:
-  explicit Destination(const RunPlan& plan) {
+  Destination(const RunPlan& plan, const FileLock& inPlace) {
     if (plan.output == RunPlan::Output::kStandardOutput) {
       stream_ = std::make_unique<StreamOutput>(STDOUT_FILENO, "standard output");
       return;
     }
     file_ = std::make_unique<OutputFile>();
+    if (plan.output == RunPlan::Output::kInPlace && inPlace.known()) {
+      file_->lockedByCaller(inPlace.identity());
+    } else {
+      file_->lockWhileWriting();
+    }
     ok_ = file_->open(plan.outputPath, &error_);
   }
 
@@ -201,7 +209,8 @@ std::uint64_t firstArcOutsideXy(LineReader* input) {
 // Rewrites the input block by block. Nothing is printed and no file is renamed into place
 // before the whole input has been read without error, so the run shows exactly what it would
 // had it read the whole file first; only standard output has the lines as they are made.
-int transformMode(const std::string& program, const RunPlan& plan, LineReader* input) {
+int transformMode(const std::string& program, const RunPlan& plan, LineReader* input,
+                  const FileLock& inPlaceLock) {
   // Standard output cannot take back what it was given, so a refusal that may come late in
   // the file is looked for first, where the file can be read twice.
   if (plan.planar && plan.output == RunPlan::Output::kStandardOutput && input->isRegularFile()) {
@@ -222,7 +231,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     const std::string leaving = WithinRun::checkFirst(plan, offsets);
     if (!leaving.empty()) return refuse(program, leaving);
   }
-  Destination output(plan);
+  Destination output(plan, inPlaceLock);
   const TransformerMaker make = [&](GCodeArray* record) {
     auto made = std::make_unique<LineTransformer>(offsets, plan.factors, plan.keepComments, record);
     if (plan.planar) made->refuseArcsOutsideXy();
@@ -408,10 +417,19 @@ int runOnce(int argc, char** argv, bool* inPlace) {
       isStandardOutput(*options.outputPath)) {
     options.outputPath = std::string(kStandardStream);
   }
+  // Held from before the input is read until the rewritten file is in place.
+  FileLock inPlaceLock;
   if (options.inPlace && rewrites(options)) {
     // Opening a FIFO to read it would wait for a writer: what it is decides first.
     if (examineOutput(*options.inputPath).kind == OutputTarget::Kind::kWriteThrough) {
       return refuse(program, std::string(messages::kInPlaceNeedsAFile));
+    }
+    // A file the caller may not write is not theirs to replace, though the folder may let a
+    // rename do it.
+    std::string error;
+    if (*options.inputPath != kStandardStream &&
+        !inPlaceLock.lock(*options.inputPath, FileLock::Access::kWrite, &error)) {
+      return refuse(program, error);
     }
     // A message that cannot be printed must not end a run whose status tells the rewrite.
     std::signal(SIGPIPE, SIG_IGN);
@@ -444,7 +462,7 @@ int runOnce(int argc, char** argv, bool* inPlace) {
     Console(plan.quiet, plan.messagesToStandardError).notice(messages::kPlanarUnused);
   noticePercentScale(options, plan);
   if (plan.mode == RunPlan::Mode::kDump) return dumpMode(program, plan, &input);
-  return transformMode(program, plan, &input);
+  return transformMode(program, plan, &input, inPlaceLock);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ namespace {
 using testing::inDirectory;
 using testing::runTool;
 using testing::ScratchDirectory;
+using testing::startToolQuietly;
 using testing::ToolResult;
 using testing::ToolRun;
 
@@ -278,6 +280,68 @@ TEST(Outputs, ReplacedFilesKeepTheirOwnerGroupAndMode) {
   EXPECT_EQ(info.st_uid, kNobody);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"other name.gcode", "out.gcode", "part.nc"}));
+}
+
+// Two slicers' post-processing steps on one file at once, each with its own edit: the second
+// waits for the first and rewrites what it wrote, so both edits land. The same holds for -o
+// onto a file another run writes.
+TEST(Outputs, RunsOnOneFileAtOnceTakeTurns) {
+  std::string job;
+  std::string both;
+  for (int i = 0; i < 50000; ++i) {
+    job += "G1 X" + std::to_string(i) + " Y1\n";
+    both += "G1 X" + std::to_string(i + 1) + " Y2\n";
+  }
+  const auto waitFor = [](int pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  };
+  for (int trial = 0; trial < 3; ++trial) {
+    SCOPED_TRACE(trial);
+    ScratchDirectory dir;
+    dir.write("job.gcode", job);
+    const int first = startToolQuietly({"-w", "-t", "x:1", "job.gcode"}, inDirectory(dir));
+    const int second = startToolQuietly({"-w", "-t", "y:1", "job.gcode"}, inDirectory(dir));
+    EXPECT_EQ(waitFor(first), 0);
+    EXPECT_EQ(waitFor(second), 0);
+    EXPECT_TRUE(dir.read("job.gcode") == both) << dir.read("job.gcode").substr(0, 40);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"job.gcode"});
+
+    // -o onto the file an in-place run is rewriting takes its turn too: either replaces what
+    // the other wrote, the in-place run moving -o's result again when it comes second.
+    dir.write("other.nc", "G1 X7\n");
+    const int inPlace = startToolQuietly({"-w", "-t", "x:1", "job.gcode"}, inDirectory(dir));
+    const int onto =
+        startToolQuietly({"-q", "-t", "x:1", "-o", "job.gcode", "other.nc"}, inDirectory(dir));
+    EXPECT_EQ(waitFor(inPlace), 0);
+    EXPECT_EQ(waitFor(onto), 0);
+    const std::string last = dir.read("job.gcode");
+    EXPECT_TRUE(last == "G1 X8 \nG1 X0 Y0" || last == "G1 X9 \nG1 X1 Y0") << last.substr(0, 40);
+  }
+}
+
+// A file the caller may not write is not rewritten in place, though the folder would let a
+// rename replace it: refused before it is read, saying why.
+TEST(Outputs, InPlaceRefusesAFileTheCallerMayNotWrite) {
+  ScratchDirectory dir;
+  dir.write("part.nc", "G1 X1\n");
+  ASSERT_EQ(::chmod(dir.file("part.nc").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  ToolRun how = inDirectory(dir);
+  const ToolAnyoneMayRun copy;
+  if (::geteuid() == 0) {
+    how.executable = copy.path();
+    how.userId = 65534;
+    how.groupId = 65534;
+  }
+  const ToolResult result = runTool({"-w", "-t", "x:1", "part.nc"}, how);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "pathwrangle: cannot write 'part.nc': Permission denied\n");
+  EXPECT_EQ(dir.read("part.nc"), "G1 X1\n");
+  EXPECT_EQ(statOf(dir.file("part.nc")).st_uid, ::geteuid());
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"part.nc"});
 }
 
 std::string realPathOf(const std::string& path) {
