@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -473,8 +475,18 @@ int run(int argc, char** argv) {
   const int status = runOnce(argc, argv, &inPlace);
   // Results that never reached standard output are a failure, whatever the run decided; with
   // -w the status tells whether the file was rewritten, and nothing else.
-  const bool printed = std::fflush(stdout) == 0 && !std::ferror(stdout);
-  return printed || inPlace ? status : 1;
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int flushFailure = errno;
+  const bool printed = flushed && !std::ferror(stdout);
+  if (printed || inPlace) return status;
+  // Said where it can be seen: the report's own stream cannot take it.
+  int reason = flushed ? Console::reportFailure() : flushFailure;
+  if (reason == 0) reason = EIO;
+  const std::string program = argc > 0 && argv[0] != nullptr ? lastPathComponent(argv[0]) : "";
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program.c_str(),
+               std::strerror(reason));
+  return 1;
 }
 
 }  // namespace pathwrangle

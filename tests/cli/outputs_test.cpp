@@ -403,10 +403,15 @@ TEST(Outputs, InPlaceStatusTellsWhetherTheFileWasRewritten) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(dir.read("part.nc"), kMovedInPlace);
   }
-  // Without -w, a report that could not be printed fails the run.
-  EXPECT_EQ(
-      runTool({"-c", "exec " + tool + " -j -t x:1 -o out.gcode part.nc >/dev/full"}, shell).status,
-      1);
+  // Without -w, a report that could not be printed fails the run, and says why where it can.
+  for (const char* args : {"-j -t x:1 -o out.gcode part.nc", "-j part.nc", "part.nc"}) {
+    SCOPED_TRACE(args);
+    const ToolResult full = runTool({"-c", "exec " + tool + " " + args + " >/dev/full"}, shell);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("pathwrangle: cannot write standard output: No space left on device\n"),
+              std::string::npos)
+        << full.err;
+  }
 
   // A FIFO that no one writes: refused at once rather than waited on.
   ASSERT_EQ(::mkfifo(dir.file("fifo.gcode").c_str(), 0644), 0);
