@@ -104,12 +104,18 @@ if command -v strace >/dev/null; then
   dir=$work/term
   mkdir "$dir"
   cp "$work/job.gcode" "$dir/t.gcode"
+  start=$(date +%s%N)
+  "$tool" -q -J 1 -g "$dir/t.svg" -w -t x:1 "$dir/t.gcode"
+  nanoseconds=$(($(date +%s%N) - start))
+  rm "$dir/t.svg"
+  cp "$work/job.gcode" "$dir/t.gcode"
   # The picture's file and folder are synced first; the third fsync is the G-code's, which
-  # waits 3 s while the picture is already in place.
-  strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=3000000:when=3 \
+  # waits 3 s while the picture is already in place: the signal comes 1 s into that wait.
+  strace -f --seccomp-bpf -o /dev/null -e trace=fsync \
+    -e inject=fsync:delay_enter=3000000:when=3 \
     "$tool" -q -J 1 -g "$dir/t.svg" -w -t x:1 "$dir/t.gcode" 2>/dev/null &
   tracer=$!
-  sleep "$(awk -v n="$nanoseconds" 'BEGIN { printf "%.3f", 1.5 * n / 1e9 + 1 }')"
+  sleep "$(awk -v n="$nanoseconds" 'BEGIN { printf "%.3f", n / 1e9 + 1 }')"
   kill -TERM "$(pgrep -P $tracer)"
   wait $tracer
   status=$?

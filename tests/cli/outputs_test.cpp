@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +19,10 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/file_calls.h"
 #include "tests/support/tool_runner.h"
 #include "texts/messages.h"
 
@@ -318,6 +322,39 @@ TEST(Outputs, RunsOnOneFileAtOnceTakeTurns) {
     EXPECT_EQ(waitFor(onto), 0);
     const std::string last = dir.read("job.gcode");
     EXPECT_TRUE(last == "G1 X8 \nG1 X0 Y0" || last == "G1 X9 \nG1 X1 Y0") << last.substr(0, 40);
+  }
+}
+
+// SIGKILL, which no handler sees, at moments spread over a run: the target is the old file or
+// the whole new one, and nothing stands beside it, where files without a name are made.
+TEST(Outputs, AKilledRunLeavesTheOldFileOrTheWholeNewOne) {
+  ScratchDirectory probe;
+  const int unnamed = systemFileCalls().openUnnamed(probe.path().c_str(), 0600);
+  if (unnamed < 0) GTEST_SKIP() << "no files without a name here";
+  ::close(unnamed);
+  std::string job;
+  std::string moved;
+  for (int i = 0; i < 100000; ++i) {
+    job += "G1 X" + std::to_string(i) + " Y1\n";
+    moved += "G1 X" + std::to_string(i + 1) + " Y1\n";
+  }
+  const auto started = std::chrono::steady_clock::now();
+  probe.write("job.gcode", job);
+  ASSERT_EQ(runTool({"-q", "-w", "-t", "x:1", "job.gcode"}, inDirectory(probe)).status, 0);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(probe.read("job.gcode") == moved);
+  constexpr int kTrials = 6;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE(trial);
+    ScratchDirectory dir;
+    dir.write("job.gcode", job);
+    const int pid = startToolQuietly({"-w", "-t", "x:1", "job.gcode"}, inDirectory(dir));
+    std::this_thread::sleep_for(took * trial / (kTrials - 1));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const std::string after = dir.read("job.gcode");
+    EXPECT_TRUE(after == job || after == moved) << after.size();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"job.gcode"});
   }
 }
 
