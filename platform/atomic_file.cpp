@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/blocked_signals.h"
 
@@ -128,38 +129,46 @@ bool AtomicFile::open(const std::string& targetPath, std::string* error) {
     unnamed_ = true;
     return true;
   }
+  return createNamed(
+      [&](const std::string& candidate) {
+        // The file and the handler's knowledge of it come into being together: a signal that
+        // arrives meanwhile waits until the handler can remove it.
+        const BlockedSignals held(BlockedSignals::Which::kEnding);
+        // Exclusive creation never follows or reuses an existing entry; 0666 lets the umask
+        // decide the mode, as for any new file.
+        const int fd = calls_.open(candidate.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) return errno;
+        pendingSlot_ = claimPending(candidate);
+        if (pendingSlot_ < 0) {
+          calls_.close(fd);
+          calls_.unlink(candidate.c_str());
+          return ENFILE;
+        }
+        fd_ = fd;
+        temporary_ = candidate;
+        return 0;
+      },
+      error);
+}
+
+bool AtomicFile::createNamed(const std::function<int(const std::string&)>& make,
+                             std::string* error) {
+  const std::string directory = directoryOf(target_);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string name;
     if (!randomName(calls_, &name)) {
-      *error = describe("make a temporary name beside", targetPath, errno);
+      *error = describe("make a temporary name beside", target_, errno);
       return false;
     }
-    const std::string candidate = directory + "/" + name;
-    // The file and the handler's knowledge of it come into being together: a signal that
-    // arrives meanwhile waits until the handler can remove it.
-    const BlockedSignals held(BlockedSignals::Which::kEnding);
-    // Exclusive creation never follows or reuses an existing entry; 0666 lets the umask
-    // decide the mode, as for any new file.
-    const int fd =
-        calls_.open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) {
-      pendingSlot_ = claimPending(candidate);
-      if (pendingSlot_ < 0) {
-        calls_.close(fd);
-        calls_.unlink(candidate.c_str());
-        *error = describe("create a temporary file beside", targetPath, ENFILE);
-        return false;
-      }
-      fd_ = fd;
-      temporary_ = candidate;
-      return true;
-    }
-    if (errno != EEXIST) {
-      *error = describe("create a temporary file beside", targetPath, errno);
+    const int reason = make(directory + "/" + name);
+    if (reason == 0) return true;
+    if (reason != EEXIST) {
+      *error = describe("create a temporary file beside", target_, reason);
       return false;
     }
   }
-  *error = describe("create a temporary file beside", targetPath, EEXIST);
+  *error = describe("create a temporary file beside", target_, EEXIST);
   return false;
 }
 
@@ -267,33 +276,20 @@ bool AtomicFile::commit(std::string* error) {
 void AtomicFile::replaceOnlyIf(const FileIdentity& identity) { expected_ = identity; }
 
 bool AtomicFile::giveName(std::string* error) {
-  const std::string directory = directoryOf(target_);
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string name;
-    if (!randomName(calls_, &name)) {
-      *error = describe("make a temporary name beside", target_, errno);
-      return false;
-    }
-    const std::string candidate = directory + "/" + name;
-    pendingSlot_ = claimPending(candidate);
-    if (pendingSlot_ < 0) {
-      *error = describe("create a temporary file beside", target_, ENFILE);
-      return false;
-    }
-    if (calls_.nameUnnamed(fd_, candidate.c_str()) == 0) {
-      temporary_ = candidate;
-      unnamed_ = false;
-      return true;
-    }
-    const int reason = errno;
-    releasePending(&pendingSlot_);
-    if (reason != EEXIST) {
-      *error = describe("create a temporary file beside", target_, reason);
-      return false;
-    }
-  }
-  *error = describe("create a temporary file beside", target_, EEXIST);
-  return false;
+  return createNamed(
+      [&](const std::string& candidate) {
+        pendingSlot_ = claimPending(candidate);
+        if (pendingSlot_ < 0) return ENFILE;
+        if (calls_.nameUnnamed(fd_, candidate.c_str()) != 0) {
+          const int reason = errno;
+          releasePending(&pendingSlot_);
+          return reason;
+        }
+        temporary_ = candidate;
+        unnamed_ = false;
+        return 0;
+      },
+      error);
 }
 
 bool AtomicFile::stillExpected(std::string* error) const {

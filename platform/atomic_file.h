@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ class AtomicFile {
 
  private:
   void discard();
+  // Calls `make` with unguessable names beside the target until it takes one: `make` returns 0,
+  // or the errno value of its failure, EEXIST asking for another name.
+  bool createNamed(const std::function<int(const std::string&)>& make, std::string* error);
   // Links the file without a name to a temporary name beside the target, known to the handler.
   bool giveName(std::string* error);
   bool stillExpected(std::string* error) const;
