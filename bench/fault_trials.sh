@@ -100,6 +100,31 @@ for mode in -w -o; do
   echo "SIGKILL during $mode: $old old, $new whole new, $bad neither; $left left a file beside it"
 done
 
+# A program that ignores the lock writes the file halfway through a -w run: the run must leave
+# that program's file as it is and fail.
+kept=0 late=0 lost=0
+for ((i = 0; i < trials; i++)); do
+  dir=$work/other$i
+  mkdir "$dir"
+  cp "$work/job.gcode" "$dir/job.gcode"
+  "$tool" -q -w -t x:1 "$dir/job.gcode" 2>/dev/null &
+  pid=$!
+  sleep "$(awk -v n="$nanoseconds" 'BEGIN { printf "%.3f", n / 2e9 }')"
+  echo "G1 X5" > "$dir/job.gcode"
+  wait $pid
+  status=$?
+  if [ "$(cat "$dir/job.gcode")" != "G1 X5" ]; then
+    lost=$((lost + 1))
+  elif [ $status -eq 0 ]; then
+    late=$((late + 1))  # written after the run had put its file in place
+  else
+    kept=$((kept + 1))
+  fi
+  only "$dir" job.gcode || lost=$((lost + 1))
+  rm -rf "$dir"
+done
+echo "a change by another program during -w: $kept kept with status 1, $late came after the run, $lost lost"
+
 if command -v strace >/dev/null; then
   dir=$work/term
   mkdir "$dir"
