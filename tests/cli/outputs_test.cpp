@@ -503,6 +503,17 @@ TEST(Outputs, AValueThatOverflowsIsRefusedNamingItsLine) {
     EXPECT_EQ(dir.read("part.nc"), input);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"part.nc"});
   }
+  // An object's outline is refused as a move is, kept or rendered.
+  for (const char* keep : {"-q", "-k"}) {
+    SCOPED_TRACE(keep);
+    ScratchDirectory dir;
+    dir.write("part.nc", "EXCLUDE_OBJECT_DEFINE NAME=a CENTER=3" + std::string(38, '0') + ",1\n");
+    const ToolResult result =
+        runTool({keep, "-t", "x:3e38", "-o", "-", "part.nc"}, inDirectory(dir));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "pathwrangle: " + messages::notFiniteResult(1) + "\n");
+  }
   ScratchDirectory dir;
   dir.write("part.nc", "G1 X1" + std::string(39, '0') + "\n");
   EXPECT_EQ(runTool({"-q", "-s", "150", "-o", "-", "part.nc"}, inDirectory(dir)).out,
