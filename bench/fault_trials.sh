@@ -36,11 +36,14 @@ only() {
   [ "$(ls -A "$folder" | sort | tr '\n' ' ')" = "$(printf '%s\n' "$@" | sort | tr '\n' ' ')" ]
 }
 
+# A folder of its own for the trial named, holding a copy of the input as job.gcode.
+trial_folder() {
+  mkdir "$work/$1" && cp "$work/job.gcode" "$work/$1/job.gcode" && echo "$work/$1"
+}
+
 landed=0 refused=0 lost=0
 for ((i = 0; i < trials; i++)); do
-  dir=$work/pair$i
-  mkdir "$dir"
-  cp "$work/job.gcode" "$dir/job.gcode"
+  dir=$(trial_folder pair$i)
   "$tool" -q -w -t x:1 "$dir/job.gcode" 2>/dev/null &
   first=$!
   "$tool" -q -w -t y:1 "$dir/job.gcode" 2>/dev/null &
@@ -69,15 +72,13 @@ rm -f "$work/timed.gcode"
 for mode in -w -o; do
   old=0 new=0 bad=0 left=0
   for ((i = 0; i < trials; i++)); do
-    dir=$work/kill$i
-    mkdir "$dir"
+    dir=$(trial_folder kill$i)
     if [ "$mode" = -w ]; then
-      cp "$work/job.gcode" "$dir/target.gcode"
+      mv "$dir/job.gcode" "$dir/target.gcode"
       "$tool" -q -w -t x:1 "$dir/target.gcode" 2>/dev/null &
       names=(target.gcode)
       whole=$work/expected/x.gcode
     else
-      cp "$work/job.gcode" "$dir/job.gcode"
       cp "$work/job.gcode" "$dir/target.gcode"
       "$tool" -q -t x:1 -o "$dir/target.gcode" "$dir/job.gcode" 2>/dev/null &
       names=(job.gcode target.gcode)
@@ -104,9 +105,7 @@ done
 # that program's file as it is and fail.
 kept=0 late=0 lost=0
 for ((i = 0; i < trials; i++)); do
-  dir=$work/other$i
-  mkdir "$dir"
-  cp "$work/job.gcode" "$dir/job.gcode"
+  dir=$(trial_folder other$i)
   "$tool" -q -w -t x:1 "$dir/job.gcode" 2>/dev/null &
   pid=$!
   sleep "$(awk -v n="$nanoseconds" 'BEGIN { printf "%.3f", n / 2e9 }')"
@@ -126,9 +125,8 @@ done
 echo "a change by another program during -w: $kept kept with status 1, $late came after the run, $lost lost"
 
 if command -v strace >/dev/null; then
-  dir=$work/term
-  mkdir "$dir"
-  cp "$work/job.gcode" "$dir/t.gcode"
+  dir=$(trial_folder term)
+  mv "$dir/job.gcode" "$dir/t.gcode"
   start=$(date +%s%N)
   "$tool" -q -J 1 -g "$dir/t.svg" -w -t x:1 "$dir/t.gcode"
   nanoseconds=$(($(date +%s%N) - start))
