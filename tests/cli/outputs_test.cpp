@@ -386,6 +386,47 @@ std::string realPathOf(const std::string& path) {
   return ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
 }
 
+// A program that ignores the lock writes the file while it is rewritten in place: its file is
+// left as it is, and the run fails saying so. The picture, a FIFO here, holds the run after it
+// has read the file and before it puts the new one in place.
+TEST(Outputs, AFileChangedUnderAnInPlaceRunIsLeftAsItIs) {
+  ScratchDirectory dir;
+  dir.write("job.gcode", "G1 X1 Y1\n");
+  ASSERT_EQ(::mkfifo(dir.file("job.svg").c_str(), 0644), 0);
+  int messages[2];
+  ASSERT_EQ(::pipe(messages), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(messages[1], STDERR_FILENO);
+    ::execl(PATHWRANGLE_BINARY, PATHWRANGLE_BINARY, "-q", "-w", "-t", "x:1", "-g",
+            dir.file("job.svg").c_str(), dir.file("job.gcode").c_str(), nullptr);
+    std::_Exit(127);
+  }
+  // Opened once the run has read the file and writes its picture.
+  const int picture = ::open(dir.file("job.svg").c_str(), O_RDONLY);
+  ASSERT_GE(picture, 0);
+  dir.write("job.gcode", "G1 X5 Y5 ; saved by an editor\n");
+  char buffer[65536];
+  while (::read(picture, buffer, sizeof buffer) > 0) {
+  }
+  ::close(picture);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(messages[1]);
+  std::string said;
+  for (ssize_t got; (got = ::read(messages[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(messages[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(said, kSaveFailed + "pathwrangle: cannot replace '" +
+                      realPathOf(dir.file("job.gcode")) +
+                      "': it changed while it was being rewritten, so it is left as it is\n");
+  EXPECT_EQ(dir.read("job.gcode"), "G1 X5 Y5 ; saved by an editor\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"job.gcode", "job.svg"}));
+}
+
 // As a slicer starts a post-processing script: the line through the shell, the file's path
 // appended as $0. A failure shows on standard error, the only stream the slicer shows, with
 // the file and the system's reason; the file stays as it was.
