@@ -81,12 +81,6 @@ extern "C" void removePendingAndRaise(int signal) {
   std::raise(signal);
 }
 
-bool sameFile(const struct stat& info, const FileIdentity& identity) {
-  return info.st_dev == identity.device && info.st_ino == identity.inode &&
-         info.st_size == identity.size && info.st_mtim.tv_sec == identity.modifiedSeconds &&
-         info.st_mtim.tv_nsec == identity.modifiedNanoseconds;
-}
-
 }  // namespace
 
 void removeTemporaryFileOnSignals() {
@@ -294,7 +288,7 @@ bool AtomicFile::giveName(std::string* error) {
 
 bool AtomicFile::stillExpected(std::string* error) const {
   struct stat info {};
-  if (::stat(target_.c_str(), &info) == 0 && sameFile(info, *expected_)) return true;
+  if (::stat(target_.c_str(), &info) == 0 && FileIdentity::of(info) == *expected_) return true;
   *error = "cannot replace '" + target_ +
            "': it changed while it was being rewritten, so it is left as it is";
   return false;

@@ -20,8 +20,13 @@ FileIdentity FileIdentity::of(const struct stat& info) {
   identity.device = info.st_dev;
   identity.inode = info.st_ino;
   identity.size = info.st_size;
-  identity.modifiedSeconds = info.st_mtim.tv_sec;
-  identity.modifiedNanoseconds = info.st_mtim.tv_nsec;
+#ifdef __APPLE__
+  const struct timespec& modified = info.st_mtimespec;
+#else
+  const struct timespec& modified = info.st_mtim;
+#endif
+  identity.modifiedSeconds = modified.tv_sec;
+  identity.modifiedNanoseconds = modified.tv_nsec;
   return identity;
 }
 

@@ -18,6 +18,7 @@ struct FileIdentity {
   long modifiedNanoseconds = 0;
 
   static FileIdentity of(const struct stat& info);
+  bool operator==(const FileIdentity&) const = default;
 };
 
 /// An exclusive advisory lock (flock) on a plain file, held from `lock` until the object is
