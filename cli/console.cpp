@@ -1,6 +1,7 @@
 #include "cli/console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 namespace pathwrangle {
@@ -14,8 +15,18 @@ void Console::error(std::string_view line) const {
   std::fputc('\n', stream_);
 }
 
+namespace {
+
+int firstReportFailure = 0;
+
+}  // namespace
+
 void Console::report(std::string_view text) const {
-  std::fwrite(text.data(), 1, text.size(), stream_);
+  if (std::fwrite(text.data(), 1, text.size(), stream_) < text.size() && firstReportFailure == 0) {
+    firstReportFailure = errno != 0 ? errno : EIO;
+  }
 }
+
+int Console::reportFailure() { return firstReportFailure; }
 
 }  // namespace pathwrangle

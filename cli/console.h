@@ -20,6 +20,8 @@ class Console {
   void error(std::string_view line) const;
   /// Text of a report, printed as it is whatever -q says.
   void report(std::string_view text) const;
+  /// Why the first report that could not be written in full failed (an errno value), or 0.
+  static int reportFailure();
 
  private:
   bool quiet_;

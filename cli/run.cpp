@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "model/GCodeArray.h"
 #include "platform/atomic_file.h"
 #include "platform/background_lines.h"
+#include "platform/file_lock.h"
 #include "platform/line_reader.h"
 #include "platform/log_line.h"
 #include "platform/number_text.h"
@@ -181,14 +184,21 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
 
 // Where the rewritten text goes: standard output, or a file replaced whole when committed
 // (or a device or FIFO written through), as OutputFile decides by what is there.
+// A file rewritten in place is locked by the run from before it is read (`inPlace`); any other
+// file is locked from here until it is in place, so that runs writing one file take turns.
 class Destination {
  public:
-  explicit Destination(const RunPlan& plan) {
+  Destination(const RunPlan& plan, const FileLock& inPlace) {
     if (plan.output == RunPlan::Output::kStandardOutput) {
       stream_ = std::make_unique<StreamOutput>(STDOUT_FILENO, "standard output");
       return;
     }
     file_ = std::make_unique<OutputFile>();
+    if (plan.output == RunPlan::Output::kInPlace && inPlace.known()) {
+      file_->lockedByCaller(inPlace.identity());
+    } else {
+      file_->lockWhileWriting();
+    }
     ok_ = file_->open(plan.outputPath, &error_);
   }
 
@@ -232,7 +242,8 @@ std::uint64_t firstArcOutsideXy(LineReader* input) {
 // Rewrites the input block by block. Nothing is printed and no file is renamed into place
 // before the whole input has been read without error, so the run shows exactly what it would
 // had it read the whole file first; only standard output has the lines as they are made.
-int transformMode(const std::string& program, const RunPlan& plan, LineReader* input) {
+int transformMode(const std::string& program, const RunPlan& plan, LineReader* input,
+                  const FileLock& inPlaceLock) {
   // Standard output cannot take back what it was given, so a refusal that may come late in
   // the file is looked for first, where the file can be read twice.
   if (plan.planar && plan.output == RunPlan::Output::kStandardOutput && input->isRegularFile()) {
@@ -253,7 +264,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     const std::string leaving = WithinRun::checkFirst(plan, offsets);
     if (!leaving.empty()) return refuse(program, leaving);
   }
-  Destination output(plan);
+  Destination output(plan, inPlaceLock);
   const TransformerMaker make = [&](GCodeArray* record) {
     auto made = std::make_unique<LineTransformer>(offsets, plan.factors, plan.keepComments, record);
     if (plan.planar) made->refuseArcsOutsideXy();
@@ -442,10 +453,19 @@ int runOnce(int argc, char** argv, bool* inPlace) {
       isStandardOutput(*options.outputPath)) {
     options.outputPath = std::string(kStandardStream);
   }
+  // Held from before the input is read until the rewritten file is in place.
+  FileLock inPlaceLock;
   if (options.inPlace && rewrites(options)) {
     // Opening a FIFO to read it would wait for a writer: what it is decides first.
     if (examineOutput(*options.inputPath).kind == OutputTarget::Kind::kWriteThrough) {
       return refuse(program, std::string(messages::kInPlaceNeedsAFile));
+    }
+    // A file the caller may not write is not theirs to replace, though the folder may let a
+    // rename do it.
+    std::string error;
+    if (*options.inputPath != kStandardStream &&
+        !inPlaceLock.lock(*options.inputPath, FileLock::Access::kWrite, &error)) {
+      return refuse(program, error);
     }
     // A message that cannot be printed must not end a run whose status tells the rewrite.
     std::signal(SIGPIPE, SIG_IGN);
@@ -478,7 +498,7 @@ int runOnce(int argc, char** argv, bool* inPlace) {
     Console(plan.quiet, plan.messagesToStandardError).notice(messages::kPlanarUnused);
   noticePercentScale(options, plan);
   if (plan.mode == RunPlan::Mode::kDump) return dumpMode(program, plan, &input);
-  return transformMode(program, plan, &input);
+  return transformMode(program, plan, &input, inPlaceLock);
 }
 
 }  // namespace
@@ -489,8 +509,18 @@ int run(int argc, char** argv) {
   const int status = runOnce(argc, argv, &inPlace);
   // Results that never reached standard output are a failure, whatever the run decided; with
   // -w the status tells whether the file was rewritten, and nothing else.
-  const bool printed = std::fflush(stdout) == 0 && !std::ferror(stdout);
-  return printed || inPlace ? status : 1;
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int flushFailure = errno;
+  const bool printed = flushed && !std::ferror(stdout);
+  if (printed || inPlace) return status;
+  // Said where it can be seen: the report's own stream cannot take it.
+  int reason = flushed ? Console::reportFailure() : flushFailure;
+  if (reason == 0) reason = EIO;
+  const std::string program = argc > 0 && argv[0] != nullptr ? lastPathComponent(argv[0]) : "";
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program.c_str(),
+               std::strerror(reason));
+  return 1;
 }
 
 }  // namespace pathwrangle

@@ -1,13 +1,16 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/blocked_signals.h"
 
@@ -38,21 +41,42 @@ bool randomName(const FileCalls& calls, std::string* name) {
   return true;
 }
 
-// The temporary file in progress, for the signal handler: a fixed buffer, since a handler may
-// only read memory and call async-signal-safe functions. Empty when there is none.
-char pendingTemporary[4096];
-volatile std::sig_atomic_t pendingSet = 0;
+// The named temporary files in progress, for the signal handler: every one of them, since
+// the G-code and its picture are written at once. Fixed buffers, since a handler may only read
+// memory and call async-signal-safe functions; lock-free atomics are both.
+enum PendingState : int { kFree, kClaimed, kNamed };
+struct PendingName {
+  std::atomic<int> state{kFree};
+  char path[4096];
+};
+constexpr int kMostPending = 8;
+PendingName pending[kMostPending];
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void setPending(const std::string& path) {
-  pendingSet = 0;
-  if (path.size() < sizeof pendingTemporary) {
-    std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
-    pendingSet = 1;
+// The slot that now names `path` for the handler, or -1 when none is free or the path is too
+// long to hold.
+int claimPending(const std::string& path) {
+  if (path.size() >= sizeof pending[0].path) return -1;
+  for (int slot = 0; slot < kMostPending; ++slot) {
+    int expected = kFree;
+    if (pending[slot].state.compare_exchange_strong(expected, kClaimed)) {
+      std::memcpy(pending[slot].path, path.c_str(), path.size() + 1);
+      pending[slot].state.store(kNamed);
+      return slot;
+    }
   }
+  return -1;
+}
+
+void releasePending(int* slot) {
+  if (*slot >= 0) pending[*slot].state.store(kFree);
+  *slot = -1;
 }
 
 extern "C" void removePendingAndRaise(int signal) {
-  if (pendingSet) ::unlink(pendingTemporary);
+  for (PendingName& name : pending) {
+    if (name.state.load() == kNamed) ::unlink(name.path);
+  }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -76,10 +100,11 @@ void AtomicFile::discard() {
     calls_.close(fd_);
     fd_ = -1;
   }
+  unnamed_ = false;
   if (!temporary_.empty()) {
     // Removed before it is forgotten: a signal in between removes it a second time, harmlessly.
     calls_.unlink(temporary_.c_str());
-    pendingSet = 0;
+    releasePending(&pendingSlot_);
     temporary_.clear();
   }
 }
@@ -88,33 +113,56 @@ bool AtomicFile::open(const std::string& targetPath, std::string* error) {
   discard();
   target_ = targetPath;
   written_ = 0;
+  expected_.reset();
   const std::string directory = directoryOf(targetPath);
+  // A file without a name until it is whole: nothing, not even SIGKILL, leaves it behind. Where
+  // there is none, the named file below says why it cannot be made, if it cannot.
+  const int unnamed = calls_.openUnnamed(directory.c_str(), 0666);
+  if (unnamed >= 0) {
+    fd_ = unnamed;
+    unnamed_ = true;
+    return true;
+  }
+  return createNamed(
+      [&](const std::string& candidate) {
+        // The file and the handler's knowledge of it come into being together: a signal that
+        // arrives meanwhile waits until the handler can remove it.
+        const BlockedSignals held(BlockedSignals::Which::kEnding);
+        // Exclusive creation never follows or reuses an existing entry; 0666 lets the umask
+        // decide the mode, as for any new file.
+        const int fd = calls_.open(candidate.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) return errno;
+        pendingSlot_ = claimPending(candidate);
+        if (pendingSlot_ < 0) {
+          calls_.close(fd);
+          calls_.unlink(candidate.c_str());
+          return ENFILE;
+        }
+        fd_ = fd;
+        temporary_ = candidate;
+        return 0;
+      },
+      error);
+}
+
+bool AtomicFile::createNamed(const std::function<int(const std::string&)>& make,
+                             std::string* error) {
+  const std::string directory = directoryOf(target_);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string name;
     if (!randomName(calls_, &name)) {
-      *error = describe("make a temporary name beside", targetPath, errno);
+      *error = describe("make a temporary name beside", target_, errno);
       return false;
     }
-    const std::string candidate = directory + "/" + name;
-    // The file and the handler's knowledge of it come into being together: a signal that
-    // arrives meanwhile waits until the handler can remove it.
-    const BlockedSignals held(BlockedSignals::Which::kEnding);
-    // Exclusive creation never follows or reuses an existing entry; 0666 lets the umask
-    // decide the mode, as for any new file.
-    const int fd =
-        calls_.open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) {
-      setPending(candidate);
-      fd_ = fd;
-      temporary_ = candidate;
-      return true;
-    }
-    if (errno != EEXIST) {
-      *error = describe("create a temporary file beside", targetPath, errno);
+    const int reason = make(directory + "/" + name);
+    if (reason == 0) return true;
+    if (reason != EEXIST) {
+      *error = describe("create a temporary file beside", target_, reason);
       return false;
     }
   }
-  *error = describe("create a temporary file beside", targetPath, EEXIST);
+  *error = describe("create a temporary file beside", target_, EEXIST);
   return false;
 }
 
@@ -181,22 +229,31 @@ bool AtomicFile::commit(std::string* error) {
     discard();
     return false;
   }
-  const int fd = fd_;
-  fd_ = -1;
-  if (calls_.close(fd) != 0) {
-    *error = describe("write", target_, errno);
-    discard();
-    return false;
-  }
   {
-    // The temporary name is forgotten together with the rename that ends it.
+    // From the moment the whole file has a name to the rename that ends that name, a signal
+    // waits: the temporary name is forgotten together with the rename.
     const BlockedSignals held(BlockedSignals::Which::kEnding);
+    if (unnamed_ && !giveName(error)) {
+      discard();
+      return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (calls_.close(fd) != 0) {
+      *error = describe("write", target_, errno);
+      discard();
+      return false;
+    }
+    if (expected_ && !stillExpected(error)) {
+      discard();
+      return false;
+    }
     if (calls_.rename(temporary_.c_str(), target_.c_str()) != 0) {
       *error = describe("replace", target_, errno);
       discard();
       return false;
     }
-    pendingSet = 0;
+    releasePending(&pendingSlot_);
     temporary_.clear();
   }
   // Make the rename itself durable; the new content is already in place, so a directory that
@@ -208,6 +265,33 @@ bool AtomicFile::commit(std::string* error) {
     calls_.close(directory);
   }
   return true;
+}
+
+void AtomicFile::replaceOnlyIf(const FileIdentity& identity) { expected_ = identity; }
+
+bool AtomicFile::giveName(std::string* error) {
+  return createNamed(
+      [&](const std::string& candidate) {
+        pendingSlot_ = claimPending(candidate);
+        if (pendingSlot_ < 0) return ENFILE;
+        if (calls_.nameUnnamed(fd_, candidate.c_str()) != 0) {
+          const int reason = errno;
+          releasePending(&pendingSlot_);
+          return reason;
+        }
+        temporary_ = candidate;
+        unnamed_ = false;
+        return 0;
+      },
+      error);
+}
+
+bool AtomicFile::stillExpected(std::string* error) const {
+  struct stat info {};
+  if (::stat(target_.c_str(), &info) == 0 && FileIdentity::of(info) == *expected_) return true;
+  *error = "cannot replace '" + target_ +
+           "': it changed while it was being rewritten, so it is left as it is";
+  return false;
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view content, std::string* error) {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/background_flush.h"
 #include "platform/file_calls.h"
+#include "platform/file_lock.h"
 
 namespace pathwrangle {
 
@@ -15,10 +18,12 @@ namespace pathwrangle {
 ///
 /// Errors name the target path and give the system's reason.
 ///
-/// The content goes to a new temporary file in the target's directory (created exclusively,
-/// under an unguessable name, with the mode a new file gets: 0666 less the umask, unless
-/// setMode says otherwise); `commit` flushes it to disk and renames it over the target. A
-/// large file is flushed in the background as it grows (see BackgroundFlusher).
+/// The content goes to a new temporary file in the target's directory, with the mode a new
+/// file gets (0666 less the umask, unless setMode says otherwise): one without a name where
+/// the system has them (see FileCalls::openUnnamed), so that not even SIGKILL leaves it
+/// behind, else one created exclusively under an unguessable name. `commit` flushes it to disk,
+/// names it there if it had no name, and renames it over the target. A large file is flushed
+/// in the background as it grows (see BackgroundFlusher).
 class AtomicFile {
  public:
   /// Writes through `calls`, which must outlive the object.
@@ -45,6 +50,10 @@ class AtomicFile {
   /// when the call fails otherwise; the temporary file is then already removed.
   bool setOwner(uid_t owner, gid_t group, std::string* error);
 
+  /// Has `commit` replace the target only if it is still the file of `identity` (after open):
+  /// one that changed meanwhile is left as it is, and the commit fails saying so.
+  void replaceOnlyIf(const FileIdentity& identity);
+
   /// Flushes, closes and renames the temporary file over the target, then syncs the target's
   /// folder so that the rename lasts (a folder that cannot be synced does not fail the commit:
   /// the new content is in place by then). False, with `*error` set, when any step before the
@@ -53,18 +62,27 @@ class AtomicFile {
 
  private:
   void discard();
+  // Calls `make` with unguessable names beside the target until it takes one: `make` returns 0,
+  // or the errno value of its failure, EEXIST asking for another name.
+  bool createNamed(const std::function<int(const std::string&)>& make, std::string* error);
+  // Links the file without a name to a temporary name beside the target, known to the handler.
+  bool giveName(std::string* error);
+  bool stillExpected(std::string* error) const;
 
   const FileCalls& calls_;
   std::string target_;
-  std::string temporary_;
+  std::string temporary_;  // the temporary file's name, once it has one
   int fd_ = -1;
+  bool unnamed_ = false;       // fd_ is a file without a name yet
+  int pendingSlot_ = -1;       // where the signal handler knows temporary_ from, or -1
   std::uint64_t written_ = 0;  // bytes written so far
+  std::optional<FileIdentity> expected_;
   BackgroundFlusher flusher_;
 };
 
-/// Has SIGHUP, SIGINT, SIGPIPE and SIGTERM remove the temporary file of the AtomicFile in
-/// progress, if any, before they end the process as they would have. A temporary file is
-/// known to the handler from the moment it exists, so no signal leaves one behind, provided
+/// Has SIGHUP, SIGINT, SIGPIPE and SIGTERM remove every named temporary file of the AtomicFiles
+/// in progress, if any, before they end the process as they would have. A temporary file is
+/// known to the handler from the moment it has a name, so no signal leaves one behind, provided
 /// the signals are taken on the thread that writes the file (other threads block them).
 void removeTemporaryFileOnSignals();
 

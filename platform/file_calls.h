@@ -25,10 +25,17 @@ struct FileCalls {
   void (*startWriteBack)(int fd, off_t offset, off_t length);
   /// Fills `size` bytes at `data` with unpredictable bytes; false when it cannot.
   bool (*randomBytes)(void* data, std::size_t size);
+  /// Creates a file without a name in `directory`, open for writing, with the mode a new file
+  /// gets from `mode` and the umask: no crash, not even SIGKILL, can leave it behind. -1, with
+  /// errno set, when it cannot, or when the system has no such files or could not name it.
+  int (*openUnnamed)(const char* directory, mode_t mode);
+  /// Gives the file of openUnnamed's `fd` the name `path`, which must not exist yet.
+  int (*nameUnnamed)(int fd, const char* path);
 };
 
-/// The real calls. On Linux, write-back hints use sync_file_range and random bytes getrandom;
-/// the portable build (PATHWRANGLE_PORTABLE) gives no hints and reads /dev/urandom.
+/// The real calls. On Linux, write-back hints use sync_file_range, random bytes getrandom and
+/// files without a name O_TMPFILE and linkat; the portable build (PATHWRANGLE_PORTABLE) gives
+/// no hints, reads /dev/urandom and has no files without a name (EOPNOTSUPP).
 const FileCalls& systemFileCalls();
 
 }  // namespace pathwrangle

@@ -1,4 +1,5 @@
-// The calls of FileCalls on Linux, with its write-back hint and random-byte call.
+// The calls of FileCalls on Linux, with its write-back hint, random-byte call and files that get
+// their name only when they are whole.
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -33,11 +34,39 @@ bool getRandom(void* data, std::size_t size) {
   return true;
 }
 
+// The name of an open file in /proc, through which one who may not link by descriptor alone
+// (which takes CAP_DAC_READ_SEARCH) gives it a name.
+void procName(int fd, char (&name)[32]) {
+  std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+}
+
+int openUnnamed(const char* directory, mode_t mode) {
+  const int fd = ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  // Without /proc only root could name it: say so now, while a named file can still be made.
+  char name[32];
+  procName(fd, name);
+  if (::geteuid() != 0 && ::access(name, F_OK) != 0) {
+    ::close(fd);
+    return errno = EOPNOTSUPP, -1;
+  }
+  return fd;
+}
+
+int nameUnnamed(int fd, const char* path) {
+  char name[32];
+  procName(fd, name);
+  if (::linkat(AT_FDCWD, name, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno == EEXIST) return -1;
+  return ::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH);
+}
+
 }  // namespace
 
 const FileCalls& systemFileCalls() {
-  static const FileCalls calls{openFile, ::write,  ::fsync,  ::fdatasync,    ::close,  ::rename,
-                               ::unlink, ::fchmod, ::fchown, startWriteBack, getRandom};
+  static const FileCalls calls{openFile,  ::write,     ::fsync,    ::fdatasync, ::close,
+                               ::rename,  ::unlink,    ::fchmod,   ::fchown,    startWriteBack,
+                               getRandom, openUnnamed, nameUnnamed};
   return calls;
 }
 

@@ -33,11 +33,16 @@ bool readRandom(void* data, std::size_t size) {
   return filled == size;
 }
 
+// No file without a name: the named temporary file it falls back to is all POSIX has.
+int noUnnamedFile(const char*, mode_t) { return errno = EOPNOTSUPP, -1; }
+int noName(int, const char*) { return errno = EOPNOTSUPP, -1; }
+
 }  // namespace
 
 const FileCalls& systemFileCalls() {
-  static const FileCalls calls{openFile, ::write,  ::fsync,  flushData,       ::close,   ::rename,
-                               ::unlink, ::fchmod, ::fchown, noWriteBackHint, readRandom};
+  static const FileCalls calls{openFile,   ::write,       ::fsync,  flushData, ::close,
+                               ::rename,   ::unlink,      ::fchmod, ::fchown,  noWriteBackHint,
+                               readRandom, noUnnamedFile, noName};
   return calls;
 }
 

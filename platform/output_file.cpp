@@ -149,7 +149,12 @@ bool OutputFile::open(const std::string& path, std::string* error) {
     case OutputTarget::Kind::kReplace:
       break;
   }
+  if (lockWhileWriting_ && target.existing && !heldAs_) {
+    std::string unused;
+    lock_.lock(target.path, FileLock::Access::kWhatever, &unused);
+  }
   if (!file_.open(target.path, error)) return false;
+  if (heldAs_) file_.replaceOnlyIf(*heldAs_);
   if (!target.existing) return true;
   return file_.setOwner(target.owner, target.group, error) && file_.setMode(target.mode, error);
 }
@@ -169,7 +174,11 @@ bool OutputFile::write(std::string_view data, std::string* error) {
 }
 
 bool OutputFile::commit(std::string* error) {
-  if (through_ < 0) return file_.commit(error);
+  if (through_ < 0) {
+    const bool committed = file_.commit(error);
+    lock_.unlock();
+    return committed;
+  }
   const int fd = through_;
   through_ = -1;
   if (calls_.close(fd) != 0) {

@@ -7,6 +7,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_calls.h"
+#include "platform/file_lock.h"
 
 namespace pathwrangle {
 
@@ -49,6 +50,16 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
+  /// Has `open` take the lock of FileLock on a plain file it replaces, waiting for any other run
+  /// that holds it, and keep it until the file is in place: runs that write one file take
+  /// turns. A file that cannot be opened to be locked is written as ever, without the lock.
+  void lockWhileWriting() { lockWhileWriting_ = true; }
+
+  /// Tells that the caller holds the lock of the file to be replaced (see FileLock), taken when
+  /// the file was `identity`: it is not locked again, and it is replaced only if it is still
+  /// that file (see AtomicFile::replaceOnlyIf). Before open.
+  void lockedByCaller(const FileIdentity& identity) { heldAs_ = identity; }
+
   /// Opens the output at `path` (a FIFO waits for its reader here). False, with `*error` set,
   /// when it cannot, or when examineOutput refuses it.
   bool open(const std::string& path, std::string* error);
@@ -65,6 +76,9 @@ class OutputFile {
   AtomicFile file_;
   int through_ = -1;  // the descriptor written through, or -1 when replacing
   std::string path_;
+  bool lockWhileWriting_ = false;
+  std::optional<FileIdentity> heldAs_;
+  FileLock lock_;  // released once the file is in place, or the object is gone
 };
 
 /// Writes `content` to `path` through an OutputFile. False, with `*error` set, on failure.

@@ -652,6 +652,11 @@ class InPlaceWriter {
 
 }  // namespace
 
+bool leavesFloatRange(double read, double written) {
+  constexpr double kFloatMax = std::numeric_limits<float>::max();
+  return std::fabs(read) <= kFloatMax && !(std::fabs(written) <= kFloatMax);
+}
+
 double valueOf(const WrittenNumber& number) {
   if (!number.exactDigits) return number.value;
   // Both are exact doubles, so the one division rounds the decimal correctly. Below 10^15, the
@@ -686,11 +691,7 @@ bool appendEditedNumber(const WrittenNumber& as, unsigned char letter,
   const double value = table.editedExactly(letter, original);
   if (value == original) return false;
   // Numbers edited exactly have at most 15 digits, so only this path can leave the range.
-  constexpr double kFloatMax = std::numeric_limits<float>::max();
-  if (beyondFloat != nullptr && std::fabs(original) <= kFloatMax &&
-      !(std::fabs(value) <= kFloatMax)) {
-    *beyondFloat = true;
-  }
+  if (beyondFloat != nullptr && leavesFloatRange(original, value)) *beyondFloat = true;
   appendRewrittenNumber(value, as, fewestDecimals(inch), out);
   return true;
 }

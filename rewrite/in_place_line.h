@@ -47,6 +47,11 @@ inline int fewestDecimals(bool inch) { return inch ? 4 : 3; }
 /// (".5") is kept as written, zero has no sign and there is never an exponent.
 void appendRewrittenNumber(double value, const WrittenNumber& as, int decimals, std::string* out);
 
+/// True when `read`, within the range of a 32-bit float, was taken beyond it as `written`: a
+/// value no controller can run, which the word-by-word rewriting would make infinite. A value
+/// already beyond the range as read may stay so.
+bool leavesFloatRange(double read, double written);
+
 /// Appends the number `as`, a word of `letter` on a line whose edits `table` holds, edited and
 /// written as appendRewrittenNumber says (`inch` when G20 is in force), and returns true; or
 /// returns false, appending nothing, when the edit leaves its value as it is. A number and an

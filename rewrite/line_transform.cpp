@@ -16,24 +16,42 @@ LineTransformer::LineTransformer(const Offsets& offsets, const ScaleFactors& fac
 }
 
 void LineTransformer::appendObjectDefine(std::string_view piece, std::string* out) {
+  bool beyond = false;
   if (plane_) {
-    appendMappedObjectDefine(piece, positionsTable(), edits_.planeMap(), inch_, out);
+    beyond = appendMappedObjectDefine(piece, positionsTable(), edits_.planeMap(), inch_, out);
   } else {
-    appendMovedObjectDefine(piece, positionsTable(), inch_, out);
+    appendMovedObjectDefine(piece, positionsTable(), inch_, out, &beyond);
   }
+  if (beyond) refuse(Refusal::kNotFinite);
 }
+
+namespace {
+
+std::size_t nonFiniteWords(const GCodeArray& record) {
+  std::size_t count = 0;
+  const auto words = static_cast<std::int32_t>(record.count());
+  for (std::int32_t j = 0; j < words; ++j) count += !std::isfinite(record.pairAt(j).value());
+  return count;
+}
+
+}  // namespace
 
 bool LineTransformer::mapPlane(const LineRole& role, const CodeLine& line) {
   if (!line.unparsed.empty()) {
     refuse(Refusal::kLongLine);
     return false;
   }
+  // A word the map takes beyond the range of a float is infinite now; one that was so as read
+  // may stay.
+  const std::size_t infinite = nonFiniteWords(*record_);
   if (printArea_) {
     mapPrintAreaRecord(edits_.planeMap(), inch_, record_);
+    if (nonFiniteWords(*record_) > infinite) overflowed_ = true;
     return true;
   }
   switch (plane_->mapRecord(role, reader_.facts(), record_)) {
     case PlaneFollower::Step::kMapped:
+      if (nonFiniteWords(*record_) > infinite) overflowed_ = true;
       return true;
     case PlaneFollower::Step::kUnknownPosition:
       refuse(Refusal::kUnknownPosition);
@@ -309,7 +327,7 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       }
       InPlaceResult result;
       if (plane_ && printArea_) {
-        appendMappedPrintArea(piece, table, edits_.planeMap(), inch_, out);
+        result.beyondFloat = appendMappedPrintArea(piece, table, edits_.planeMap(), inch_, out);
       } else if (plane_) {
         const PlaneFollower::Step step =
             plane_->appendInPlace(piece, role, reader_.facts(), table, inch_, out, &result);

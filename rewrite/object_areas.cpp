@@ -53,7 +53,7 @@ void forEachPositionParameter(std::string_view piece,
 }
 
 bool appendMovedObjectDefine(std::string_view piece, const WordEdits::Table& positions, bool inch,
-                             std::string* out) {
+                             std::string* out, bool* beyondFloat) {
   bool changed = false;
   std::size_t copied = 0;
   forEachPositionParameter(piece, [&](std::size_t from, std::size_t end) {
@@ -67,7 +67,7 @@ bool appendMovedObjectDefine(std::string_view piece, const WordEdits::Table& pos
       }
       const std::size_t before = out->size();
       out->append(piece.substr(copied, number.start - copied));
-      if (appendEditedNumber(number, axis, positions, inch, out)) {
+      if (appendEditedNumber(number, axis, positions, inch, out, nullptr, beyondFloat)) {
         copied = number.end;
         changed = true;
       } else {

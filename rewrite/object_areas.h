@@ -23,8 +23,8 @@ void forEachPositionParameter(std::string_view piece,
 /// and POLYGON values moved as absolute X and Y work positions by `positions` (the table of
 /// such positions), each number rewritten where it stands (see appendRewrittenNumber, `inch`
 /// when G20 is in force); the rest of the line is kept as written. Returns true when a number
-/// changed.
+/// changed. When `beyondFloat` is given, it is set when a number left the range of a float.
 bool appendMovedObjectDefine(std::string_view piece, const WordEdits::Table& positions, bool inch,
-                             std::string* out);
+                             std::string* out, bool* beyondFloat = nullptr);
 
 }  // namespace pathwrangle

@@ -11,10 +11,12 @@
 namespace pathwrangle {
 namespace {
 
-// Where `number` stood, rewritten as `value` unless it keeps its value.
+// Where `number` stood, rewritten as `value` unless it keeps its value; `*beyond` is set when
+// the value leaves the range of a float.
 void rewrite(std::string_view piece, const WrittenNumber& number, double value, bool inch,
-             std::size_t* copied, std::string* out) {
+             std::size_t* copied, std::string* out, bool* beyond) {
   if (value == valueOf(number)) return;
+  if (leavesFloatRange(valueOf(number), value)) *beyond = true;
   out->append(piece.substr(*copied, number.start - *copied));
   appendRewrittenNumber(value, number, fewestDecimals(inch), out);
   *copied = number.end;
@@ -22,8 +24,9 @@ void rewrite(std::string_view piece, const WrittenNumber& number, double value, 
 
 }  // namespace
 
-void appendMappedObjectDefine(std::string_view piece, const WordEdits::Table& positions,
+bool appendMappedObjectDefine(std::string_view piece, const WordEdits::Table& positions,
                               const PlaneMap& map, bool inch, std::string* out) {
+  bool beyond = false;
   std::size_t copied = 0;
   forEachPositionParameter(piece, [&](std::size_t from, std::size_t end) {
     const std::string_view value = piece.substr(0, end);
@@ -42,14 +45,16 @@ void appendMappedObjectDefine(std::string_view piece, const WordEdits::Table& po
       held = 0;
       const auto mapped = map.point(positions.editedExactly('X', valueOf(pair[0])),
                                     positions.editedExactly('Y', valueOf(pair[1])), inch);
-      rewrite(piece, pair[0], mapped[0], inch, &copied, out);
-      rewrite(piece, pair[1], mapped[1], inch, &copied, out);
+      rewrite(piece, pair[0], mapped[0], inch, &copied, out, &beyond);
+      rewrite(piece, pair[1], mapped[1], inch, &copied, out, &beyond);
     }
     if (held == 1) {
-      rewrite(piece, pair[0], positions.editedExactly('X', valueOf(pair[0])), inch, &copied, out);
+      rewrite(piece, pair[0], positions.editedExactly('X', valueOf(pair[0])), inch, &copied, out,
+              &beyond);
     }
   });
   out->append(piece.substr(copied));
+  return beyond;
 }
 
 bool mapPrintArea(const PlaneMap& map, bool inch, double* x, double* y, double* w, double* h) {
@@ -88,7 +93,7 @@ void mapPrintAreaRecord(const PlaneMap& map, bool inch, GCodeArray* record) {
   for (std::size_t k = 0; k < 4; ++k) words[k]->setValue(static_cast<float>(v[k]));
 }
 
-void appendMappedPrintArea(std::string_view piece, const WordEdits::Table& table,
+bool appendMappedPrintArea(std::string_view piece, const WordEdits::Table& table,
                            const PlaneMap& map, bool inch, std::string* out) {
   PlacedWords placed;
   placeWords(piece, false, &placed);
@@ -100,8 +105,7 @@ void appendMappedPrintArea(std::string_view piece, const WordEdits::Table& table
     }
   }
   if (std::find(words.begin(), words.end(), nullptr) != words.end()) {
-    appendInPlace(piece, placed, table, inch, out);
-    return;
+    return appendInPlace(piece, placed, table, inch, out).beyondFloat;
   }
   std::array<double, 4> v{};
   for (std::size_t k = 0; k < 4; ++k) {
@@ -114,8 +118,12 @@ void appendMappedPrintArea(std::string_view piece, const WordEdits::Table& table
     return words[l]->number.start < words[r]->number.start;
   });
   std::size_t copied = 0;
-  for (const std::size_t k : order) rewrite(piece, words[k]->number, v[k], inch, &copied, out);
+  bool beyond = false;
+  for (const std::size_t k : order) {
+    rewrite(piece, words[k]->number, v[k], inch, &copied, out, &beyond);
+  }
   out->append(piece.substr(copied));
+  return beyond;
 }
 
 }  // namespace pathwrangle

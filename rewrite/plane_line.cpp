@@ -196,6 +196,7 @@ PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const Line
     } else if (mapsSlot(role, slot) && words.changed[slot] && words.has[slot]) {
       const double value = words.value[slot];
       if (!(value == original[slot])) {
+        result->beyondFloat |= leavesFloatRange(original[slot], value);
         out->append(piece.substr(copied, number.start - copied));
         appendRewrittenNumber(value, number, fewestDecimals(inch), out);
         copied = number.end;
@@ -240,6 +241,8 @@ PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const Line
                                             : kLetters[k]);
       WrittenNumber as = number;
       as.plus = false;
+      // A word added from the position read nothing of its own on this line.
+      result->beyondFloat |= leavesFloatRange(0.0, words.value[k]);
       appendRewrittenNumber(words.value[k], as, fewestDecimals(inch), out);
       changed = true;
     }

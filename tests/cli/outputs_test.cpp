@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +19,10 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/file_calls.h"
 #include "tests/support/tool_runner.h"
 #include "texts/messages.h"
 
@@ -27,6 +32,7 @@ namespace {
 using testing::inDirectory;
 using testing::runTool;
 using testing::ScratchDirectory;
+using testing::startToolQuietly;
 using testing::ToolResult;
 using testing::ToolRun;
 
@@ -209,6 +215,31 @@ TEST(Outputs, EachKindOfTargetIsWrittenAsWhatItIs) {
   }
 }
 
+// Each relative link in a chain is read from the folder of the link that holds it, wherever
+// the run stands.
+TEST(Outputs, RelativeLinksAreFollowedFromTheirOwnFolders) {
+  ScratchDirectory dir;
+  dir.write("part.nc", "G1 X1\n");
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.file("sub/deeper").c_str(), 0755), 0);
+  dir.write("sub/file.gcode", "old");
+  ASSERT_EQ(::symlink("deeper/hop", dir.file("sub/link.gcode").c_str()), 0);
+  ASSERT_EQ(::symlink("../file.gcode", dir.file("sub/deeper/hop").c_str()), 0);
+  ASSERT_EQ(::symlink("missing.gcode", dir.file("sub/new.gcode").c_str()), 0);
+  for (const char* output : {"sub/link.gcode", "sub/new.gcode"}) {
+    const ToolResult result =
+        runTool({"-q", "-t", "x:1", "-o", output, "part.nc"}, inDirectory(dir));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(typeAt(dir.file(output)), static_cast<mode_t>(S_IFLNK));
+  }
+  EXPECT_EQ(dir.read("sub/file.gcode"), kMoved);
+  EXPECT_EQ(dir.read("sub/missing.gcode"), kMoved);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"part.nc", "sub"}));
+  EXPECT_EQ(namesIn(dir.file("sub")),
+            (std::vector<std::string>{"deeper", "file.gcode", "link.gcode", "missing.gcode",
+                                      "new.gcode"}));
+}
+
 // Root may give a replaced file back to its owner; one who is not root keeps what the system
 // gives, the mode still kept. Other hard links keep the old content.
 TEST(Outputs, ReplacedFilesKeepTheirOwnerGroupAndMode) {
@@ -255,9 +286,145 @@ TEST(Outputs, ReplacedFilesKeepTheirOwnerGroupAndMode) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"other name.gcode", "out.gcode", "part.nc"}));
 }
 
+// Two slicers' post-processing steps on one file at once, each with its own edit: the second
+// waits for the first and rewrites what it wrote, so both edits land. The same holds for -o
+// onto a file another run writes.
+TEST(Outputs, RunsOnOneFileAtOnceTakeTurns) {
+  std::string job;
+  std::string both;
+  for (int i = 0; i < 50000; ++i) {
+    job += "G1 X" + std::to_string(i) + " Y1\n";
+    both += "G1 X" + std::to_string(i + 1) + " Y2\n";
+  }
+  const auto waitFor = [](int pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  };
+  for (int trial = 0; trial < 3; ++trial) {
+    SCOPED_TRACE(trial);
+    ScratchDirectory dir;
+    dir.write("job.gcode", job);
+    const int first = startToolQuietly({"-w", "-t", "x:1", "job.gcode"}, inDirectory(dir));
+    const int second = startToolQuietly({"-w", "-t", "y:1", "job.gcode"}, inDirectory(dir));
+    EXPECT_EQ(waitFor(first), 0);
+    EXPECT_EQ(waitFor(second), 0);
+    EXPECT_TRUE(dir.read("job.gcode") == both) << dir.read("job.gcode").substr(0, 40);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"job.gcode"});
+
+    // -o onto the file an in-place run is rewriting takes its turn too: either replaces what
+    // the other wrote, the in-place run moving -o's result again when it comes second.
+    dir.write("other.nc", "G1 X7\n");
+    const int inPlace = startToolQuietly({"-w", "-t", "x:1", "job.gcode"}, inDirectory(dir));
+    const int onto =
+        startToolQuietly({"-q", "-t", "x:1", "-o", "job.gcode", "other.nc"}, inDirectory(dir));
+    EXPECT_EQ(waitFor(inPlace), 0);
+    EXPECT_EQ(waitFor(onto), 0);
+    const std::string last = dir.read("job.gcode");
+    EXPECT_TRUE(last == "G1 X8 \nG1 X0 Y0" || last == "G1 X9 \nG1 X1 Y0") << last.substr(0, 40);
+  }
+}
+
+// SIGKILL, which no handler sees, at moments spread over a run: the target is the old file or
+// the whole new one, and nothing stands beside it, where files without a name are made.
+TEST(Outputs, AKilledRunLeavesTheOldFileOrTheWholeNewOne) {
+  ScratchDirectory probe;
+  const int unnamed = systemFileCalls().openUnnamed(probe.path().c_str(), 0600);
+  if (unnamed < 0) GTEST_SKIP() << "no files without a name here";
+  ::close(unnamed);
+  std::string job;
+  std::string moved;
+  for (int i = 0; i < 100000; ++i) {
+    job += "G1 X" + std::to_string(i) + " Y1\n";
+    moved += "G1 X" + std::to_string(i + 1) + " Y1\n";
+  }
+  const auto started = std::chrono::steady_clock::now();
+  probe.write("job.gcode", job);
+  ASSERT_EQ(runTool({"-q", "-w", "-t", "x:1", "job.gcode"}, inDirectory(probe)).status, 0);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(probe.read("job.gcode") == moved);
+  constexpr int kTrials = 6;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE(trial);
+    ScratchDirectory dir;
+    dir.write("job.gcode", job);
+    const int pid = startToolQuietly({"-w", "-t", "x:1", "job.gcode"}, inDirectory(dir));
+    std::this_thread::sleep_for(took * trial / (kTrials - 1));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const std::string after = dir.read("job.gcode");
+    EXPECT_TRUE(after == job || after == moved) << after.size();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"job.gcode"});
+  }
+}
+
+// A file the caller may not write is not rewritten in place, though the folder would let a
+// rename replace it: refused before it is read, saying why.
+TEST(Outputs, InPlaceRefusesAFileTheCallerMayNotWrite) {
+  ScratchDirectory dir;
+  dir.write("part.nc", "G1 X1\n");
+  ASSERT_EQ(::chmod(dir.file("part.nc").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  ToolRun how = inDirectory(dir);
+  const ToolAnyoneMayRun copy;
+  if (::geteuid() == 0) {
+    how.executable = copy.path();
+    how.userId = 65534;
+    how.groupId = 65534;
+  }
+  const ToolResult result = runTool({"-w", "-t", "x:1", "part.nc"}, how);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "pathwrangle: cannot write 'part.nc': Permission denied\n");
+  EXPECT_EQ(dir.read("part.nc"), "G1 X1\n");
+  EXPECT_EQ(statOf(dir.file("part.nc")).st_uid, ::geteuid());
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"part.nc"});
+}
+
 std::string realPathOf(const std::string& path) {
   char resolved[PATH_MAX];
   return ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+}
+
+// A program that ignores the lock writes the file while it is rewritten in place: its file is
+// left as it is, and the run fails saying so. The picture, a FIFO here, holds the run after it
+// has read the file and before it puts the new one in place.
+TEST(Outputs, AFileChangedUnderAnInPlaceRunIsLeftAsItIs) {
+  ScratchDirectory dir;
+  dir.write("job.gcode", "G1 X1 Y1\n");
+  ASSERT_EQ(::mkfifo(dir.file("job.svg").c_str(), 0644), 0);
+  int messages[2];
+  ASSERT_EQ(::pipe(messages), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(messages[1], STDERR_FILENO);
+    ::execl(PATHWRANGLE_BINARY, PATHWRANGLE_BINARY, "-q", "-w", "-t", "x:1", "-g",
+            dir.file("job.svg").c_str(), dir.file("job.gcode").c_str(), nullptr);
+    std::_Exit(127);
+  }
+  // Opened once the run has read the file and writes its picture.
+  const int picture = ::open(dir.file("job.svg").c_str(), O_RDONLY);
+  ASSERT_GE(picture, 0);
+  dir.write("job.gcode", "G1 X5 Y5 ; saved by an editor\n");
+  char buffer[65536];
+  while (::read(picture, buffer, sizeof buffer) > 0) {
+  }
+  ::close(picture);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(messages[1]);
+  std::string said;
+  for (ssize_t got; (got = ::read(messages[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(messages[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(said, kSaveFailed + "pathwrangle: cannot replace '" +
+                      realPathOf(dir.file("job.gcode")) +
+                      "': it changed while it was being rewritten, so it is left as it is\n");
+  EXPECT_EQ(dir.read("job.gcode"), "G1 X5 Y5 ; saved by an editor\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"job.gcode", "job.svg"}));
 }
 
 // As a slicer starts a post-processing script: the line through the shell, the file's path
@@ -314,10 +481,15 @@ TEST(Outputs, InPlaceStatusTellsWhetherTheFileWasRewritten) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(dir.read("part.nc"), kMovedInPlace);
   }
-  // Without -w, a report that could not be printed fails the run.
-  EXPECT_EQ(
-      runTool({"-c", "exec " + tool + " -j -t x:1 -o out.gcode part.nc >/dev/full"}, shell).status,
-      1);
+  // Without -w, a report that could not be printed fails the run, and says why where it can.
+  for (const char* args : {"-j -t x:1 -o out.gcode part.nc", "-j part.nc", "part.nc"}) {
+    SCOPED_TRACE(args);
+    const ToolResult full = runTool({"-c", "exec " + tool + " " + args + " >/dev/full"}, shell);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("pathwrangle: cannot write standard output: No space left on device\n"),
+              std::string::npos)
+        << full.err;
+  }
 
   // A FIFO that no one writes: refused at once rather than waited on.
   ASSERT_EQ(::mkfifo(dir.file("fifo.gcode").c_str(), 0644), 0);
@@ -359,6 +531,7 @@ TEST(Outputs, AValueThatOverflowsIsRefusedNamingItsLine) {
       {"translated to standard output", {"-t", "x:1e38", "-o", "-", "part.nc"}},
       {"rewritten in place", {"-w", "-s", "150", "part.nc"}},
       {"kept, to standard output", {"-k", "-t", "x:1e38", "-o", "-", "part.nc"}},
+      {"kept and mirrored", {"-k", "-m", "x", "-t", "x:1e38", "-o", "-", "part.nc"}},
   };
   for (const OverflowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,6 +543,17 @@ TEST(Outputs, AValueThatOverflowsIsRefusedNamingItsLine) {
     EXPECT_EQ(result.err, refusal);
     EXPECT_EQ(dir.read("part.nc"), input);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"part.nc"});
+  }
+  // An object's outline is refused as a move is, kept or rendered.
+  for (const char* keep : {"-q", "-k"}) {
+    SCOPED_TRACE(keep);
+    ScratchDirectory dir;
+    dir.write("part.nc", "EXCLUDE_OBJECT_DEFINE NAME=a CENTER=3" + std::string(38, '0') + ",1\n");
+    const ToolResult result =
+        runTool({keep, "-t", "x:3e38", "-o", "-", "part.nc"}, inDirectory(dir));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "pathwrangle: " + messages::notFiniteResult(1) + "\n");
   }
   ScratchDirectory dir;
   dir.write("part.nc", "G1 X1" + std::string(39, '0') + "\n");

@@ -307,5 +307,27 @@ TEST(Within, TakesLimitsWithoutAUnitInTheUnitsOfEachLine) {
   EXPECT_TRUE(Json::accept(json.out));
 }
 
+// The edges of the box hold to the last decimal the file holds, and each limit keeps its own
+// unit.
+TEST(Within, TakesEachLimitAsWrittenToItsLastDecimal) {
+  const struct {
+    const char* job;
+    const char* within;
+    std::string leaving;  // "" when it fits
+  } cases[] = {
+      {"G1 X5 Y5\n", "1:20mm,0:10", ""},
+      {"G1 X220 Y1\n", "0:220,0:220", ""},
+      {"G1 X220.05 Y1\n", "0:220,0:220", messages::leavesBox(1, 'X', "220.05", "0.05", "220")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.job) + c.within);
+    ScratchDirectory dir;
+    dir.write("job.nc", c.job);
+    const ToolResult result = runIn(dir, {"--within", c.within, "job.nc"});
+    EXPECT_EQ(result.status, c.leaving.empty() ? 0 : 1) << result.err;
+    EXPECT_EQ(result.err, c.leaving.empty() ? "" : "pathwrangle: " + c.leaving + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace pathwrangle

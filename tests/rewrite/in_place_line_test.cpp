@@ -107,6 +107,8 @@ TEST(KeepBytes, RewritesOnlyTheNumbersThatChangeWhereTheyStand) {
       // A RepRap checksum of a changed line is made again.
       {"N4 G1 X5*67\n", "x:1", 1.0f, "N4 G1 X6*98\n"},
       {"N4 G1 Y5*66\n", "x:1", 1.0f, "N4 G1 Y5*66\n"},
+      // Every bit of a byte over 127 counts in the checksum.
+      {"N1 G1 X1 (\xe9)*10\n", "x:1", 1.0f, "N1 G1 X2 (\xe9)*171\n"},
   };
   expectKept(std::begin(cases), std::end(cases));
 }
@@ -210,6 +212,9 @@ TEST(RewrittenNumber, RoundsToTheDecimalsWrittenButAtLeastTheFewest) {
       {"-1", -0.0001, 3, "0"},
       {"1", 1e-9, 3, "0"},
       {"1", 123456789012.0, 3, "123456789012"},
+      // An exact half rounds away from zero.
+      {"1.125", 0.5625, 3, "0.563"},
+      {"-1.125", -0.5625, 3, "-0.563"},
   };
   for (const Case& c : cases) {
     std::string out;

@@ -145,6 +145,12 @@ TEST(PlaneMap, RulesOfTheTurnAndTheMirror) {
        {},
        "G0 X0 Y0 Z5 \nG81 X0 Y10 Z-2 R1 \nX0 Y20 \nG80 \n",
        "G0 X0 Y0 Z5\nG81 X0 Y10 Z-2 R1\nX0Y20\nG80\n"},
+      {"a relative cycle's L repeats move the position that many times",
+       "G90 G0 X0 Y0 Z5\nG91 G81 X10 Z-1 R1 L3\nG90 G1 Y5\n",
+       turn(90),
+       {},
+       "G90 G0 X0 Y0 Z5 \nG91 G81 X0 Y10 Z-1 R1 L3 \nG90 G1 Y30 X-5 \n",
+       "G90 G0 X0 Y0 Z5\nG91 G81 X0 Y10 Z-1 R1 L3\nG90 G1 Y30 X-5\n"},
       {"G53 and G28 lines stay",
        "G0 X1 Y1\nG53 G0 X100 Y50\nG28 X0 Y0\n",
        turn(90),
@@ -239,6 +245,31 @@ TEST(PlaneMap, RefusesWhatItCannotFollow) {
       const Result result = mapped(c.input, c.turn, {}, keep);
       EXPECT_EQ(result.refusedLine, c.line) << keep;
       EXPECT_EQ(result.refusal, c.refusal) << keep;
+    }
+  }
+}
+
+// A turn by 45 degrees takes 3e38 on both axes to 4.2e38, beyond a float: refused in both
+// renderings, wherever the number stands, rather than written as inf or as a number no
+// controller reads.
+TEST(PlaneMap, RefusesValuesItTakesBeyondAFloat) {
+  const std::string big = "300000000000000000000000000000000000000";
+  const struct {
+    const char* what;
+    std::string input;
+    std::uint64_t line;
+  } cases[] = {
+      {"a move", "G1 X" + big + " Y" + big + "\n", 1},
+      {"a word added from the position", "G0 X0 Y" + big + "\nG1 X" + big + "\n", 2},
+      {"a print area", "M555 X" + big + " Y" + big + " W10 H10\n", 1},
+      {"an object's centre", "EXCLUDE_OBJECT_DEFINE NAME=a CENTER=" + big + "," + big + "\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool keep : {false, true}) {
+      const Result result = mapped(c.input, turn(45), {}, keep);
+      EXPECT_EQ(result.refusedLine, c.line) << keep;
+      EXPECT_EQ(result.refusal, LineTransformer::Refusal::kNotFinite) << keep;
     }
   }
 }
