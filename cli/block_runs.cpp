@@ -128,6 +128,7 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
       stats.firstNurbsLine = fromStart(linesBefore, done.stats.firstNurbsLine);
     }
     stats.sawExtrusion = stats.sawExtrusion || done.stats.sawExtrusion;
+    stats.sawCutting = stats.sawCutting || done.stats.sawCutting;
     if (done.refusedLine != 0) {
       outcome.refusedLine = linesBefore + done.refusedLine;
       outcome.refusal = done.refusal;

@@ -318,6 +318,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     console.notice(std::string_view(line).substr(0, std::string_view(line).find('\n')));
   }
   if (stats.sawExtrusion) console.notice(messages::kExtrusionNotScaled);
+  if (stats.sawCutting) console.notice(messages::kMirrorReversesCuts);
   if (stats.firstNurbsLine > 0) {
     char line[128];
     std::snprintf(line, sizeof line, messages::kNurbsLinesFormat,

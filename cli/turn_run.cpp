@@ -34,6 +34,7 @@ std::string refusalMessage(LineTransformer::Refusal why, std::uint64_t line) {
 void setScaleTraps(const RunPlan& plan, LineTransformer* transformer) {
   if (plan.refuseNegativeZ) transformer->refuseNegativeZ();
   if (plan.scaling && !plan.planar && !plan.quiet) transformer->watchExtrusion();
+  if (plan.mirroring && !plan.quiet) transformer->watchCutting();
 }
 
 std::string refusalBeforeStreaming(const RunPlan& plan) {

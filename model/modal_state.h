@@ -46,6 +46,10 @@ struct LineFacts {
   bool spline = false;         ///< G5 or G5.1: a spline, which sets no motion mode
   std::int8_t peck = -1;       ///< 1 for G73 or G83, 0 for another canned cycle, or -1
   std::int8_t nurbs = -1;      ///< 1 for G5.2 (a NURBS block begins), 0 for G5.3 (it ends), or -1
+  /// G41, G42, G41.1 or G42.1: cutter compensation to one side of the path, which a mirror of
+  /// its plane moves to the other side.
+  bool compensation = false;
+  bool spindle = false;  ///< M3 or M4: a spindle turning, so the cuts climb or are conventional
 
   /// Takes the words of `words` (a whole line, or the next batch of one).
   void add(const GCodeArray& words);
@@ -135,6 +139,11 @@ struct WordRule {
 /// by the magnitude of that axis's factor. On a kKept line, or one of a NURBS block, nothing
 /// changes.
 WordRule wordRule(const LineRole& role, char letter);
+
+/// The G code that a mirror of the plane in force writes for the G word `code`: a mirror
+/// reverses the direction of every contour in that plane, so G2 and G3 swap, and so do G41 and
+/// G42 and G41.1 and G42.1, the side the compensated tool keeps to; any other code stays.
+float mirroredGCode(float code);
 
 /// The machine's modes from line to line, as a controller starts: G90, G91.1, G17, G0, and no
 /// axis placed.

@@ -136,6 +136,7 @@ const WordEdits::Table* LineTransformer::wordsTable(const LineRole& role) {
     return nullptr;
   }
   if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
+  noteCutting(reader_.facts());
   const WordEdits::Table& table = tableFor(role);
   if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, table)) return nullptr;
   return &table;
@@ -186,6 +187,13 @@ LineTransformer::ParameterLine LineTransformer::moveParameterLine(std::string_vi
   }
   // The controller sets the modes the literal words name, as on any line.
   reader_.enter(facts);
+  noteCutting(facts);
+  if (plane_ && facts.compensation) {
+    // The side of the compensation swaps under a mirror, the line's parameters or not.
+    swapped_.assign(piece);
+    plane_->swapSideWords(role, facts, placed_, &swapped_);
+    piece = swapped_;
+  }
   if (facts.units >= 0) inch_ = facts.units == 1;
   if (refuseArcsOutsideXy_ && role.arcOutsideXy(facts)) {
     refuse(Refusal::kArcOutsideXy);

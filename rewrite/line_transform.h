@@ -40,6 +40,8 @@ struct TransformStats {
   std::uint64_t firstNurbsLine = 0;
   /// With watchExtrusion, a line of moves held an E word.
   bool sawExtrusion = false;
+  /// With watchCutting, a line turned a spindle on (M3, M4) or named cutter compensation.
+  bool sawCutting = false;
 };
 
 /// What a transformer shows of each code line it rewrites: enough to follow the paths of both
@@ -123,6 +125,9 @@ class LineTransformer {
   void refuseNegativeZ() { refuseNegativeZ_ = true; }
   /// From now on, stats() tells whether a line of moves held an E word.
   void watchExtrusion() { watchExtrusion_ = true; }
+  /// From now on, stats() tells whether a line turned a spindle on or named cutter
+  /// compensation: the cuts of a mirrored job change from climb to conventional and back.
+  void watchCutting() { watchCutting_ = true; }
 
   /// From now on, an arc outside the XY plane (see LineRole::arcOutsideXy) is not rewritten:
   /// transformLine leaves it out, and refusedLine() tells its line number from then on.
@@ -214,6 +219,11 @@ class LineTransformer {
   bool refuseArcsOutsideXy_ = false;
   bool refuseNegativeZ_ = false;
   bool watchExtrusion_ = false;
+  bool watchCutting_ = false;
+  // Takes the facts of a line just entered into what watchCutting looks for.
+  void noteCutting(const LineFacts& facts) {
+    if (watchCutting_) stats_.sawCutting = stats_.sawCutting || facts.spindle || facts.compensation;
+  }
   // False when the line of words in the record, of role `role` edited by `table`, is refused
   // for what refuseNegativeZ and watchExtrusion look for.
   bool checkScaled(const LineRole& role, const WordEdits::Table& table);
@@ -222,6 +232,7 @@ class LineTransformer {
   bool printArea_ = false;  // the line in hand is M555
   PlacedWords placed_;
   GCodeArray parameterWords_;
+  std::string swapped_;  // a line of parameters, its compensation swapped by the mirror
   WrapScratch wrapScratch_;
   std::uint64_t lines_ = 0;
   bool fileStart_ = true;  // the first line is the file's, which may begin with a byte-order mark

@@ -50,6 +50,31 @@ bool namesArc(const LineFacts& facts) {
          facts.motion == static_cast<std::int8_t>(Motion::kArcCcw);
 }
 
+// True when the G word `code`, on a line of `role` whose words gave `facts`, is one the map
+// swaps for its mirror image.
+bool swapsCode(double code, const LineFacts& facts, const PlaneFollower& follower,
+               const LineRole& role) {
+  const auto written = static_cast<float>(code);
+  if (!(mirroredGCode(written) != written)) return false;
+  if (written == 2.0f || written == 3.0f) {
+    return namesArc(facts) && follower.swapsArcWords(role);
+  }
+  return facts.compensation && follower.swapsSideWords(role);
+}
+
+// Where the units digit of the G word `number` of `piece` stands: the digit before the point,
+// or the last one (G02, G2.0, G41.1).
+std::size_t unitsDigit(std::string_view piece, const WrittenNumber& number) {
+  if (number.point) return piece.find('.', number.start) - 1;
+  return number.end - 1;
+}
+
+// The units digit the G word `number` has once mirrored.
+char mirroredDigit(const WrittenNumber& number) {
+  const auto whole = static_cast<int>(mirroredGCode(static_cast<float>(valueOf(number))));
+  return static_cast<char>('0' + whole % 10);
+}
+
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Reads the words of the plain line `piece` as placeWords does, but only those `wanted` says:
@@ -106,15 +131,14 @@ PlaneFollower::Step PlaneLines::mapRecord(const LineRole& role, const LineFacts&
   }
   const PlaneFollower::Step step = follower_.line(role, facts, &words);
   if (step != PlaneFollower::Step::kMapped) return step;
-  const bool swaps = namesArc(facts) && follower_.swapsArcWords(role);
   bool adds = false;
   for (int k = 0; k < 6; ++k) adds = adds || (words.changed[k] && !words.has[k]);
   for (std::int32_t j = 0; j < count; ++j) {
     GCode& word = record->pairAt(j);
     if (word.letter().size() != 1) continue;
     const auto letter = static_cast<unsigned char>(word.letter()[0]);
-    if (swaps && letter == 'G' && (word.value() == 2.0f || word.value() == 3.0f)) {
-      word.setValue(5.0f - word.value());
+    if (letter == 'G' && swapsCode(word.value(), facts, follower_, role)) {
+      word.setValue(mirroredGCode(word.value()));
       continue;
     }
     const int slot = slotOf(letter);
@@ -149,7 +173,8 @@ PlaneFollower::Step PlaneLines::mapRecord(const LineRole& role, const LineFacts&
 PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const LineRole& role,
                                               const LineFacts& facts, const WordEdits::Table& table,
                                               bool inch, std::string* out, InPlaceResult* result) {
-  const bool swaps = namesArc(facts) && follower_.swapsArcWords(role);
+  const bool swaps = (namesArc(facts) && follower_.swapsArcWords(role)) ||
+                     (facts.compensation && follower_.swapsSideWords(role));
   placeWantedWords(
       piece,
       [&](unsigned char letter) {
@@ -185,12 +210,11 @@ PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const Line
     const int slot = slotOf(word.letter);
     if (slot < 0 && !table.changes[word.letter] && !(swaps && word.letter == 'G')) continue;
     if (swaps && word.letter == 'G' && number.readable &&
-        (valueOf(number) == 2.0 || valueOf(number) == 3.0)) {
-      // The digit before the point, or the last one: G02 becomes G03, G2.0 G3.0.
-      std::size_t digit = number.end - 1;
-      if (number.point) digit = piece.find('.', number.start) - 1;
+        swapsCode(valueOf(number), facts, follower_, role)) {
+      // G02 becomes G03, G2.0 G3.0, G41.1 G42.1.
+      const std::size_t digit = unitsDigit(piece, number);
       out->append(piece.substr(copied, digit - copied));
-      out->push_back(piece[digit] == '2' ? '3' : '2');
+      out->push_back(mirroredDigit(number));
       copied = digit + 1;
       changed = true;
     } else if (mapsSlot(role, slot) && words.changed[slot] && words.has[slot]) {
@@ -262,6 +286,17 @@ PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const Line
   out->append(std::to_string(sum));
   out->append(piece.substr(end));
   return step;
+}
+
+void PlaneLines::swapSideWords(const LineRole& role, const LineFacts& facts,
+                               const PlacedWords& placed, std::string* text) const {
+  if (!facts.compensation || !follower_.swapsSideWords(role)) return;
+  for (const PlacedWord& word : placed.words) {
+    if (word.letter != 'G' || word.parametric || !word.number.readable) continue;
+    const auto code = static_cast<float>(valueOf(word.number));
+    if (code == 2.0f || code == 3.0f || !(mirroredGCode(code) != code)) continue;
+    (*text)[unitsDigit(*text, word.number)] = mirroredDigit(word.number);
+  }
 }
 
 }  // namespace pathwrangle

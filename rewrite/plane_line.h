@@ -33,6 +33,12 @@ class PlaneLines {
                                     const LineFacts& facts, const WordEdits::Table& table,
                                     bool inch, std::string* out, InPlaceResult* result);
 
+  /// Writes into `*text`, a copy of a line of parameters of role `role` whose literal words gave
+  /// `facts` and stand where `placed` says, the G41 and G42 words (G41.1, G42.1) the map swaps,
+  /// each swapped where it stands: the text keeps its length, and `placed` stays true of it.
+  void swapSideWords(const LineRole& role, const LineFacts& facts, const PlacedWords& placed,
+                     std::string* text) const;
+
   /// A line kept as it is (parameters, expressions) may have moved the tool anywhere.
   void lose() { follower_.lose(); }
 

@@ -261,4 +261,9 @@ inline constexpr std::string_view kExtrusionNotScaled =
     "The file extrudes (E words): -s without -p scales Z but not E, so every layer is over- or "
     "under-extruded; use -p to scale X, Y and E";
 
+/// The notice of -m on a file that cuts with a spindle: the mirror reverses every contour.
+inline constexpr std::string_view kMirrorReversesCuts =
+    "The mirror reverses every cut: with the spindle turning the same way, climb milling becomes "
+    "conventional and conventional becomes climb; check the feeds and the finish";
+
 }  // namespace pathwrangle::messages

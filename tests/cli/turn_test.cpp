@@ -139,6 +139,38 @@ TEST(Turn, NegativeScalesWithoutZAndTheSafeWaysStillRun) {
   EXPECT_EQ(result.out, "G0 X-5 Y-2.5000 \nG1 X0 Y0");
 }
 
+// A mirror reverses the cuts of a spindle: climb becomes conventional and the reverse.
+TEST(Turn, MirrorNoticesThatCutsChangeFromClimbToConventional) {
+  const std::string spindle = "G21 G90\nM3 S12000\nG0 X10 Y0\nG1 X30 Y10 F100\n";
+  // Compensation on a line of parameters, which the spindle of another program turns.
+  const std::string compensation = "G21 G90\n#1=2\nG0 X10 Y0\nG41 D#1\nG1 X30 Y10 F100\n";
+  const std::string cuts = std::string(messages::kMirrorReversesCuts) + "\n";
+  const std::string mirrored = std::string(messages::kMirrored) + "\n";
+  const std::string unscaled = std::string(messages::kDefaultScale) + "\n";
+  const struct {
+    const std::string* input;
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {&spindle, {"-m", "x"}, unscaled + cuts + mirrored},
+      {&spindle, {"-m", "y@5", "-k"}, unscaled + cuts + mirrored},
+      {&compensation, {"-m", "x", "-k"}, unscaled + cuts + mirrored},
+      {&spindle, {"-m", "x", "-q"}, ""},
+      {&spindle, {"-r", "90"}, unscaled + std::string(messages::kTurned) + "\n"},
+      {&kAbove, {"-m", "x"}, unscaled + mirrored},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + *c.input);
+    ScratchDirectory dir;
+    dir.write("part.nc", *c.input);
+    std::vector<std::string> args = {"-o", "out.nc", "part.nc"};
+    args.insert(args.begin(), c.args.begin(), c.args.end());
+    const ToolResult result = runIn(dir, args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+  }
+}
+
 TEST(Turn, NoticesOfTheScaleTraps) {
   const std::string percent = messages::percentScale(2) + "\n";
   const std::string extrusion = std::string(messages::kExtrusionNotScaled) + "\n";

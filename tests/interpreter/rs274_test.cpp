@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -422,6 +424,74 @@ TEST_F(Interpreter, CorpusFilesTurnAndMirrorAsAsked) {
     }
   }
   EXPECT_GT(mapped, 0) << "no corpus file beside the source tree";
+}
+
+// The text of one of the example programs of LinuxCNC's package, or empty where it is not
+// installed.
+std::string linuxcncExample(const std::string& name) {
+  std::ifstream in("/usr/share/linuxcnc/ncfiles/" + name);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the tool with `t` on `text` and rs274 (with the tool table `tools`) on input and
+// output: the output's moves must be the input's mapped, or the run refused naming a line
+// (`refusable` says whether it may be). Returns whether the output was compared.
+bool movesAsMapped(const ScratchDirectory& dir, const std::string& name, const std::string& text,
+                   const Transform& t, const std::string& tools, bool refusable) {
+  SCOPED_TRACE(name + " " + t.name);
+  dir.write("in.ngc", text);
+  const Rs274Result input = runRs274(dir.file("in.ngc"), tools, dir.path());
+  EXPECT_TRUE(runsToTheEnd(input)) << input.raw;
+  std::vector<std::string> args = {"-q", "-i", dir.file("in.ngc"), "-o", dir.file("out.ngc")};
+  args.insert(args.end(), t.args.begin(), t.args.end());
+  const ToolResult tool = runTool(args);
+  if (tool.status != 0 && refusable) {
+    EXPECT_NE(tool.err.find(" line "), std::string::npos) << tool.err;
+    return false;
+  }
+  EXPECT_EQ(tool.status, 0) << tool.err;
+  const Rs274Result output = runRs274(dir.file("out.ngc"), tools, dir.path());
+  EXPECT_EQ(output.status, input.status) << output.raw;
+  const Comparison c = compare(input, output, t);
+  EXPECT_TRUE(c.differences.empty()) << c.differences.size() << " differ, first:\n"
+                                     << c.differences.front();
+  return true;
+}
+
+// With a tool of real diameter, the compensated path of the output is the input's mapped: a
+// mirror moves the tool to the other side of the line by swapping G41 and G42, a turn keeps it.
+TEST_F(Interpreter, CompensatedPathsMoveWithTheMirror) {
+  const std::string wide = dir_.file("wide.tbl");
+  testing::writeToolTable(wide, 0.5);
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"G41.1 with D",
+       "G21 G90 G17 F100\nG0 X0 Y0 Z0\nG41.1 D4 G1 X10 Y5\nG1 X20 Y5\nG2 X30 Y-5 R10\n"
+       "G1 Y-20\nG40 G1 X40 Y-30\nG0 X0 Y0\nM2\n"},
+      {"G42 in force over lines",
+       "G21 G90 G17 F100\nG0 X0 Y0 Z0\nT1 M6\nG42 G1 X10 Y0\nY10\nG3 X0 Y10 R5\nG1 X0 Y0\n"
+       "G40 G0 X-10\nM2\n"},
+      {"G41 on a line of parameters",
+       "G21 G90 G17 F100\n#1=1\nG0 X0 Y0 Z0\nG41 D#1\nG1 X10 Y0\nY10\nG40 G1 X20 Y20\nM2\n"},
+  };
+  int examples = 0;
+  for (const char* name : {"comp.ngc", "comp311.ngc", "comp311_2.ngc", "comp-g1.ngc",
+                           "gmoccapy_2_tools_with_cutter_radius_compensation.ngc"}) {
+    const std::string text = linuxcncExample(name);
+    if (text.empty()) continue;
+    files.emplace_back(name, text);
+    ++examples;
+  }
+  for (const auto& [name, text] : files) {
+    for (const Transform& t : kPlaneTransforms) {
+      // The tool's radius is not scaled: only turns and mirrors keep a compensated path.
+      if (t.factor != 1.0) continue;
+      movesAsMapped(dir_, name, text, t, wide, t.turns());
+      Transform kept = t;
+      kept.args.push_back("-k");
+      movesAsMapped(dir_, name + " -k", text, kept, wide, t.turns());
+    }
+  }
+  EXPECT_GT(examples, 0) << "none of LinuxCNC's example programs is installed";
 }
 
 }  // namespace
