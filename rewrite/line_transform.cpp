@@ -67,17 +67,16 @@ void LineTransformer::applyEdits(const WordEdits::Table& table) {
   }
 }
 
-bool LineTransformer::checkScaled(const LineRole& role, const WordEdits::Table& table) {
-  if (refuseNegativeZ_ && (reader_.facts().axes & 4u) != 0 && table.edits['Z'].factor < 0.0f) {
+template <typename HoldsE>
+bool LineTransformer::checkScaled(const LineRole& role, const LineFacts& facts,
+                                  const WordEdits::Table& table, HoldsE holdsE) {
+  // A Z word given by a parameter counts too: its sign is not known, its factor is.
+  if (refuseNegativeZ_ && (facts.axes & 4u) != 0 && table.edits['Z'].factor < 0.0f) {
     refuse(Refusal::kNegativeZ);
     return false;
   }
   if (watchExtrusion_ && !stats_.sawExtrusion && role.words == LineWords::kPositions) {
-    const auto words = static_cast<std::int32_t>(record_->count());
-    for (std::int32_t j = 0; j < words && !stats_.sawExtrusion; ++j) {
-      const std::string& letter = record_->letterAt(j);
-      stats_.sawExtrusion = letter.size() == 1 && letter[0] == 'E';
-    }
+    stats_.sawExtrusion = holdsE();
   }
   return true;
 }
@@ -138,7 +137,17 @@ const WordEdits::Table* LineTransformer::wordsTable(const LineRole& role) {
   if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
   noteCutting(reader_.facts());
   const WordEdits::Table& table = tableFor(role);
-  if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, table)) return nullptr;
+  const auto holdsE = [this] {
+    const auto words = static_cast<std::int32_t>(record_->count());
+    for (std::int32_t j = 0; j < words; ++j) {
+      const std::string& letter = record_->letterAt(j);
+      if (letter.size() == 1 && letter[0] == 'E') return true;
+    }
+    return false;
+  };
+  if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, reader_.facts(), table, holdsE)) {
+    return nullptr;
+  }
   return &table;
 }
 
@@ -184,6 +193,13 @@ LineTransformer::ParameterLine LineTransformer::moveParameterLine(std::string_vi
         return word.parametric && table.changes[word.letter];
       })) {
     return ParameterLine::kUnchanged;
+  }
+  const auto holdsE = [this] {
+    return std::any_of(placed_.words.begin(), placed_.words.end(),
+                       [](const PlacedWord& word) { return word.letter == 'E'; });
+  };
+  if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, facts, table, holdsE)) {
+    return ParameterLine::kRefused;
   }
   // The controller sets the modes the literal words name, as on any line.
   reader_.enter(facts);

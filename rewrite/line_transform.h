@@ -224,9 +224,12 @@ class LineTransformer {
   void noteCutting(const LineFacts& facts) {
     if (watchCutting_) stats_.sawCutting = stats_.sawCutting || facts.spindle || facts.compensation;
   }
-  // False when the line of words in the record, of role `role` edited by `table`, is refused
-  // for what refuseNegativeZ and watchExtrusion look for.
-  bool checkScaled(const LineRole& role, const WordEdits::Table& table);
+  // False when the line of role `role` whose words gave `facts`, edited by `table`, is refused
+  // for what refuseNegativeZ looks for; takes `holdsE()`, whether it has an E word, into what
+  // watchExtrusion looks for.
+  template <typename HoldsE>
+  bool checkScaled(const LineRole& role, const LineFacts& facts, const WordEdits::Table& table,
+                   HoldsE holdsE);
   bool keepBytes_ = false;
   bool inch_ = false;       // G20 in force
   bool printArea_ = false;  // the line in hand is M555

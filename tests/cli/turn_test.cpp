@@ -25,6 +25,8 @@ const std::string kRouter = "G21 G90\nG0 Z20\nG0 X10 Y0\nG1 Z-1 F100\nG1 X30 Y10
 // The same without a negative value, which -s warns about.
 const std::string kAbove = "G21 G90\nG0 Z20\nG0 X10 Y0\nG1 Z1 F100\nG1 X30 Y10\n";
 const std::string kPrinter = "G21 G90\nM82\nG1 Z0.2 F1200\nG1 X10 Y10 E1\nG1 X20 E2\n";
+// Its E words stand on lines with parameters only.
+const std::string kPrinterParameters = "G21 G90\nM82\nG1 Z0.2 F1200\nG1 X1 E5 P[5]\n";
 
 TEST(Turn, NamesTheOutputForWhatWasDone) {
   const struct {
@@ -100,6 +102,9 @@ TEST(Turn, RefusalsNameTheLineAndWriteNothing) {
       {"G0 X0 Y0\nG18 G2 X10 Z0 I5 K0\n", {"-r", "45"}, messages::turnedArc(2)},
       {kRouter.c_str(), {"-s", "-50"}, messages::negativeScaleWithZ(2)},
       {"G0 X1 Y1\nG1 X5 Z-1\n", {"-s", "-2.5", "-k"}, messages::negativeScaleWithZ(2)},
+      // A Z given by a parameter: its sign is the controller's, its factor is negative.
+      {"G0 X1 Y1\nG1 Z#1\n", {"-s", "-50"}, messages::negativeScaleWithZ(2)},
+      {"#1=5\nG0 X1 Y1 Z[#1+1]\n", {"-s", "-50", "-k"}, messages::negativeScaleWithZ(2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -186,12 +191,14 @@ TEST(Turn, NoticesOfTheScaleTraps) {
       {&kAbove, {"-s", "10"}, scaled},
       {&kPrinter, {"-s", "50"}, extrusion + scaled},
       {&kPrinter, {"-s", "50", "-k"}, extrusion + scaled},
+      {&kPrinterParameters, {"-s", "50"}, extrusion + scaled},
+      {&kPrinterParameters, {"-s", "50", "-k"}, extrusion + scaled},
       {&kPrinter, {"-s", "50", "-q"}, ""},
       {&kPrinter, {"-s", "50", "-p"}, scaled},
       {&kAbove, {"-s", "50"}, scaled},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[1] + (c.input == &kPrinter ? " printer" : " router"));
+    SCOPED_TRACE(c.args[1] + (c.input == &kAbove ? " router" : " printer"));
     ScratchDirectory dir;
     dir.write("part.nc", *c.input);
     std::vector<std::string> args = {"part.nc"};
