@@ -24,6 +24,12 @@ std::string refusalMessage(LineTransformer::Refusal why, std::uint64_t line) {
       return messages::negativeScaleWithZ(line);
     case LineTransformer::Refusal::kMappedParameters:
       return messages::mappedParameters(line);
+    case LineTransformer::Refusal::kPolarPosition:
+      return messages::polarPosition(line);
+    case LineTransformer::Refusal::kPolarRepeats:
+      return messages::polarRepeats(line);
+    case LineTransformer::Refusal::kPolarParameters:
+      return messages::polarParameters(line);
     case LineTransformer::Refusal::kArcOutsideXy:
     case LineTransformer::Refusal::kNone:
       break;

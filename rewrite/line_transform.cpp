@@ -223,6 +223,148 @@ LineTransformer::ParameterLine LineTransformer::moveParameterLine(std::string_vi
   return ParameterLine::kMoved;
 }
 
+std::optional<std::array<double, 2>> LineTransformer::inputPosition(const LineRole& role) {
+  if (!plane_ || flow_) return std::nullopt;
+  const PlaneFollower::Where where = plane_->where();
+  if ((where.known & 3u) != 3u) return std::nullopt;
+  LineRole positions;
+  positions.inches = role.inches;
+  const WordEdits::Table& table = edits_.tableFor(positions);
+  const double unit = role.inches ? 25.4 : 1.0;
+  std::array<double, 2> input{};
+  for (std::size_t axis = 0; axis < 2; ++axis) {
+    const auto letter = static_cast<unsigned char>("XY"[axis]);
+    input[axis] =
+        (where.position[axis] / unit - table.exactAfter[letter]) / table.exactFactor[letter] -
+        table.exactAmount[letter];
+  }
+  return input;
+}
+
+void LineTransformer::followPolar() {
+  if (!polarFollow_.pending) return;
+  polarFollow_.pending = false;
+  if (!polarFollow_.end) {
+    plane_->lose();
+    return;
+  }
+  LineRole positions;
+  positions.inches = polarFollow_.role.inches;
+  const WordEdits::Table& table = edits_.tableFor(positions);
+  const double unit = positions.inches ? 25.4 : 1.0;
+  PlaneFollower::Where where;
+  for (std::size_t axis = 0; axis < 2; ++axis) {
+    const auto letter = static_cast<unsigned char>("XY"[axis]);
+    where.position[axis] = table.editedExactly(letter, (*polarFollow_.end)[axis]) * unit;
+  }
+  where.known = 3;
+  plane_->resume(where);
+}
+
+LineTransformer::PolarLine LineTransformer::rewritePolar(std::string_view piece) {
+  polarFollow_ = PolarFollow{plane_ != nullptr, reader_.modes(), std::nullopt};
+  if (!placeWords(piece, true, &placed_)) return PolarLine::kKept;
+  const PlacedWord* distanceWord = nullptr;
+  const PlacedWord* angleWord = nullptr;
+  bool centre = false;
+  double repeats = 1.0;
+  parameterWords_.clear();
+  for (const PlacedWord& word : placed_.words) {
+    if (word.letter == '@' || word.letter == '^') {
+      (word.letter == '@' ? distanceWord : angleWord) = &word;
+      continue;
+    }
+    if (word.parametric && (word.letter == 'G' || word.letter == 'M' || word.letter == 'L')) {
+      return PolarLine::kKept;
+    }
+    const char letter = static_cast<char>(word.letter);
+    const double value = word.parametric ? 0.0 : valueOf(word.number);
+    parameterWords_.addCodeFor(std::string_view(&letter, 1), static_cast<float>(value));
+    centre = centre || word.letter == 'I' || word.letter == 'J';
+    if (word.letter == 'L' && !word.parametric) repeats = value;
+  }
+  LineFacts facts;
+  facts.add(parameterWords_);
+  const LineRole role = reader_.roleIfEntered(facts);
+  polarFollow_.role = role;
+  if (role.words != LineWords::kPositions || (distanceWord == nullptr && angleWord == nullptr)) {
+    return PolarLine::kKept;
+  }
+  LineRole positions;
+  positions.inches = role.inches;
+  const PlaneAffine affine =
+      PlaneAffine::of(edits_.tableFor(positions), edits_.planeMap(), role.inches);
+  if (affine.identity()) return PolarLine::kKept;
+  const PolarMap polar = PolarMap::of(affine);
+  const bool parametric = (distanceWord != nullptr && distanceWord->parametric) ||
+                          (angleWord != nullptr && angleWord->parametric);
+  const auto literal = [](const PlacedWord* word) -> std::optional<double> {
+    if (word == nullptr || word->parametric) return std::nullopt;
+    return valueOf(word->number);
+  };
+  const std::optional<double> distance = literal(distanceWord);
+  const std::optional<double> angle = literal(angleWord);
+  const bool arc = role.motion == Motion::kArcCw || role.motion == Motion::kArcCcw;
+  const bool incremental = role.incremental;
+  // A canned cycle in G91 makes its increment once for each repeat.
+  const int times = role.motion == Motion::kCanned && incremental && repeats > 1.0
+                        ? static_cast<int>(repeats)
+                        : 1;
+  const std::optional<std::array<double, 2>> from = inputPosition(role);
+
+  // An arc under a turn or mirror has its centre mapped and its direction swapped by the
+  // words' own rewriting, which takes X and Y.
+  if (polar.keepsPolar && !(plane_ && (arc || centre))) {
+    polarText_.clear();
+    std::size_t copied = 0;
+    for (const PlacedWord* word : inTextOrder(distanceWord, angleWord)) {
+      if (word == nullptr) continue;
+      const double value = valueOf(word->number);
+      const double changed =
+          word->letter == '@' ? polar.distance(value) : polar.angle(value, incremental);
+      if (word->parametric) {
+        if (!(word->letter == '@' ? polar.factor == 1.0
+              : incremental       ? !polar.mirrors
+                                  : !polar.mirrors && polar.degrees == 0.0)) {
+          refuse(Refusal::kPolarParameters);
+          return PolarLine::kRefused;
+        }
+        continue;
+      }
+      if (changed == value) continue;
+      polarText_.append(piece.substr(copied, word->number.start - copied));
+      appendRewrittenNumber(changed, word->number, fewestDecimals(role.inches), &polarText_);
+      copied = word->number.end;
+    }
+    polarText_.append(piece.substr(copied));
+    if (plane_ && !parametric)
+      polarFollow_.end = polarEnd(incremental, distance, angle, from, times);
+    return PolarLine::kValues;
+  }
+  if (parametric) {
+    refuse(Refusal::kPolarParameters);
+    return PolarLine::kRefused;
+  }
+  if (times > 1) {
+    refuse(Refusal::kPolarRepeats);
+    return PolarLine::kRefused;
+  }
+  const std::optional<std::array<double, 2>> end = polarEnd(incremental, distance, angle, from, 1);
+  if (!end) {
+    refuse(Refusal::kPolarPosition);
+    return PolarLine::kRefused;
+  }
+  std::array<double, 2> written = *end;
+  if (incremental) {
+    written[0] -= (*from)[0];
+    written[1] -= (*from)[1];
+  }
+  polarFollow_.pending = false;
+  polarText_.clear();
+  appendCartesian(piece, inTextOrder(distanceWord, angleWord), written, role.inches, &polarText_);
+  return PolarLine::kCartesian;
+}
+
 void LineTransformer::keepLine(std::string_view piece, std::string_view lineBreak,
                                std::string* out) {
   ++lines_;
@@ -242,16 +384,37 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       appendKept(piece, lineBreak, out);
       return;
     case LineKind::kVerbatim:
+      flow_ = flow_ || isOWordLine(piece);
       if (isExcludeObjectDefine(piece)) {
         appendObjectDefine(piece, out);
-      } else if (line.parameters) {
+      } else if (line.parameters || line.polar) {
+        if (line.polar) {
+          switch (rewritePolar(piece)) {
+            case PolarLine::kRefused:
+              return;
+            case PolarLine::kCartesian: {
+              // The same line with X and Y, moved as any other: it counts once.
+              const std::string cartesian = polarText_;
+              --lines_;
+              keepLine(cartesian, lineBreak, out);
+              return;
+            }
+            case PolarLine::kValues:
+              piece = polarText_;
+              break;
+            case PolarLine::kKept:
+              break;
+          }
+        }
         // The picture marks a line it cannot follow, moved around its parameters or not.
         if (watch_ != nullptr) watch_->unevaluated();
         if (mapsParameters(piece)) {
           refuse(Refusal::kMappedParameters);
           return;
         }
-        switch (moveParameterLine(piece, out)) {
+        const ParameterLine moved = moveParameterLine(piece, out);
+        if (line.polar) followPolar();
+        switch (moved) {
           case ParameterLine::kMoved:
             break;
           case ParameterLine::kRefused:
@@ -324,19 +487,40 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
       [[fallthrough]];
     case LineKind::kDelimiter:
     case LineKind::kVerbatim:
+      flow_ = flow_ || isOWordLine(piece);
       if (isExcludeObjectDefine(piece)) {
         appendObjectDefine(piece, out);
         out->push_back('\n');
         flushIfFull(out);
         return;
       }
-      if (line.parameters) {
+      if (line.parameters || line.polar) {
+        if (line.polar) {
+          switch (rewritePolar(piece)) {
+            case PolarLine::kRefused:
+              return;
+            case PolarLine::kCartesian: {
+              // The same line with X and Y, moved as any other: it counts once.
+              const std::string cartesian = polarText_;
+              --lines_;
+              transformLine(cartesian, finalPiece, out);
+              return;
+            }
+            case PolarLine::kValues:
+              piece = polarText_;
+              break;
+            case PolarLine::kKept:
+              break;
+          }
+        }
         if (watch_ != nullptr) watch_->unevaluated();
         if (mapsParameters(piece)) {
           refuse(Refusal::kMappedParameters);
           return;
         }
-        switch (moveParameterLine(piece, out)) {
+        const ParameterLine moved = moveParameterLine(piece, out);
+        if (line.polar) followPolar();
+        switch (moved) {
           case ParameterLine::kMoved:
             out->push_back('\n');
             flushIfFull(out);
@@ -393,6 +577,7 @@ LineTransformer::Carried LineTransformer::carried() const {
   carried.modes = reader_.modes();
   carried.inch = inch_;
   if (plane_) carried.where = plane_->where();
+  carried.flow = flow_;
   return carried;
 }
 
@@ -400,6 +585,7 @@ void LineTransformer::resume(const Carried& carried) {
   reader_.resume(carried.modes);
   inch_ = carried.inch;
   if (plane_) plane_->resume(carried.where);
+  flow_ = carried.flow;
   fileStart_ = false;
 }
 

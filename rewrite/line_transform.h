@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "rewrite/in_place_line.h"
 #include "rewrite/offsets.h"
 #include "rewrite/plane_line.h"
+#include "rewrite/polar_words.h"
 #include "rewrite/scale_factors.h"
 #include "rewrite/word_edits.h"
 #include "texts/messages.h"
@@ -118,6 +120,9 @@ class LineTransformer {
     kLongLine,          ///< a line of more words than a batch holds, under a turn or mirror
     kNegativeZ,         ///< a Z word that a negative factor would negate, with refuseNegativeZ
     kMappedParameters,  ///< parameters or expressions in X, Y, I or J under a turn or mirror
+    kPolarPosition,     ///< polar words that count from a position not known, to be moved
+    kPolarRepeats,      ///< a canned cycle's polar increments repeated about a moved origin
+    kPolarParameters,   ///< polar words given by parameters or expressions, to be changed
   };
 
   /// From now on, a line whose Z word the factors negate is refused: the rapids of a job
@@ -159,6 +164,7 @@ class LineTransformer {
     LineRole modes;
     bool inch = false;
     PlaneFollower::Where where;
+    bool flow = false;  ///< an o-word line came before: see isOWordLine
     bool operator==(const Carried&) const = default;
   };
   Carried carried() const;
@@ -202,6 +208,22 @@ class LineTransformer {
   bool mapsParameters(std::string_view piece);
   // Counts the line in hand as a line of parameters left unchanged.
   void countUnchanged();
+  // What becomes of a line of LinuxCNC's polar words.
+  enum class PolarLine {
+    kKept,       // its polar words stay as written: moved on as a line of parameters
+    kValues,     // polarText_ holds it with its polar words changed, to be moved on likewise
+    kCartesian,  // polarText_ holds it with X and Y in place of its polar words
+    kRefused,    // refused (see refuse)
+  };
+  // Rewrites the polar words of `piece` as the run's map asks: the same words with new values
+  // where the map keeps them polar, else the end point as X and Y in the same distance mode.
+  PolarLine rewritePolar(std::string_view piece);
+  // Where the tool stands before the line in hand, in the input's coordinates and in the
+  // units of `role`'s lines: known only under a turn or mirror, which follow it.
+  std::optional<std::array<double, 2>> inputPosition(const LineRole& role);
+  // After a line of polar words moved on as a line of parameters, has the plane follower take
+  // up the end of its move, or lose the position where that cannot be known.
+  void followPolar();
 
   // Turns and mirrors a line whose words are edited; false when the line was refused.
   bool mapPlane(const LineRole& role, const CodeLine& line);
@@ -235,7 +257,15 @@ class LineTransformer {
   bool printArea_ = false;  // the line in hand is M555
   PlacedWords placed_;
   GCodeArray parameterWords_;
-  std::string swapped_;  // a line of parameters, its compensation swapped by the mirror
+  std::string swapped_;    // a line of parameters, its compensation swapped by the mirror
+  std::string polarText_;  // a line of polar words rewritten (see rewritePolar)
+  bool flow_ = false;      // an o-word line came before (see isOWordLine)
+  // The end of the last polar move whose words were changed in place, with its role.
+  struct PolarFollow {
+    bool pending = false;
+    LineRole role;
+    std::optional<std::array<double, 2>> end;
+  } polarFollow_;
   WrapScratch wrapScratch_;
   std::uint64_t lines_ = 0;
   bool fileStart_ = true;  // the first line is the file's, which may begin with a byte-order mark

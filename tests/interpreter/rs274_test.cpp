@@ -494,5 +494,50 @@ TEST_F(Interpreter, CompensatedPathsMoveWithTheMirror) {
   EXPECT_GT(examples, 0) << "none of LinuxCNC's example programs is installed";
 }
 
+// LinuxCNC's polar words land where the map asks: kept polar, with new values, where the map
+// fixes the origin and keeps shapes (a scale, a turn about 0,0, a mirror about an axis), as X
+// and Y otherwise, or refused naming the line where the end cannot be known.
+TEST_F(Interpreter, PolarMovesLandWhereTheMapSends) {
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"G90 polar moves",
+       "G21 G90 G17 F100\nG0 X0 Y0 Z0\nG1 @10 ^30\nG1 ^60\nG1 @5\nG3 ^180 @5 R5\nG0 X3 Y4\n"
+       "G1 ^0\ng1 @2.5 ^-135 z-1\nM2\n"},
+      {"G91 polar moves",
+       "G21 G90 G17 F100\nG0 X10 Y0 Z0\nG91\nG1 ^30\nG1 @2\nG1 @1 ^15 Z-1\nG90 G1 X0 Y5\n"
+       "G91 G1 ^-45\nG90\nM2\n"},
+      {"polar holes of canned cycles",
+       "G20 G90 G17 F10\nG0 X0 Y0 Z1\nG0 X1.5 Y0\nG91 G81 R-0.5 Z-0.5 ^45 L4\nG90 G80 G0 Z1\n"
+       "G0 X1 Y0\nG81 R0.1 Z-0.2 ^90\n^180\n@0.7\nG80\nM2\n"},
+      {"a polar increment given by a parameter",
+       "G21 G90 G17 F100\n#1=30\nG0 X10 Y0 Z0\nG91 G1 ^#1\n@[#1/10]\nG90\nM2\n"},
+  };
+  int examples = 0;
+  for (const char* name : {"polar.ngc", "hole-circle.ngc", "spiral.ngc", "daisy.ngc"}) {
+    const std::string text = linuxcncExample(name);
+    if (text.empty()) continue;
+    files.emplace_back(name, text);
+    ++examples;
+  }
+  std::vector<Transform> transforms(std::begin(kTransforms), std::end(kTransforms));
+  transforms.insert(transforms.end(), std::begin(kPlaneTransforms), std::end(kPlaneTransforms));
+  int kept = 0;
+  for (const auto& [name, text] : files) {
+    for (const Transform& t : transforms) {
+      // Only a map that moves the origin the polar words count from may leave an end unknown;
+      // parameters in the words a turn or mirror mixes are refused whatever the map.
+      const bool movesOrigin =
+          t.amounts[0] != 0.0 || t.amounts[1] != 0.0 || t.plane[4] != 0.0 || t.plane[5] != 0.0;
+      const bool refusable = movesOrigin || text.find_first_of("#[") != std::string::npos;
+      for (const bool keep : {false, true}) {
+        Transform run = t;
+        if (keep) run.args.push_back("-k");
+        kept += movesAsMapped(dir_, name, text, run, tools(), refusable) ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(examples, 0) << "none of LinuxCNC's example programs is installed";
+}
+
 }  // namespace
 }  // namespace pathwrangle
