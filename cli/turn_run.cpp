@@ -1,6 +1,9 @@
 #include "cli/turn_run.h"
 
+#include <cstdio>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "cli/block_runs.h"
 #include "cli/console.h"
@@ -43,8 +46,30 @@ void setScaleTraps(const RunPlan& plan, LineTransformer* transformer) {
   if (plan.mirroring && !plan.quiet) transformer->watchCutting();
 }
 
+namespace {
+
+// True when the file at `path` holds an '@' or a '^', which LinuxCNC's polar words begin with:
+// a run that moves them may refuse a line of them. A file that cannot be read holds none here.
+bool mayHoldPolarWords(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::vector<char> chunk(1 << 20);
+  bool found = false;
+  std::size_t read = 0;
+  while (!found && (read = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+    const std::string_view text(chunk.data(), read);
+    found = text.find_first_of("@^") != std::string_view::npos;
+  }
+  std::fclose(file);
+  return found;
+}
+
+}  // namespace
+
 std::string refusalBeforeStreaming(const RunPlan& plan) {
-  if (!plan.refuseNegativeZ && !plan.factors.plane.active) return "";
+  if (!plan.refuseNegativeZ && !plan.factors.plane.active && !mayHoldPolarWords(plan.inputPath)) {
+    return "";
+  }
   LineReader input;
   std::string error;
   if (!input.open(plan.inputPath, &error)) return "";

@@ -143,6 +143,12 @@ bool isMessageCommand(const GCodeArray& record) {
   return number == 117.0f || number == 118.0f;
 }
 
+// True when `code` begins with M117 or M118 (either case), whose text is a message.
+bool isMessageText(std::string_view code) {
+  if (code.size() < 4 || (code[0] | 0x20) != 'm' || code.substr(1, 2) != "11") return false;
+  return (code[3] == '7' || code[3] == '8') && (code.size() == 4 || code[4] < '0' || code[4] > '9');
+}
+
 }  // namespace
 
 CodeLine CodeLineReader::read(std::string_view piece, GCodeArray* record) {
@@ -183,7 +189,7 @@ CodeLine CodeLineReader::read(std::string_view piece, GCodeArray* record) {
     scan = scanCode(upper);
   }
   line.parameters = scan.has(kParameter);
-  line.polar = scan.polar();
+  line.polar = scan.polar() && !isMessageText(upper);
   if (scan.verbatim()) {
     line.kind = LineKind::kVerbatim;
     return line;

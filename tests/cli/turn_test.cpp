@@ -105,6 +105,13 @@ TEST(Turn, RefusalsNameTheLineAndWriteNothing) {
       // A Z given by a parameter: its sign is the controller's, its factor is negative.
       {"G0 X1 Y1\nG1 Z#1\n", {"-s", "-50"}, messages::negativeScaleWithZ(2)},
       {"#1=5\nG0 X1 Y1 Z[#1+1]\n", {"-s", "-50", "-k"}, messages::negativeScaleWithZ(2)},
+      // Polar words whose end the run cannot know once it moves their origin.
+      {"G0 X1 Y1\nG1 ^30\n", {"-t", "x:1"}, messages::polarPosition(2)},
+      {"G0 X1 Y0\no1 repeat [3]\nG91 G1 ^30\no1 endrepeat\n", {"-r", "30@1,1"},
+       messages::polarPosition(3)},
+      {"G0 X1 Y0\nG91 G81 R1 Z-1 ^60 L6\n", {"-m", "y@1", "-k"}, messages::polarRepeats(2)},
+      {"G0 X1 Y0\nG91 G1 ^#1\n", {"-m", "x"}, messages::polarParameters(2)},
+      {"G1 @[2*3] ^90\n", {"-s", "50", "-k"}, messages::polarParameters(1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -120,6 +127,37 @@ TEST(Turn, RefusalsNameTheLineAndWriteNothing) {
       EXPECT_EQ(result.err, "pathwrangle: " + c.error + "\n") << stream;
       EXPECT_EQ(dir.entries(), std::vector<std::string>{"part.nc"});
     }
+  }
+}
+
+// Polar words keep their form where the map keeps them polar, and become X and Y, in the
+// line's distance mode and letter case, where it moves the origin they count from.
+TEST(Turn, PolarWordsAreRewrittenWhereTheyStand) {
+  const struct {
+    const char* input;
+    std::vector<std::string> args;
+    const char* output;
+  } cases[] = {
+      {"G1 @10 ^30 F100\n", {"-s", "50"}, "G1 @5 ^30 F100\n"},
+      {"G1 @10 ^30 F100\n", {"-s", "-50"}, "G1 @5 ^210 F100\n"},
+      {"G1 @10 ^30 F100\n", {"-r", "90"}, "G1 @10 ^120 F100\n"},
+      {"G1 @10 ^30 F100\n", {"-m", "x"}, "G1 @10 ^150 F100\n"},
+      {"G1 @10 ^30 F100\n", {"-m", "y"}, "G1 @10 ^-30 F100\n"},
+      {"G0 X1 Y0\nG91 G1 ^30 @2\n", {"-m", "y"}, "G0 X1 Y0\nG91 G1 ^-30 @2\n"},
+      {"G0 X1 Y0\nG91 G1 ^#1\n", {"-r", "45"}, "G0 X0.707 Y0.707\nG91 G1 ^#1\n"},
+      {"g1 @2 ^90 z-1\n", {"-t", "x:1"}, "g1 x1 y2 z-1\n"},
+      // From 3,4 a quarter turn about 0,0 ends at -4,3.
+      {"G0 X3 Y4\nG91 G1 ^90 Z1\n", {"-m", "x@1"}, "G0 X-1 Y4\nG91 G1 X7 Y-1 Z1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " " + c.args[0] + " " + c.args[1]);
+    ScratchDirectory dir;
+    dir.write("part.nc", c.input);
+    std::vector<std::string> args = {"-q", "-k", "-o", "-", "part.nc"};
+    args.insert(args.begin(), c.args.begin(), c.args.end());
+    const ToolResult result = runIn(dir, args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.output);
   }
 }
 
