@@ -323,12 +323,13 @@ LineTransformer::PolarLine LineTransformer::rewritePolar(std::string_view piece)
       const double changed =
           word->letter == '@' ? polar.distance(value) : polar.angle(value, incremental);
       if (word->parametric) {
-        if (!(word->letter == '@' ? polar.factor == 1.0
-              : incremental       ? !polar.mirrors
-                                  : !polar.mirrors && polar.degrees == 0.0)) {
-          refuse(Refusal::kPolarParameters);
-          return PolarLine::kRefused;
-        }
+        // The controller works the new value out, from the expression as written.
+        const std::string_view text =
+            piece.substr(word->number.start, word->number.end - word->number.start);
+        polarText_.append(piece.substr(copied, word->number.start - copied));
+        appendWrappedPolar(text, word->letter == '@', incremental, polar, &polarText_);
+        if (!polar.keeps(word->letter == '@', incremental)) ++stats_.wrappedWords;
+        copied = word->number.end;
         continue;
       }
       if (changed == value) continue;

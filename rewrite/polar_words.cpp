@@ -93,6 +93,39 @@ std::optional<std::array<double, 2>> polarEnd(bool incremental, std::optional<do
   return std::array<double, 2>{radius * std::cos(radians), radius * std::sin(radians)};
 }
 
+void appendWrappedPolar(std::string_view text, bool distance, bool incremental, const PolarMap& map,
+                        std::string* out) {
+  if (map.keeps(distance, incremental)) {
+    out->append(text);
+    return;
+  }
+  const WrittenNumber plain;
+  const auto number = [&](double value) { appendRewrittenNumber(value, plain, 6, out); };
+  const auto wrapped = [&] {
+    out->push_back('[');
+    out->append(text);
+    out->push_back(']');
+  };
+  out->push_back('[');
+  if (distance) {
+    wrapped();
+    out->push_back('*');
+    number(map.factor);
+  } else if (incremental) {
+    wrapped();
+    out->append("*-1");
+  } else if (map.mirrors) {
+    number(map.degrees);
+    out->push_back('-');
+    wrapped();
+  } else {
+    wrapped();
+    out->push_back('+');
+    number(map.degrees);
+  }
+  out->push_back(']');
+}
+
 bool isOWordLine(std::string_view piece) {
   std::size_t at = piece.find_first_not_of(" \t");
   if (at != std::string_view::npos && piece[at] == '/') at = piece.find_first_not_of(" \t", at + 1);

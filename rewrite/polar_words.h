@@ -46,6 +46,13 @@ struct PolarMap {
 
   static PolarMap of(const PlaneAffine& map);
 
+  /// True when a '@' word (`distance`) or a '^' word keeps its value, in G91 when
+  /// `incremental`.
+  bool keeps(bool distance, bool incremental) const {
+    if (distance) return factor == 1.0;
+    return !mirrors && (incremental || degrees == 0.0);
+  }
+
   /// The new value of a '@' word of value `distance`.
   double distance(double value) const { return factor * value + 0.0; }
   /// The new value of a '^' word of value `value`, an angle in G90 or an increment in G91.
@@ -60,6 +67,13 @@ std::optional<std::array<double, 2>> polarEnd(bool incremental, std::optional<do
                                               std::optional<double> angle,
                                               const std::optional<std::array<double, 2>>& from,
                                               int times);
+
+/// Appends the value of a polar word given by the parameter or expression `text` (as written,
+/// a sign included), changed as `map` changes a '@' word (`distance`) or a '^' word (in G91
+/// when `incremental`): as it stands where the map keeps it, else in an expression around it
+/// for the controller to work out ("[[#1]*2]", "[180-[#2]]").
+void appendWrappedPolar(std::string_view text, bool distance, bool incremental, const PolarMap& map,
+                        std::string* out);
 
 /// True for an o-word line (o100 sub, o101 repeat [5], o100 call): after the first, where the
 /// tool stands at a line is no longer known from the lines before it in the file, since a

@@ -107,11 +107,12 @@ TEST(Turn, RefusalsNameTheLineAndWriteNothing) {
       {"#1=5\nG0 X1 Y1 Z[#1+1]\n", {"-s", "-50", "-k"}, messages::negativeScaleWithZ(2)},
       // Polar words whose end the run cannot know once it moves their origin.
       {"G0 X1 Y1\nG1 ^30\n", {"-t", "x:1"}, messages::polarPosition(2)},
-      {"G0 X1 Y0\no1 repeat [3]\nG91 G1 ^30\no1 endrepeat\n", {"-r", "30@1,1"},
+      {"G0 X1 Y0\no1 repeat [3]\nG91 G1 ^30\no1 endrepeat\n",
+       {"-r", "30@1,1"},
        messages::polarPosition(3)},
       {"G0 X1 Y0\nG91 G81 R1 Z-1 ^60 L6\n", {"-m", "y@1", "-k"}, messages::polarRepeats(2)},
-      {"G0 X1 Y0\nG91 G1 ^#1\n", {"-m", "x"}, messages::polarParameters(2)},
-      {"G1 @[2*3] ^90\n", {"-s", "50", "-k"}, messages::polarParameters(1)},
+      {"G0 X1 Y0\nG91 G1 ^#1\n", {"-t", "y:1"}, messages::polarParameters(2)},
+      {"G1 @[2*3] ^90\n", {"-t", "x:1", "-k"}, messages::polarParameters(1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -145,6 +146,14 @@ TEST(Turn, PolarWordsAreRewrittenWhereTheyStand) {
       {"G1 @10 ^30 F100\n", {"-m", "y"}, "G1 @10 ^-30 F100\n"},
       {"G0 X1 Y0\nG91 G1 ^30 @2\n", {"-m", "y"}, "G0 X1 Y0\nG91 G1 ^-30 @2\n"},
       {"G0 X1 Y0\nG91 G1 ^#1\n", {"-r", "45"}, "G0 X0.707 Y0.707\nG91 G1 ^#1\n"},
+      // Parameters the controller works out, the map's change written around them.
+      {"G0 X1 Y0\nG91 G1 ^#1\n", {"-m", "x"}, "G0 X-1 Y0\nG91 G1 ^[[#1]*-1]\n"},
+      {"G1 @[2*3] ^-#2\n", {"-s", "50"}, "G1 @[[[2*3]]*0.5] ^-#2\n"},
+      {"G1 @#1 ^-#2\n", {"-m", "x"}, "G1 @#1 ^[180-[-#2]]\n"},
+      // Parameters the controller works out, the map's change written around them.
+      {"G0 X1 Y0\nG91 G1 ^#1\n", {"-m", "x"}, "G0 X-1 Y0\nG91 G1 ^[[#1]*-1]\n"},
+      {"G1 @[2*3] ^-#2\n", {"-s", "50"}, "G1 @[[[2*3]]*0.5] ^-#2\n"},
+      {"G1 @#1 ^-#2\n", {"-m", "x"}, "G1 @#1 ^[180-[-#2]]\n"},
       {"g1 @2 ^90 z-1\n", {"-t", "x:1"}, "g1 x1 y2 z-1\n"},
       // From 3,4 a quarter turn about 0,0 ends at -4,3.
       {"G0 X3 Y4\nG91 G1 ^90 Z1\n", {"-m", "x@1"}, "G0 X-1 Y4\nG91 G1 X7 Y-1 Z1\n"},

@@ -524,10 +524,10 @@ TEST_F(Interpreter, PolarMovesLandWhereTheMapSends) {
   for (const auto& [name, text] : files) {
     for (const Transform& t : transforms) {
       // Only a map that moves the origin the polar words count from may leave an end unknown;
-      // parameters in the words a turn or mirror mixes are refused whatever the map.
+      // X words given by parameters, which a turn or mirror mixes, are refused whatever the map.
       const bool movesOrigin =
           t.amounts[0] != 0.0 || t.amounts[1] != 0.0 || t.plane[4] != 0.0 || t.plane[5] != 0.0;
-      const bool refusable = movesOrigin || text.find_first_of("#[") != std::string::npos;
+      const bool refusable = movesOrigin || (t.maps() && text.find("X#") != std::string::npos);
       for (const bool keep : {false, true}) {
         Transform run = t;
         if (keep) run.args.push_back("-k");
