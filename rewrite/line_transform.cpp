@@ -366,6 +366,27 @@ LineTransformer::PolarLine LineTransformer::rewritePolar(std::string_view piece)
   return PolarLine::kCartesian;
 }
 
+template <typename Again>
+bool LineTransformer::takePolar(std::string_view* piece, Again again) {
+  switch (rewritePolar(*piece)) {
+    case PolarLine::kRefused:
+      return false;
+    case PolarLine::kCartesian: {
+      // The same line with X and Y, moved as any other: it counts once.
+      const std::string cartesian = polarText_;
+      --lines_;
+      again(cartesian);
+      return false;
+    }
+    case PolarLine::kValues:
+      *piece = polarText_;
+      return true;
+    case PolarLine::kKept:
+      return true;
+  }
+  return true;
+}
+
 void LineTransformer::keepLine(std::string_view piece, std::string_view lineBreak,
                                std::string* out) {
   ++lines_;
@@ -389,24 +410,8 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       if (isExcludeObjectDefine(piece)) {
         appendObjectDefine(piece, out);
       } else if (line.parameters || line.polar) {
-        if (line.polar) {
-          switch (rewritePolar(piece)) {
-            case PolarLine::kRefused:
-              return;
-            case PolarLine::kCartesian: {
-              // The same line with X and Y, moved as any other: it counts once.
-              const std::string cartesian = polarText_;
-              --lines_;
-              keepLine(cartesian, lineBreak, out);
-              return;
-            }
-            case PolarLine::kValues:
-              piece = polarText_;
-              break;
-            case PolarLine::kKept:
-              break;
-          }
-        }
+        const auto again = [&](std::string_view cartesian) { keepLine(cartesian, lineBreak, out); };
+        if (line.polar && !takePolar(&piece, again)) return;
         // The picture marks a line it cannot follow, moved around its parameters or not.
         if (watch_ != nullptr) watch_->unevaluated();
         if (mapsParameters(piece)) {
@@ -496,24 +501,10 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         return;
       }
       if (line.parameters || line.polar) {
-        if (line.polar) {
-          switch (rewritePolar(piece)) {
-            case PolarLine::kRefused:
-              return;
-            case PolarLine::kCartesian: {
-              // The same line with X and Y, moved as any other: it counts once.
-              const std::string cartesian = polarText_;
-              --lines_;
-              transformLine(cartesian, finalPiece, out);
-              return;
-            }
-            case PolarLine::kValues:
-              piece = polarText_;
-              break;
-            case PolarLine::kKept:
-              break;
-          }
-        }
+        const auto again = [&](std::string_view cartesian) {
+          transformLine(cartesian, finalPiece, out);
+        };
+        if (line.polar && !takePolar(&piece, again)) return;
         if (watch_ != nullptr) watch_->unevaluated();
         if (mapsParameters(piece)) {
           refuse(Refusal::kMappedParameters);

@@ -218,6 +218,11 @@ class LineTransformer {
   // Rewrites the polar words of `piece` as the run's map asks: the same words with new values
   // where the map keeps them polar, else the end point as X and Y in the same distance mode.
   PolarLine rewritePolar(std::string_view piece);
+  // Rewrites the polar words of the line `*piece` (see rewritePolar). False when the line is
+  // done with: refused, or rewritten with X and Y and handed to `again` as the same line; else
+  // `*piece` is the text to move on as a line of parameters.
+  template <typename Again>
+  bool takePolar(std::string_view* piece, Again again);
   // Where the tool stands before the line in hand, in the input's coordinates and in the
   // units of `role`'s lines: known only under a turn or mirror, which follow it.
   std::optional<std::array<double, 2>> inputPosition(const LineRole& role);
