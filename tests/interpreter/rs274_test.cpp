@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -460,6 +462,7 @@ bool movesAsMapped(const ScratchDirectory& dir, const std::string& name, const s
 
 // With a tool of real diameter, the compensated path of the output is the input's mapped: a
 // mirror moves the tool to the other side of the line by swapping G41 and G42, a turn keeps it.
+// LinuxCNC's own examples follow below.
 TEST_F(Interpreter, CompensatedPathsMoveWithTheMirror) {
   const std::string wide = dir_.file("wide.tbl");
   testing::writeToolTable(wide, 0.5);
@@ -473,14 +476,6 @@ TEST_F(Interpreter, CompensatedPathsMoveWithTheMirror) {
       {"G41 on a line of parameters",
        "G21 G90 G17 F100\n#1=1\nG0 X0 Y0 Z0\nG41 D#1\nG1 X10 Y0\nY10\nG40 G1 X20 Y20\nM2\n"},
   };
-  int examples = 0;
-  for (const char* name : {"comp.ngc", "comp311.ngc", "comp311_2.ngc", "comp-g1.ngc",
-                           "gmoccapy_2_tools_with_cutter_radius_compensation.ngc"}) {
-    const std::string text = linuxcncExample(name);
-    if (text.empty()) continue;
-    files.emplace_back(name, text);
-    ++examples;
-  }
   for (const auto& [name, text] : files) {
     for (const Transform& t : kPlaneTransforms) {
       // The tool's radius is not scaled: only turns and mirrors keep a compensated path.
@@ -491,7 +486,6 @@ TEST_F(Interpreter, CompensatedPathsMoveWithTheMirror) {
       movesAsMapped(dir_, name + " -k", text, kept, wide, t.turns());
     }
   }
-  EXPECT_GT(examples, 0) << "none of LinuxCNC's example programs is installed";
 }
 
 // LinuxCNC's polar words land where the map asks: kept polar, with new values, where the map
@@ -537,6 +531,43 @@ TEST_F(Interpreter, PolarMovesLandWhereTheMapSends) {
   }
   EXPECT_GT(kept, 0);
   EXPECT_GT(examples, 0) << "none of LinuxCNC's example programs is installed";
+}
+
+// Every example program of LinuxCNC's package that compensates the cutter or moves by polar
+// words, and that rs274 runs to its end, moves as the map asks or is refused naming a line: its
+// compensated paths with a tool of real diameter (under the maps that keep lengths: the tool's
+// radius is not scaled) and its polar moves.
+TEST_F(Interpreter, LinuxcncCompensationAndPolarExamplesMoveAsAsked) {
+  const std::string wide = dir_.file("wide.tbl");
+  testing::writeToolTable(wide, 0.5);
+  const std::filesystem::path folder = "/usr/share/linuxcnc/ncfiles";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no example programs installed";
+  std::vector<Transform> transforms(std::begin(kTransforms), std::end(kTransforms));
+  transforms.insert(transforms.end(), std::begin(kPlaneTransforms), std::end(kPlaneTransforms));
+  const std::regex compensation("g4[12]([^0-9]|$)", std::regex::icase);
+  // A lathe's contour cycles take their profile from a subroutine the rewriting does not
+  // follow into: a matter of their own.
+  const std::regex contourCycle("g7[0-2]([^0-9]|$)", std::regex::icase);
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".ngc") continue;
+    const std::string name = entry.path().filename().string();
+    const std::string text = linuxcncExample(name);
+    const bool compensates = std::regex_search(text, compensation);
+    if (!compensates && text.find_first_of("@^") == std::string::npos) continue;
+    if (std::regex_search(text, contourCycle)) continue;
+    dir_.write("in.ngc", text);
+    if (!runsToTheEnd(runRs274(dir_.file("in.ngc"), wide, dir_.path()))) continue;
+    for (const Transform& t : transforms) {
+      if (compensates && t.factor != 1.0) continue;
+      for (const bool keep : {false, true}) {
+        Transform run = t;
+        if (keep) run.args.push_back("-k");
+        compared += movesAsMapped(dir_, name, text, run, wide, true) ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace
