@@ -66,7 +66,7 @@ bool mayHoldPolarWords(const std::string& path) {
 
 }  // namespace
 
-std::string refusalBeforeStreaming(const RunPlan& plan) {
+std::string refusalBeforeStreaming(const RunPlan& plan, bool* followPositions) {
   if (!plan.refuseNegativeZ && !plan.factors.plane.active && !mayHoldPolarWords(plan.inputPath)) {
     return "";
   }
@@ -80,6 +80,7 @@ std::string refusalBeforeStreaming(const RunPlan& plan) {
     if (plan.planar) made->refuseArcsOutsideXy();
     if (plan.refuseNegativeZ) made->refuseNegativeZ();
     if (plan.keep) made->keepBytes();
+    if (plan.followPositions) made->followPositions();
     return made;
   };
   // Standard output cannot take back what it was given: a refused line is said before
@@ -87,6 +88,14 @@ std::string refusalBeforeStreaming(const RunPlan& plan) {
   const TransformOutcome outcome = transformInBlocks(
       &input, make, plan.keep, plan.threads, blockCutFor(plan.threads), [](std::string_view) {});
   if (outcome.refusedLine == 0) return "";
+  if (outcome.refusal == LineTransformer::Refusal::kPolarPosition && !plan.followPositions) {
+    // Polar words that count from where the tool stands: the file read again, following it.
+    RunPlan following = plan;
+    following.followPositions = true;
+    const std::string refusal = refusalBeforeStreaming(following, followPositions);
+    *followPositions = refusal.empty();
+    return refusal;
+  }
   return refusalMessage(outcome.refusal, outcome.refusedLine);
 }
 

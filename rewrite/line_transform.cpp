@@ -163,6 +163,10 @@ void LineTransformer::countUnchanged() {
 
 bool LineTransformer::mapsParameters(std::string_view piece) {
   if (!plane_ || isControlLine(piece)) return false;
+  return holdsPlaneWords(piece);
+}
+
+bool LineTransformer::holdsPlaneWords(std::string_view piece) {
   if (!placeWords(piece, true, &placed_)) return true;
   return std::any_of(placed_.words.begin(), placed_.words.end(), [](const PlacedWord& word) {
     return word.letter == 'X' || word.letter == 'Y' || word.letter == 'I' || word.letter == 'J';
@@ -224,8 +228,8 @@ LineTransformer::ParameterLine LineTransformer::moveParameterLine(std::string_vi
 }
 
 std::optional<std::array<double, 2>> LineTransformer::inputPosition(const LineRole& role) {
-  if (!plane_ || flow_) return std::nullopt;
-  const PlaneFollower::Where where = plane_->where();
+  if (follower() == nullptr || flow_) return std::nullopt;
+  const PlaneFollower::Where where = follower()->where();
   if ((where.known & 3u) != 3u) return std::nullopt;
   LineRole positions;
   positions.inches = role.inches;
@@ -245,7 +249,7 @@ void LineTransformer::followPolar() {
   if (!polarFollow_.pending) return;
   polarFollow_.pending = false;
   if (!polarFollow_.end) {
-    plane_->lose();
+    follower()->lose();
     return;
   }
   LineRole positions;
@@ -258,11 +262,11 @@ void LineTransformer::followPolar() {
     where.position[axis] = table.editedExactly(letter, (*polarFollow_.end)[axis]) * unit;
   }
   where.known = 3;
-  plane_->resume(where);
+  follower()->resume(where);
 }
 
 LineTransformer::PolarLine LineTransformer::rewritePolar(std::string_view piece) {
-  polarFollow_ = PolarFollow{plane_ != nullptr, reader_.modes(), std::nullopt};
+  polarFollow_ = PolarFollow{follower() != nullptr, reader_.modes(), std::nullopt};
   if (!placeWords(piece, true, &placed_)) return PolarLine::kKept;
   const PlacedWord* distanceWord = nullptr;
   const PlacedWord* angleWord = nullptr;
@@ -338,7 +342,7 @@ LineTransformer::PolarLine LineTransformer::rewritePolar(std::string_view piece)
       copied = word->number.end;
     }
     polarText_.append(piece.substr(copied));
-    if (plane_ && !parametric)
+    if (follower() != nullptr && !parametric)
       polarFollow_.end = polarEnd(incremental, distance, angle, from, times);
     return PolarLine::kValues;
   }
@@ -418,6 +422,7 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
           refuse(Refusal::kMappedParameters);
           return;
         }
+        if (positions_ && !isControlLine(piece) && holdsPlaneWords(piece)) positions_->lose();
         const ParameterLine moved = moveParameterLine(piece, out);
         if (line.polar) followPolar();
         switch (moved) {
@@ -439,6 +444,7 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
             refuse(Refusal::kMappedParameters);
             return;
           }
+          if (positions_) positions_->lose();
           countUnchanged();
         }
         appendKept(piece, lineBreak, out);
@@ -471,6 +477,7 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
         }
       } else {
         result = appendInPlace(piece, table, inch_, out);
+        if (positions_) positions_->follow(piece, role, reader_.facts(), table);
       }
       stats_.negativeDirectionalValues += result.negativeDirectionalValues;
       if (result.beyondFloat) refuse(Refusal::kNotFinite);
@@ -510,6 +517,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
           refuse(Refusal::kMappedParameters);
           return;
         }
+        if (positions_ && !isControlLine(piece) && holdsPlaneWords(piece)) positions_->lose();
         const ParameterLine moved = moveParameterLine(piece, out);
         if (line.polar) followPolar();
         switch (moved) {
@@ -531,6 +539,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
           refuse(Refusal::kMappedParameters);
           return;
         }
+        if (positions_) positions_->lose();
         countUnchanged();
       }
       appendUnchanged(piece, out);
@@ -550,6 +559,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
           applyEdits<false>(table);
         }
         if (plane_ && !mapPlane(role, line)) return;
+        if (positions_) positions_->followRecord(role, reader_.facts(), *record_);
         record_->appendWords(out);
         flushIfFull(out);
       } while (CodeLineReader::readMoreWords(&line, record_));
@@ -568,7 +578,7 @@ LineTransformer::Carried LineTransformer::carried() const {
   Carried carried;
   carried.modes = reader_.modes();
   carried.inch = inch_;
-  if (plane_) carried.where = plane_->where();
+  if (follower() != nullptr) carried.where = follower()->where();
   carried.flow = flow_;
   return carried;
 }
@@ -576,7 +586,7 @@ LineTransformer::Carried LineTransformer::carried() const {
 void LineTransformer::resume(const Carried& carried) {
   reader_.resume(carried.modes);
   inch_ = carried.inch;
-  if (plane_) plane_->resume(carried.where);
+  if (follower() != nullptr) follower()->resume(carried.where);
   flow_ = carried.flow;
   fileStart_ = false;
 }

@@ -134,6 +134,13 @@ class LineTransformer {
   /// compensation: the cuts of a mirrored job change from climb to conventional and back.
   void watchCutting() { watchCutting_ = true; }
 
+  /// Follows where the tool stands from the first line on even without a turn or mirror, so
+  /// that a polar word that counts from there can be written as X and Y under a translation
+  /// (see Refusal::kPolarPosition). Call before the first line.
+  void followPositions() {
+    if (!plane_) positions_ = std::make_unique<PlaneLines>(PlaneMap());
+  }
+
   /// From now on, an arc outside the XY plane (see LineRole::arcOutsideXy) is not rewritten:
   /// transformLine leaves it out, and refusedLine() tells its line number from then on.
   void refuseArcsOutsideXy() { refuseArcsOutsideXy_ = true; }
@@ -236,7 +243,13 @@ class LineTransformer {
   void appendObjectDefine(std::string_view piece, std::string* out);
 
   WordEdits edits_;
-  std::unique_ptr<PlaneLines> plane_;  // with -r or -m
+  std::unique_ptr<PlaneLines> plane_;      // with -r or -m
+  std::unique_ptr<PlaneLines> positions_;  // without them, with followPositions
+  // The lines that follow where the tool stands, if any: plane_ or positions_.
+  PlaneLines* follower() const { return plane_ ? plane_.get() : positions_.get(); }
+  // True when the line of parameters `piece` has an X, Y, I or J word or cannot be read into
+  // words: the tool may stand anywhere after it.
+  bool holdsPlaneWords(std::string_view piece);
   bool keepComments_;
   GCodeArray* record_;
   ModalLineReader reader_;

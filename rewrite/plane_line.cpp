@@ -115,20 +115,71 @@ void placeWantedWords(std::string_view piece, Wanted wanted, PlacedWords* placed
 
 }  // namespace
 
+void PlaneLines::takeRecordWords(const LineRole& role, const GCodeArray& record,
+                                 PlaneWords* words) {
+  const auto count = static_cast<std::int32_t>(record.count());
+  for (std::int32_t j = 0; j < count; ++j) {
+    const GCode& word = record.pairAt(j);
+    if (word.letter().size() != 1) continue;
+    const auto letter = static_cast<unsigned char>(word.letter()[0]);
+    if (letter == 'L') words->repeats = word.value();
+    const int slot = slotOf(letter);
+    if (!mapsSlot(role, slot)) continue;
+    words->has[slot] = true;
+    words->value[slot] = word.value();
+  }
+}
+
+void PlaneLines::followRecord(const LineRole& role, const LineFacts& facts,
+                              const GCodeArray& record) {
+  PlaneWords words;
+  takeRecordWords(role, record, &words);
+  follower_.line(role, facts, &words);
+}
+
+void PlaneLines::placeNeededWords(std::string_view piece, const LineRole& role,
+                                  const WordEdits::Table& table, bool swaps) {
+  placeWantedWords(
+      piece,
+      [&](unsigned char letter) {
+        return table.changes[letter] || letter == 'L' || (swaps && letter == 'G') ||
+               mapsSlot(role, slotOf(letter));
+      },
+      &placed_);
+}
+
+void PlaneLines::takePlacedWords(const LineRole& role, const WordEdits::Table& table,
+                                 PlaneWords* words, std::array<double, 6>* original,
+                                 std::array<std::int32_t, 6>* last) const {
+  const auto count = static_cast<std::int32_t>(placed_.words.size());
+  for (std::int32_t j = 0; j < count; ++j) {
+    const PlacedWord& word = placed_.words[static_cast<std::size_t>(j)];
+    if (word.letter == 'L') words->repeats = valueOf(word.number);
+    const int slot = slotOf(word.letter);
+    if (!mapsSlot(role, slot) || !word.number.readable) continue;
+    const double value = valueOf(word.number);
+    words->has[slot] = true;
+    (*original)[slot] = value;
+    words->value[slot] = table.editedExactly(word.letter, value);
+    (*last)[static_cast<std::size_t>(slot)] = j;
+  }
+}
+
+void PlaneLines::follow(std::string_view piece, const LineRole& role, const LineFacts& facts,
+                        const WordEdits::Table& table) {
+  placeNeededWords(piece, role, table, false);
+  PlaneWords words;
+  std::array<double, 6> original{};
+  std::array<std::int32_t, 6> last{};
+  takePlacedWords(role, table, &words, &original, &last);
+  follower_.line(role, facts, &words);
+}
+
 PlaneFollower::Step PlaneLines::mapRecord(const LineRole& role, const LineFacts& facts,
                                           GCodeArray* record) {
   PlaneWords words;
   const auto count = static_cast<std::int32_t>(record->count());
-  for (std::int32_t j = 0; j < count; ++j) {
-    const GCode& word = record->pairAt(j);
-    if (word.letter().size() != 1) continue;
-    const auto letter = static_cast<unsigned char>(word.letter()[0]);
-    if (letter == 'L') words.repeats = word.value();
-    const int slot = slotOf(letter);
-    if (!mapsSlot(role, slot)) continue;
-    words.has[slot] = true;
-    words.value[slot] = word.value();
-  }
+  takeRecordWords(role, *record, &words);
   const PlaneFollower::Step step = follower_.line(role, facts, &words);
   if (step != PlaneFollower::Step::kMapped) return step;
   bool adds = false;
@@ -175,28 +226,12 @@ PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const Line
                                               bool inch, std::string* out, InPlaceResult* result) {
   const bool swaps = (namesArc(facts) && follower_.swapsArcWords(role)) ||
                      (facts.compensation && follower_.swapsSideWords(role));
-  placeWantedWords(
-      piece,
-      [&](unsigned char letter) {
-        return table.changes[letter] || letter == 'L' || (swaps && letter == 'G') ||
-               mapsSlot(role, slotOf(letter));
-      },
-      &placed_);
+  placeNeededWords(piece, role, table, swaps);
   PlaneWords words;
   std::array<double, 6> original{};
   std::array<std::int32_t, 6> last{-1, -1, -1, -1, -1, -1};
   const auto count = static_cast<std::int32_t>(placed_.words.size());
-  for (std::int32_t j = 0; j < count; ++j) {
-    const PlacedWord& word = placed_.words[static_cast<std::size_t>(j)];
-    if (word.letter == 'L') words.repeats = valueOf(word.number);
-    const int slot = slotOf(word.letter);
-    if (!mapsSlot(role, slot) || !word.number.readable) continue;
-    const double value = valueOf(word.number);
-    words.has[slot] = true;
-    original[slot] = value;
-    words.value[slot] = table.editedExactly(word.letter, value);
-    last[static_cast<std::size_t>(slot)] = j;
-  }
+  takePlacedWords(role, table, &words, &original, &last);
   const PlaneFollower::Step step = follower_.line(role, facts, &words);
   if (step != PlaneFollower::Step::kMapped) return step;
   bool adds = false;

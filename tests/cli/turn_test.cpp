@@ -106,7 +106,7 @@ TEST(Turn, RefusalsNameTheLineAndWriteNothing) {
       {"G0 X1 Y1\nG1 Z#1\n", {"-s", "-50"}, messages::negativeScaleWithZ(2)},
       {"#1=5\nG0 X1 Y1 Z[#1+1]\n", {"-s", "-50", "-k"}, messages::negativeScaleWithZ(2)},
       // Polar words whose end the run cannot know once it moves their origin.
-      {"G0 X1 Y1\nG1 ^30\n", {"-t", "x:1"}, messages::polarPosition(2)},
+      {"G28\nG1 ^30\n", {"-t", "x:1"}, messages::polarPosition(2)},
       {"G0 X1 Y0\no1 repeat [3]\nG91 G1 ^30\no1 endrepeat\n",
        {"-r", "30@1,1"},
        messages::polarPosition(3)},
@@ -155,6 +155,9 @@ TEST(Turn, PolarWordsAreRewrittenWhereTheyStand) {
       {"G1 @[2*3] ^-#2\n", {"-s", "50"}, "G1 @[[[2*3]]*0.5] ^-#2\n"},
       {"G1 @#1 ^-#2\n", {"-m", "x"}, "G1 @#1 ^[180-[-#2]]\n"},
       {"g1 @2 ^90 z-1\n", {"-t", "x:1"}, "g1 x1 y2 z-1\n"},
+      // Where the tool stands, followed from the first line once a polar word needs it.
+      {"G0 X1 Y1\nG1 ^90\n", {"-t", "x:1"}, "G0 X2 Y1\nG1 X1 Y1.414214\n"},
+      {"G0 X3 Y4 (7 o'clock)\nG91 G1 @5\n", {"-t", "y:1"}, "G0 X3 Y5 (7 o'clock)\nG91 G1 X3 Y4\n"},
       // From 3,4 a quarter turn about 0,0 ends at -4,3.
       {"G0 X3 Y4\nG91 G1 ^90 Z1\n", {"-m", "x@1"}, "G0 X-1 Y4\nG91 G1 X7 Y-1 Z1\n"},
   };
