@@ -243,6 +243,7 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
     setScaleTraps(plan, made.get());
     if (plan.keep) made->keepBytes();
     if (plan.followPositions) made->followPositions();
+    if (plan.place) made->refusePolarMoves();
     return made;
   };
   GCodeArray record;

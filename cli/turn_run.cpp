@@ -33,6 +33,8 @@ std::string refusalMessage(LineTransformer::Refusal why, std::uint64_t line) {
       return messages::polarRepeats(line);
     case LineTransformer::Refusal::kPolarParameters:
       return messages::polarParameters(line);
+    case LineTransformer::Refusal::kPolarPlaced:
+      return messages::polarPlaced(line);
     case LineTransformer::Refusal::kArcOutsideXy:
     case LineTransformer::Refusal::kNone:
       break;
@@ -81,6 +83,7 @@ std::string refusalBeforeStreaming(const RunPlan& plan, bool* followPositions) {
     if (plan.refuseNegativeZ) made->refuseNegativeZ();
     if (plan.keep) made->keepBytes();
     if (plan.followPositions) made->followPositions();
+    if (plan.place) made->refusePolarMoves();
     return made;
   };
   // Standard output cannot take back what it was given: a refused line is said before

@@ -294,6 +294,10 @@ LineTransformer::PolarLine LineTransformer::rewritePolar(std::string_view piece)
   if (role.words != LineWords::kPositions || (distanceWord == nullptr && angleWord == nullptr)) {
     return PolarLine::kKept;
   }
+  if (refusePolarMoves_) {
+    refuse(Refusal::kPolarPlaced);
+    return PolarLine::kRefused;
+  }
   LineRole positions;
   positions.inches = role.inches;
   const PlaneAffine affine =

@@ -123,6 +123,7 @@ class LineTransformer {
     kPolarPosition,     ///< polar words that count from a position not known, to be moved
     kPolarRepeats,      ///< a canned cycle's polar increments repeated about a moved origin
     kPolarParameters,   ///< polar words given by parameters or expressions, to be changed
+    kPolarPlaced,       ///< polar words in a job placed by a work box that leaves them out
   };
 
   /// From now on, a line whose Z word the factors negate is refused: the rapids of a job
@@ -140,6 +141,10 @@ class LineTransformer {
   void followPositions() {
     if (!plane_) positions_ = std::make_unique<PlaneLines>(PlaneMap());
   }
+
+  /// From now on, a line that moves by polar words is refused: the work box that places the
+  /// job (--align, --center) is measured without them.
+  void refusePolarMoves() { refusePolarMoves_ = true; }
 
   /// From now on, an arc outside the XY plane (see LineRole::arcOutsideXy) is not rewritten:
   /// transformLine leaves it out, and refusedLine() tells its line number from then on.
@@ -260,6 +265,7 @@ class LineTransformer {
   bool refuseNegativeZ_ = false;
   bool watchExtrusion_ = false;
   bool watchCutting_ = false;
+  bool refusePolarMoves_ = false;
   // Takes the facts of a line just entered into what watchCutting looks for.
   void noteCutting(const LineFacts& facts) {
     if (watchCutting_) stats_.sawCutting = stats_.sawCutting || facts.spindle || facts.compensation;

@@ -279,6 +279,12 @@ inline std::string polarParameters(unsigned long long line) {
          "out; give their values as numbers to move it";
 }
 
+inline std::string polarPlaced(unsigned long long line) {
+  return "cannot place the job: line " + std::to_string(line) +
+         " moves by polar words (@, ^), which the work box that --align and --center measure "
+         "leaves out; give its move as X and Y to place the job";
+}
+
 /// The notice of -m on a file that cuts with a spindle: the mirror reverses every contour.
 inline constexpr std::string_view kMirrorReversesCuts =
     "The mirror reverses every cut: with the spindle turning the same way, climb milling becomes "

@@ -113,6 +113,7 @@ TEST(Turn, RefusalsNameTheLineAndWriteNothing) {
       {"G0 X1 Y0\nG91 G81 R1 Z-1 ^60 L6\n", {"-m", "y@1", "-k"}, messages::polarRepeats(2)},
       {"G0 X1 Y0\nG91 G1 ^#1\n", {"-t", "y:1"}, messages::polarParameters(2)},
       {"G1 @[2*3] ^90\n", {"-t", "x:1", "-k"}, messages::polarParameters(1)},
+      {"G0 X1 Y1\nG1 @2 ^90\n", {"--align", "0,0"}, messages::polarPlaced(2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
