@@ -1,6 +1,7 @@
 #include "cli/turn_run.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -59,8 +60,8 @@ bool mayHoldPolarWords(const std::string& path) {
   bool found = false;
   std::size_t read = 0;
   while (!found && (read = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
-    const std::string_view text(chunk.data(), read);
-    found = text.find_first_of("@^") != std::string_view::npos;
+    found = std::memchr(chunk.data(), '@', read) != nullptr ||
+            std::memchr(chunk.data(), '^', read) != nullptr;
   }
   std::fclose(file);
   return found;
