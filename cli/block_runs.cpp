@@ -133,6 +133,7 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
     }
     stats.sawExtrusion = stats.sawExtrusion || done.stats.sawExtrusion;
     stats.addRoutines(done.stats, linesBefore);
+    stats.sawCutting = stats.sawCutting || done.stats.sawCutting;
     if (done.refusedLine != 0) {
       outcome.refusedLine = linesBefore + done.refusedLine;
       outcome.refusal = done.refusal;

@@ -80,6 +80,10 @@ struct RunPlan {
   bool mirroring = false;
   /// The result of -s meets Z words: refused when the factor is negative and -p not given.
   bool refuseNegativeZ = false;
+  /// Where the tool stands is followed without a turn or mirror too, for polar words that
+  /// count from there (see LineTransformer::followPositions): set for a second pass over a
+  /// file whose first was refused for want of it.
+  bool followPositions = false;
   /// The threads that rewrite or measure the lines: -J, or the cores the run may use.
   unsigned threads = 1;
   /// Why the run cannot go on, as a usage error; empty when it can.

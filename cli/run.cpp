@@ -239,11 +239,23 @@ std::uint64_t firstArcOutsideXy(LineReader* input) {
   return 0;
 }
 
-// Rewrites the input block by block. Nothing is printed and no file is renamed into place
-// before the whole input has been read without error, so the run shows exactly what it would
-// had it read the whole file first; only standard output has the lines as they are made.
-int transformMode(const std::string& program, const RunPlan& plan, LineReader* input,
-                  const FileLock& inPlaceLock) {
+// True when the run of `plan` on `input`, refused for `why`, goes through once it follows where
+// the tool stands: a polar word that counts from there, in a file that can be read again and
+// an output that has been given nothing yet.
+bool passesFollowingPositions(const RunPlan& plan, const LineReader& input,
+                              LineTransformer::Refusal why) {
+  return why == LineTransformer::Refusal::kPolarPosition && !plan.followPositions &&
+         input.isRegularFile() && plan.inputPath != kStandardStream &&
+         plan.output != RunPlan::Output::kStandardOutput;
+}
+
+// Rewrites the input block by block; sets `*followPositions` instead, printing and writing
+// nothing, when the run goes through only if it follows where the tool stands. Nothing is printed
+// and no file is renamed into place before the whole input has been read without error, so the run
+// shows exactly what it would had it read the whole file first; only standard output has the lines
+// as they are made.
+int transformOnce(const std::string& program, const RunPlan& plan, LineReader* input,
+                  const FileLock& inPlaceLock, bool* followPositions) {
   // Standard output cannot take back what it was given, so a refusal that may come late in
   // the file is looked for first, where the file can be read twice.
   if (plan.planar && plan.output == RunPlan::Output::kStandardOutput && input->isRegularFile()) {
@@ -256,8 +268,9 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     }
   }
   if (plan.output == RunPlan::Output::kStandardOutput && input->isRegularFile()) {
-    const std::string refusal = refusalBeforeStreaming(plan);
+    const std::string refusal = refusalBeforeStreaming(plan, followPositions);
     if (!refusal.empty()) return refuse(program, refusal);
+    if (*followPositions) return 0;
   }
   const Offsets offsets = offsetsForRun(plan);
   if (plan.within && plan.output == RunPlan::Output::kStandardOutput) {
@@ -270,6 +283,8 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     if (plan.planar) made->refuseArcsOutsideXy();
     setScaleTraps(plan, made.get());
     if (plan.keep) made->keepBytes();
+    if (plan.followPositions) made->followPositions();
+    if (plan.place) made->refusePolarMoves();
     return made;
   };
   GCodeArray record;
@@ -310,6 +325,8 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
         input, make, plan.keep, plan.threads, blockCutFor(plan.threads), write, preview.get());
     if (!outcome.readError.empty()) return inputError(program, outcome.readError);
     if (outcome.refusedLine != 0) {
+      *followPositions = passesFollowingPositions(plan, *input, outcome.refusal);
+      if (*followPositions) return 0;
       return refuse(program, refusalMessage(outcome.refusal, outcome.refusedLine));
     }
     std::string closing;
@@ -332,6 +349,8 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     }
     if (input->failed()) return reportReadError(program, *input);
     if (transformer.refusedLine() != 0) {
+      *followPositions = passesFollowingPositions(plan, *input, transformer.refusal());
+      if (*followPositions) return 0;
       const std::uint64_t line = transformer.refusedLine();
       return refuse(program, refusalMessage(transformer.refusal(), line));
     }
@@ -361,6 +380,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   }
   if (stats.sawExtrusion) console.notice(messages::kExtrusionNotScaled);
   if (!stats.routineLines.empty()) console.notice(messages::routinesKept(stats.routineLines));
+  if (stats.sawCutting) console.notice(messages::kMirrorReversesCuts);
   if (stats.firstNurbsLine > 0) {
     noticeCounts(console, messages::kNurbsLinesFormat, stats.firstNurbsLine);
   }
@@ -399,6 +419,23 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   if (plan.turning) console.notice(messages::kTurned);
   if (plan.mirroring) console.notice(messages::kMirrored);
   return 0;
+}
+
+// Rewrites the input (see transformOnce), reading it a second time where the first found that
+// polar words need the tool's position followed from the start.
+int transformMode(const std::string& program, const RunPlan& plan, LineReader* input,
+                  const FileLock& inPlaceLock) {
+  bool followPositions = false;
+  const int status = transformOnce(program, plan, input, inPlaceLock, &followPositions);
+  if (!followPositions) return status;
+  RunPlan following = plan;
+  following.followPositions = true;
+  LineReader again;
+  std::string error;
+  if (!again.open(plan.inputPath, &error)) return inputError(program, error);
+  if (plan.keep) again.keepBytes();
+  bool stillFollowing = false;
+  return transformOnce(program, following, &again, inPlaceLock, &stillFollowing);
 }
 
 // True when the picture of -g would replace the input or the rewritten file.

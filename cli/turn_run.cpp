@@ -1,6 +1,10 @@
 #include "cli/turn_run.h"
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "cli/block_runs.h"
 #include "cli/console.h"
@@ -24,6 +28,14 @@ std::string refusalMessage(LineTransformer::Refusal why, std::uint64_t line) {
       return messages::negativeScaleWithZ(line);
     case LineTransformer::Refusal::kMappedParameters:
       return messages::mappedParameters(line);
+    case LineTransformer::Refusal::kPolarPosition:
+      return messages::polarPosition(line);
+    case LineTransformer::Refusal::kPolarRepeats:
+      return messages::polarRepeats(line);
+    case LineTransformer::Refusal::kPolarParameters:
+      return messages::polarParameters(line);
+    case LineTransformer::Refusal::kPolarPlaced:
+      return messages::polarPlaced(line);
     case LineTransformer::Refusal::kArcOutsideXy:
     case LineTransformer::Refusal::kNone:
       break;
@@ -34,10 +46,33 @@ std::string refusalMessage(LineTransformer::Refusal why, std::uint64_t line) {
 void setScaleTraps(const RunPlan& plan, LineTransformer* transformer) {
   if (plan.refuseNegativeZ) transformer->refuseNegativeZ();
   if (plan.scaling && !plan.planar && !plan.quiet) transformer->watchExtrusion();
+  if (plan.mirroring && !plan.quiet) transformer->watchCutting();
 }
 
-std::string refusalBeforeStreaming(const RunPlan& plan) {
-  if (!plan.refuseNegativeZ && !plan.factors.plane.active) return "";
+namespace {
+
+// True when the file at `path` holds an '@' or a '^', which LinuxCNC's polar words begin with:
+// a run that moves them may refuse a line of them. A file that cannot be read holds none here.
+bool mayHoldPolarWords(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::vector<char> chunk(1 << 20);
+  bool found = false;
+  std::size_t read = 0;
+  while (!found && (read = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+    found = std::memchr(chunk.data(), '@', read) != nullptr ||
+            std::memchr(chunk.data(), '^', read) != nullptr;
+  }
+  std::fclose(file);
+  return found;
+}
+
+}  // namespace
+
+std::string refusalBeforeStreaming(const RunPlan& plan, bool* followPositions) {
+  if (!plan.refuseNegativeZ && !plan.factors.plane.active && !mayHoldPolarWords(plan.inputPath)) {
+    return "";
+  }
   LineReader input;
   std::string error;
   if (!input.open(plan.inputPath, &error)) return "";
@@ -48,6 +83,8 @@ std::string refusalBeforeStreaming(const RunPlan& plan) {
     if (plan.planar) made->refuseArcsOutsideXy();
     if (plan.refuseNegativeZ) made->refuseNegativeZ();
     if (plan.keep) made->keepBytes();
+    if (plan.followPositions) made->followPositions();
+    if (plan.place) made->refusePolarMoves();
     return made;
   };
   // Standard output cannot take back what it was given: a refused line is said before
@@ -55,6 +92,14 @@ std::string refusalBeforeStreaming(const RunPlan& plan) {
   const TransformOutcome outcome = transformInBlocks(
       &input, make, plan.keep, plan.threads, blockCutFor(plan.threads), [](std::string_view) {});
   if (outcome.refusedLine == 0) return "";
+  if (outcome.refusal == LineTransformer::Refusal::kPolarPosition && !plan.followPositions) {
+    // Polar words that count from where the tool stands: the file read again, following it.
+    RunPlan following = plan;
+    following.followPositions = true;
+    const std::string refusal = refusalBeforeStreaming(following, followPositions);
+    *followPositions = refusal.empty();
+    return refusal;
+  }
   return refusalMessage(outcome.refusal, outcome.refusedLine);
 }
 

@@ -19,7 +19,9 @@ void setScaleTraps(const RunPlan& plan, LineTransformer* transformer);
 /// For G-code written to standard output, which cannot take back what it was given: why the
 /// input file would be refused part way (a turn that meets an unknown position, a negative
 /// scale that meets Z), found by rewriting it once without writing; "" when it would not be.
-std::string refusalBeforeStreaming(const RunPlan& plan);
+/// `*followPositions` is set when it goes through only if the tool's position is followed
+/// (see RunPlan::followPositions).
+std::string refusalBeforeStreaming(const RunPlan& plan, bool* followPositions);
 
 /// Prints the notice that a whole-number -s from 2 to 9 is read as a percentage.
 void noticePercentScale(const Options& options, const RunPlan& plan);

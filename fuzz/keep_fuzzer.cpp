@@ -2,8 +2,9 @@
 // and rewritten in place. The first input bytes choose the settings: four bytes of scale
 // factor and a length byte for the offsets text that follows; the rest is the file.
 // Properties: the pieces and breaks read are the file again; without offsets and with the
-// factor 1 the output is the file; otherwise the output has the file's lines and breaks, and
-// its lines differ from the file's only in the digits, points and signs of numbers.
+// factor 1 the output is the file; otherwise, unless the run is refused, the output has the
+// file's lines and breaks, and its lines differ from the file's only in the digits, points and
+// signs of numbers (or, on a line of polar words, in the words that stand for them).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -110,10 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   transformer.finish(&out);
   if (offsets.empty() && factor == 1.0f) FUZZ_CHECK(out == text);
+  // A refused run writes nothing: what was appended before the refusal is never shown.
+  if (transformer.refusedLine() != 0) return 0;
   const std::vector<std::string_view> before = plainLines(text);
   const std::vector<std::string_view> after = plainLines(out);
   FUZZ_CHECK(before.size() == after.size());
   for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    // A line of polar words whose origin the run moves gets X and Y in their place.
+    if (before[i].find_first_of("@^") != std::string_view::npos) continue;
     FUZZ_CHECK(withoutNumbers(before[i]) == withoutNumbers(after[i]));
   }
   return 0;

@@ -39,14 +39,17 @@ constexpr unsigned kVerbatim = 2;   // '"', '#', '[', '{'
 constexpr unsigned kParameter = 4;  // '#', '['
 constexpr unsigned kComment = 8;    // '(', ';'
 constexpr unsigned kNonAscii = 16;
+constexpr unsigned kPolar = 32;   // '@', '^': LinuxCNC's polar words, distance and angle
+constexpr unsigned kQuoted = 64;  // '"', '{': text that is no words
 
 constexpr std::array<unsigned char, 256> kByteClasses = [] {
   std::array<unsigned char, 256> classes{};
   for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kLetter;
   for (int c = 'a'; c <= 'z'; ++c) classes[c] = kLetter;
-  classes['"'] = classes['{'] = kVerbatim;
+  classes['"'] = classes['{'] = kVerbatim | kQuoted;
   classes['#'] = classes['['] = kVerbatim | kParameter;
   classes['('] = classes[';'] = kComment;
+  classes['@'] = classes['^'] = kPolar;
   for (int c = 0x80; c < 0x100; ++c) classes[c] = kNonAscii;
   return classes;
 }();
@@ -58,7 +61,9 @@ struct CodeScan {
 
   bool has(unsigned byteClass) const { return (classes & byteClass) != 0; }
   // Text the word parser would shred into commands the line never had.
-  bool verbatim() const { return twoLetters || has(kVerbatim); }
+  bool verbatim() const { return twoLetters || has(kVerbatim) || has(kPolar); }
+  // Polar words among words a line of parameters may hold, and nothing else kept verbatim.
+  bool polar() const { return has(kPolar) && !twoLetters && !has(kQuoted); }
 };
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -90,8 +95,9 @@ void scanBlock(std::uint64_t block, unsigned* classes, std::uint64_t* pairs,
   *previousLetters = letters;
   if (bytesEqual(block, '#') | bytesEqual(block, '[')) *classes |= kVerbatim | kParameter;
   // '{' opens a RepRapFirmware expression or a Klipper template.
-  if (bytesEqual(block, '"') | bytesEqual(block, '{')) *classes |= kVerbatim;
+  if (bytesEqual(block, '"') | bytesEqual(block, '{')) *classes |= kVerbatim | kQuoted;
   if (bytesEqual(block, '(') | bytesEqual(block, ';')) *classes |= kComment;
+  if (bytesEqual(block, '@') | bytesEqual(block, '^')) *classes |= kPolar;
 }
 
 // One pass over the code, eight bytes at a time. A text of eight bytes or more ends with one
@@ -137,6 +143,12 @@ bool isMessageCommand(const GCodeArray& record) {
   return number == 117.0f || number == 118.0f;
 }
 
+// True when `code` begins with M117 or M118 (either case), whose text is a message.
+bool isMessageText(std::string_view code) {
+  if (code.size() < 4 || (code[0] | 0x20) != 'm' || code.substr(1, 2) != "11") return false;
+  return (code[3] == '7' || code[3] == '8') && (code.size() == 4 || code[4] < '0' || code[4] > '9');
+}
+
 }  // namespace
 
 CodeLine CodeLineReader::read(std::string_view piece, GCodeArray* record) {
@@ -180,6 +192,7 @@ CodeLine CodeLineReader::read(std::string_view piece, GCodeArray* record) {
     scan = scanCode(upper);
   }
   line.parameters = scan.has(kParameter);
+  line.polar = scan.polar() && !isMessageText(upper);
   if (scan.verbatim()) {
     line.kind = LineKind::kVerbatim;
     return line;

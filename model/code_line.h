@@ -25,6 +25,10 @@ struct CodeLine {
   bool blockDelete = false;
   /// The code holds '#' or '[': parameters or expressions whose values the tool cannot move.
   bool parameters = false;
+  /// The code holds LinuxCNC's polar words, '@' (the distance from the origin) and '^' (the
+  /// angle), and is otherwise words, parameters or not: kept verbatim for the rewriting to
+  /// place them.
+  bool polar = false;
   /// For kWords: the code not parsed yet (see CodeLineReader::readMoreWords).
   std::string_view unparsed;
   /// For kComment: the RoutineMark the line is, or -1 (see routineMarkOf).
@@ -36,7 +40,7 @@ struct CodeLine {
 /// A ';' starts a comment that runs to the end of the line, and each '(' starts one that ends
 /// at the next ')', or with the line when no ')' follows. Comments, and blanks and tabs before
 /// the first word, are no words. Code is kept verbatim when it holds a double quote, two letters
-/// in a row, '#', '[' or '{', or when its first word is M117 or M118 (messages).
+/// in a row, '#', '[', '{', '@' or '^', or when its first word is M117 or M118 (messages).
 class CodeLineReader {
  public:
   /// At most this many words of a line are held in the line record at a time.

@@ -60,6 +60,7 @@ void addGCode(int code, LineFacts* facts) {
     case 901: facts->arcDistance = 0; return;
     case 911: facts->arcDistance = 1; return;
     case 920: facts->setPosition = true; return;
+    case 410: case 411: case 420: case 421: facts->compensation = true; return;
     default: break;
   }
   if (code >= 810 && code <= 890 && code % 10 == 0) {
@@ -124,6 +125,7 @@ void LineFacts::add(const GCodeArray& words) {
       case kM: {
         const float code = word.value();
         if (code == 82.0f || code == 83.0f) extrusion = code == 83.0f ? 1 : 0;
+        if (code == 3.0f || code == 4.0f) spindle = true;
         if (!isMachineControl(code)) settingsM = special = true;
         break;
       }
@@ -137,6 +139,18 @@ void LineFacts::add(const GCodeArray& words) {
         axes |= static_cast<std::uint8_t>(
             1u << (kFactLetters[static_cast<unsigned char>(letter[0])] - kX));
     }
+  }
+}
+
+float mirroredGCode(float code) {
+  switch (codeTenths(code)) {
+    case 20: return 3.0f;
+    case 30: return 2.0f;
+    case 410: return 42.0f;
+    case 420: return 41.0f;
+    case 411: return 42.1f;
+    case 421: return 41.1f;
+    default: return code;
   }
 }
 

@@ -50,6 +50,10 @@ struct LineFacts {
   /// A slicer's comment line that begins or ends the printer's own G-code (a RoutineMark), or
   /// -1 for a line of words.
   std::int8_t mark = -1;
+  /// G41, G42, G41.1 or G42.1: cutter compensation to one side of the path, which a mirror of
+  /// its plane moves to the other side.
+  bool compensation = false;
+  bool spindle = false;  ///< M3 or M4: a spindle turning, so the cuts climb or are conventional
 
   /// Takes the words of `words` (a whole line, or the next batch of one).
   void add(const GCodeArray& words);
@@ -162,6 +166,11 @@ struct WordRule {
 /// by the magnitude of that axis's factor. On a kKept line, or one of a NURBS block, nothing
 /// changes.
 WordRule wordRule(const LineRole& role, char letter);
+
+/// The G code that a mirror of the plane in force writes for the G word `code`: a mirror
+/// reverses the direction of every contour in that plane, so G2 and G3 swap, and so do G41 and
+/// G42 and G41.1 and G42.1, the side the compensated tool keeps to; any other code stays.
+float mirroredGCode(float code);
 
 /// The machine's modes from line to line, as a controller starts: G90, G91.1, G17, G0, and no
 /// axis placed.

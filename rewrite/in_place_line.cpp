@@ -474,6 +474,7 @@ constexpr std::array<bool, 256> kScanStops = [] {
   std::array<bool, 256> stops{};
   for (int c = 'A'; c <= 'Z'; ++c) stops[c] = stops[c + ('a' - 'A')] = true;
   stops[';'] = stops['('] = stops['*'] = true;
+  stops['@'] = stops['^'] = true;
   return stops;
 }();
 
@@ -500,7 +501,8 @@ bool scanWords(std::string_view piece, bool parameters, std::size_t* checksum, W
       i = close + 1;
       continue;
     }
-    if (isLetter(c)) {
+    // LinuxCNC's polar words '@' and '^' are read as words of those letters.
+    if (isLetter(c) || c == '@' || c == '^') {
       if (parameters && afterLetter) return false;
       if (!wanted(upper(c))) {
         ++i;

@@ -85,17 +85,16 @@ void LineTransformer::applyEdits(const WordEdits::Table& table) {
   }
 }
 
-bool LineTransformer::checkScaled(const LineRole& role, const WordEdits::Table& table) {
-  if (refuseNegativeZ_ && (reader_.facts().axes & 4u) != 0 && table.edits['Z'].factor < 0.0f) {
+template <typename HoldsE>
+bool LineTransformer::checkScaled(const LineRole& role, const LineFacts& facts,
+                                  const WordEdits::Table& table, HoldsE holdsE) {
+  // A Z word given by a parameter counts too: its sign is not known, its factor is.
+  if (refuseNegativeZ_ && (facts.axes & 4u) != 0 && table.edits['Z'].factor < 0.0f) {
     refuse(Refusal::kNegativeZ);
     return false;
   }
   if (watchExtrusion_ && !stats_.sawExtrusion && role.words == LineWords::kPositions) {
-    const auto words = static_cast<std::int32_t>(record_->count());
-    for (std::int32_t j = 0; j < words && !stats_.sawExtrusion; ++j) {
-      const std::string& letter = record_->letterAt(j);
-      stats_.sawExtrusion = letter.size() == 1 && letter[0] == 'E';
-    }
+    stats_.sawExtrusion = holdsE();
   }
   return true;
 }
@@ -183,8 +182,19 @@ const WordEdits::Table* LineTransformer::wordsTable(const LineRole& role) {
     return nullptr;
   }
   if (role.nurbs && stats_.firstNurbsLine == 0) stats_.firstNurbsLine = lines_;
+  noteCutting(reader_.facts());
   const WordEdits::Table& table = tableFor(role);
-  if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, table)) return nullptr;
+  const auto holdsE = [this] {
+    const auto words = static_cast<std::int32_t>(record_->count());
+    for (std::int32_t j = 0; j < words; ++j) {
+      const std::string& letter = record_->letterAt(j);
+      if (letter.size() == 1 && letter[0] == 'E') return true;
+    }
+    return false;
+  };
+  if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, reader_.facts(), table, holdsE)) {
+    return nullptr;
+  }
   return &table;
 }
 
@@ -200,6 +210,10 @@ void LineTransformer::countUnchanged() {
 
 bool LineTransformer::mapsParameters(std::string_view piece) {
   if (!plane_ || isControlLine(piece)) return false;
+  return holdsPlaneWords(piece);
+}
+
+bool LineTransformer::holdsPlaneWords(std::string_view piece) {
   if (!placeWords(piece, true, &placed_)) return true;
   return std::any_of(placed_.words.begin(), placed_.words.end(), [](const PlacedWord& word) {
     return word.letter == 'X' || word.letter == 'Y' || word.letter == 'I' || word.letter == 'J';
@@ -231,8 +245,22 @@ LineTransformer::ParameterLine LineTransformer::moveParameterLine(std::string_vi
       })) {
     return ParameterLine::kUnchanged;
   }
+  const auto holdsE = [this] {
+    return std::any_of(placed_.words.begin(), placed_.words.end(),
+                       [](const PlacedWord& word) { return word.letter == 'E'; });
+  };
+  if ((refuseNegativeZ_ || watchExtrusion_) && !checkScaled(role, facts, table, holdsE)) {
+    return ParameterLine::kRefused;
+  }
   // The controller sets the modes the literal words name, as on any line.
   reader_.enter(facts);
+  noteCutting(facts);
+  if (plane_ && facts.compensation) {
+    // The side of the compensation swaps under a mirror, the line's parameters or not.
+    swapped_.assign(piece);
+    plane_->swapSideWords(role, facts, placed_, &swapped_);
+    piece = swapped_;
+  }
   if (facts.units >= 0) inch_ = facts.units == 1;
   if (refuseArcsOutsideXy_ && role.arcOutsideXy(facts)) {
     refuse(Refusal::kArcOutsideXy);
@@ -244,6 +272,174 @@ LineTransformer::ParameterLine LineTransformer::moveParameterLine(std::string_vi
   noteNegatives(result.inPlace.negativeDirectionalValues);
   if (result.inPlace.beyondFloat) refuse(Refusal::kNotFinite);
   return ParameterLine::kMoved;
+}
+
+std::optional<std::array<double, 2>> LineTransformer::inputPosition(const LineRole& role) {
+  if (follower() == nullptr || flow_) return std::nullopt;
+  const PlaneFollower::Where where = follower()->where();
+  if ((where.known & 3u) != 3u) return std::nullopt;
+  LineRole positions;
+  positions.inches = role.inches;
+  const WordEdits::Table& table = edits_.tableFor(positions);
+  const double unit = role.inches ? 25.4 : 1.0;
+  std::array<double, 2> input{};
+  for (std::size_t axis = 0; axis < 2; ++axis) {
+    const auto letter = static_cast<unsigned char>("XY"[axis]);
+    input[axis] =
+        (where.position[axis] / unit - table.exactAfter[letter]) / table.exactFactor[letter] -
+        table.exactAmount[letter];
+  }
+  return input;
+}
+
+void LineTransformer::followPolar() {
+  if (!polarFollow_.pending) return;
+  polarFollow_.pending = false;
+  if (!polarFollow_.end) {
+    follower()->lose();
+    return;
+  }
+  LineRole positions;
+  positions.inches = polarFollow_.role.inches;
+  const WordEdits::Table& table = edits_.tableFor(positions);
+  const double unit = positions.inches ? 25.4 : 1.0;
+  PlaneFollower::Where where;
+  for (std::size_t axis = 0; axis < 2; ++axis) {
+    const auto letter = static_cast<unsigned char>("XY"[axis]);
+    where.position[axis] = table.editedExactly(letter, (*polarFollow_.end)[axis]) * unit;
+  }
+  where.known = 3;
+  follower()->resume(where);
+}
+
+LineTransformer::PolarLine LineTransformer::rewritePolar(std::string_view piece) {
+  polarFollow_ = PolarFollow{follower() != nullptr, reader_.modes(), std::nullopt};
+  if (!placeWords(piece, true, &placed_)) return PolarLine::kKept;
+  const PlacedWord* distanceWord = nullptr;
+  const PlacedWord* angleWord = nullptr;
+  bool centre = false;
+  double repeats = 1.0;
+  parameterWords_.clear();
+  for (const PlacedWord& word : placed_.words) {
+    if (word.letter == '@' || word.letter == '^') {
+      (word.letter == '@' ? distanceWord : angleWord) = &word;
+      continue;
+    }
+    if (word.parametric && (word.letter == 'G' || word.letter == 'M' || word.letter == 'L')) {
+      return PolarLine::kKept;
+    }
+    const char letter = static_cast<char>(word.letter);
+    const double value = word.parametric ? 0.0 : valueOf(word.number);
+    parameterWords_.addCodeFor(std::string_view(&letter, 1), static_cast<float>(value));
+    centre = centre || word.letter == 'I' || word.letter == 'J';
+    if (word.letter == 'L' && !word.parametric) repeats = value;
+  }
+  LineFacts facts;
+  facts.add(parameterWords_);
+  const LineRole role = reader_.roleIfEntered(facts);
+  polarFollow_.role = role;
+  if (role.words != LineWords::kPositions || (distanceWord == nullptr && angleWord == nullptr)) {
+    return PolarLine::kKept;
+  }
+  if (refusePolarMoves_) {
+    refuse(Refusal::kPolarPlaced);
+    return PolarLine::kRefused;
+  }
+  LineRole positions;
+  positions.inches = role.inches;
+  const PlaneAffine affine =
+      PlaneAffine::of(edits_.tableFor(positions), edits_.planeMap(), role.inches);
+  if (affine.identity()) return PolarLine::kKept;
+  const PolarMap polar = PolarMap::of(affine);
+  const bool parametric = (distanceWord != nullptr && distanceWord->parametric) ||
+                          (angleWord != nullptr && angleWord->parametric);
+  const auto literal = [](const PlacedWord* word) -> std::optional<double> {
+    if (word == nullptr || word->parametric) return std::nullopt;
+    return valueOf(word->number);
+  };
+  const std::optional<double> distance = literal(distanceWord);
+  const std::optional<double> angle = literal(angleWord);
+  const bool arc = role.motion == Motion::kArcCw || role.motion == Motion::kArcCcw;
+  const bool incremental = role.incremental;
+  // A canned cycle in G91 makes its increment once for each repeat.
+  const int times = role.motion == Motion::kCanned && incremental && repeats > 1.0
+                        ? static_cast<int>(repeats)
+                        : 1;
+  const std::optional<std::array<double, 2>> from = inputPosition(role);
+
+  // An arc under a turn or mirror has its centre mapped and its direction swapped by the
+  // words' own rewriting, which takes X and Y.
+  if (polar.keepsPolar && !(plane_ && (arc || centre))) {
+    polarText_.clear();
+    std::size_t copied = 0;
+    for (const PlacedWord* word : inTextOrder(distanceWord, angleWord)) {
+      if (word == nullptr) continue;
+      const double value = valueOf(word->number);
+      const double changed =
+          word->letter == '@' ? polar.distance(value) : polar.angle(value, incremental);
+      if (word->parametric) {
+        // The controller works the new value out, from the expression as written.
+        const std::string_view text =
+            piece.substr(word->number.start, word->number.end - word->number.start);
+        polarText_.append(piece.substr(copied, word->number.start - copied));
+        appendWrappedPolar(text, word->letter == '@', incremental, polar, &polarText_);
+        if (!polar.keeps(word->letter == '@', incremental)) ++stats_.wrappedWords;
+        copied = word->number.end;
+        continue;
+      }
+      if (changed == value) continue;
+      polarText_.append(piece.substr(copied, word->number.start - copied));
+      appendRewrittenNumber(changed, word->number, fewestDecimals(role.inches), &polarText_);
+      copied = word->number.end;
+    }
+    polarText_.append(piece.substr(copied));
+    if (follower() != nullptr && !parametric)
+      polarFollow_.end = polarEnd(incremental, distance, angle, from, times);
+    return PolarLine::kValues;
+  }
+  if (parametric) {
+    refuse(Refusal::kPolarParameters);
+    return PolarLine::kRefused;
+  }
+  if (times > 1) {
+    refuse(Refusal::kPolarRepeats);
+    return PolarLine::kRefused;
+  }
+  const std::optional<std::array<double, 2>> end = polarEnd(incremental, distance, angle, from, 1);
+  if (!end) {
+    refuse(Refusal::kPolarPosition);
+    return PolarLine::kRefused;
+  }
+  std::array<double, 2> written = *end;
+  if (incremental) {
+    written[0] -= (*from)[0];
+    written[1] -= (*from)[1];
+  }
+  polarFollow_.pending = false;
+  polarText_.clear();
+  appendCartesian(piece, inTextOrder(distanceWord, angleWord), written, role.inches, &polarText_);
+  return PolarLine::kCartesian;
+}
+
+template <typename Again>
+bool LineTransformer::takePolar(std::string_view* piece, Again again) {
+  switch (rewritePolar(*piece)) {
+    case PolarLine::kRefused:
+      return false;
+    case PolarLine::kCartesian: {
+      // The same line with X and Y, moved as any other: it counts once.
+      const std::string cartesian = polarText_;
+      --lines_;
+      again(cartesian);
+      return false;
+    }
+    case PolarLine::kValues:
+      *piece = polarText_;
+      return true;
+    case PolarLine::kKept:
+      return true;
+  }
+  return true;
 }
 
 void LineTransformer::keepLine(std::string_view piece, std::string_view lineBreak,
@@ -266,9 +462,12 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       return;
     case LineKind::kVerbatim:
       noteCode(edits_.keepsRoutine(reader_.modes()));
+      flow_ = flow_ || isOWordLine(piece);
       if (isExcludeObjectDefine(piece)) {
         appendObjectDefine(piece, out);
-      } else if (line.parameters) {
+      } else if (line.parameters || line.polar) {
+        const auto again = [&](std::string_view cartesian) { keepLine(cartesian, lineBreak, out); };
+        if (line.polar && !takePolar(&piece, again)) return;
         // The picture marks a line it cannot follow, moved around its parameters or not.
         if (watch_ != nullptr) watch_->unevaluated();
         if (edits_.keepsRoutine(reader_.modes())) {
@@ -279,7 +478,10 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
           refuse(Refusal::kMappedParameters);
           return;
         }
-        switch (moveParameterLine(piece, out)) {
+        if (positions_ && !isControlLine(piece) && holdsPlaneWords(piece)) positions_->lose();
+        const ParameterLine moved = moveParameterLine(piece, out);
+        if (line.polar) followPolar();
+        switch (moved) {
           case ParameterLine::kMoved:
             break;
           case ParameterLine::kRefused:
@@ -298,6 +500,7 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
             refuse(Refusal::kMappedParameters);
             return;
           }
+          if (positions_) positions_->lose();
           countUnchanged();
         }
         appendKept(piece, lineBreak, out);
@@ -338,6 +541,7 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
         }
       } else {
         result = appendInPlace(piece, table, inch_, out);
+        if (positions_) positions_->follow(piece, role, reader_.facts(), table);
       }
       noteNegatives(result.negativeDirectionalValues);
       if (result.beyondFloat) refuse(Refusal::kNotFinite);
@@ -367,13 +571,18 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
     case LineKind::kDelimiter:
     case LineKind::kVerbatim:
       if (line.kind == LineKind::kVerbatim) noteCode(edits_.keepsRoutine(reader_.modes()));
+      flow_ = flow_ || isOWordLine(piece);
       if (isExcludeObjectDefine(piece)) {
         appendObjectDefine(piece, out);
         out->push_back('\n');
         flushIfFull(out);
         return;
       }
-      if (line.parameters) {
+      if (line.parameters || line.polar) {
+        const auto again = [&](std::string_view cartesian) {
+          transformLine(cartesian, finalPiece, out);
+        };
+        if (line.polar && !takePolar(&piece, again)) return;
         if (watch_ != nullptr) watch_->unevaluated();
         if (edits_.keepsRoutine(reader_.modes())) {
           appendUnchanged(piece, out);
@@ -383,7 +592,10 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
           refuse(Refusal::kMappedParameters);
           return;
         }
-        switch (moveParameterLine(piece, out)) {
+        if (positions_ && !isControlLine(piece) && holdsPlaneWords(piece)) positions_->lose();
+        const ParameterLine moved = moveParameterLine(piece, out);
+        if (line.polar) followPolar();
+        switch (moved) {
           case ParameterLine::kMoved:
             out->push_back('\n');
             flushIfFull(out);
@@ -402,6 +614,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
           refuse(Refusal::kMappedParameters);
           return;
         }
+        if (positions_) positions_->lose();
         countUnchanged();
       }
       appendUnchanged(piece, out);
@@ -430,6 +643,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
           applyEdits<false>(table);
         }
         if (plane_ && !mapPlane(role, line)) return;
+        if (positions_) positions_->followRecord(role, reader_.facts(), *record_);
         record_->appendWords(out);
         flushIfFull(out);
       } while (CodeLineReader::readMoreWords(&line, record_));
@@ -453,14 +667,16 @@ LineTransformer::Carried LineTransformer::carried() const {
   Carried carried;
   carried.modes = reader_.modes();
   carried.inch = inch_;
-  if (plane_) carried.where = plane_->where();
+  if (follower() != nullptr) carried.where = follower()->where();
+  carried.flow = flow_;
   return carried;
 }
 
 void LineTransformer::resume(const Carried& carried) {
   reader_.resume(carried.modes);
   inch_ = carried.inch;
-  if (plane_) plane_->resume(carried.where);
+  if (follower() != nullptr) follower()->resume(carried.where);
+  flow_ = carried.flow;
   fileStart_ = false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "rewrite/in_place_line.h"
 #include "rewrite/offsets.h"
 #include "rewrite/plane_line.h"
+#include "rewrite/polar_words.h"
 #include "rewrite/scale_factors.h"
 #include "rewrite/word_edits.h"
 #include "texts/messages.h"
@@ -55,6 +57,8 @@ struct TransformStats {
   /// Adds the routines of `later`, the stats of the lines after these whose numbers count
   /// from `linesBefore`: a routine that runs on from these to those is one.
   void addRoutines(const TransformStats& later, std::uint64_t linesBefore);
+  /// With watchCutting, a line turned a spindle on (M3, M4) or named cutter compensation.
+  bool sawCutting = false;
 };
 
 /// What a transformer shows of each code line it rewrites: enough to follow the paths of both
@@ -131,6 +135,10 @@ class LineTransformer {
     kLongLine,          ///< a line of more words than a batch holds, under a turn or mirror
     kNegativeZ,         ///< a Z word that a negative factor would negate, with refuseNegativeZ
     kMappedParameters,  ///< parameters or expressions in X, Y, I or J under a turn or mirror
+    kPolarPosition,     ///< polar words that count from a position not known, to be moved
+    kPolarRepeats,      ///< a canned cycle's polar increments repeated about a moved origin
+    kPolarParameters,   ///< polar words given by parameters or expressions, to be changed
+    kPolarPlaced,       ///< polar words in a job placed by a work box that leaves them out
   };
 
   /// From now on, a line whose Z word the factors negate is refused: the rapids of a job
@@ -138,6 +146,20 @@ class LineTransformer {
   void refuseNegativeZ() { refuseNegativeZ_ = true; }
   /// From now on, stats() tells whether a line of moves held an E word.
   void watchExtrusion() { watchExtrusion_ = true; }
+  /// From now on, stats() tells whether a line turned a spindle on or named cutter
+  /// compensation: the cuts of a mirrored job change from climb to conventional and back.
+  void watchCutting() { watchCutting_ = true; }
+
+  /// Follows where the tool stands from the first line on even without a turn or mirror, so
+  /// that a polar word that counts from there can be written as X and Y under a translation
+  /// (see Refusal::kPolarPosition). Call before the first line.
+  void followPositions() {
+    if (!plane_) positions_ = std::make_unique<PlaneLines>(PlaneMap());
+  }
+
+  /// From now on, a line that moves by polar words is refused: the work box that places the
+  /// job (--align, --center) is measured without them.
+  void refusePolarMoves() { refusePolarMoves_ = true; }
 
   /// From now on, an arc outside the XY plane (see LineRole::arcOutsideXy) is not rewritten:
   /// transformLine leaves it out, and refusedLine() tells its line number from then on.
@@ -169,6 +191,7 @@ class LineTransformer {
     LineRole modes;
     bool inch = false;
     PlaneFollower::Where where;
+    bool flow = false;  ///< an o-word line came before: see isOWordLine
     bool operator==(const Carried&) const = default;
   };
   Carried carried() const;
@@ -227,6 +250,27 @@ class LineTransformer {
     }
     stats_.negativeDirectionalValues += found;
   }
+  // What becomes of a line of LinuxCNC's polar words.
+  enum class PolarLine {
+    kKept,       // its polar words stay as written: moved on as a line of parameters
+    kValues,     // polarText_ holds it with its polar words changed, to be moved on likewise
+    kCartesian,  // polarText_ holds it with X and Y in place of its polar words
+    kRefused,    // refused (see refuse)
+  };
+  // Rewrites the polar words of `piece` as the run's map asks: the same words with new values
+  // where the map keeps them polar, else the end point as X and Y in the same distance mode.
+  PolarLine rewritePolar(std::string_view piece);
+  // Rewrites the polar words of the line `*piece` (see rewritePolar). False when the line is
+  // done with: refused, or rewritten with X and Y and handed to `again` as the same line; else
+  // `*piece` is the text to move on as a line of parameters.
+  template <typename Again>
+  bool takePolar(std::string_view* piece, Again again);
+  // Where the tool stands before the line in hand, in the input's coordinates and in the
+  // units of `role`'s lines: known only under a turn or mirror, which follow it.
+  std::optional<std::array<double, 2>> inputPosition(const LineRole& role);
+  // After a line of polar words moved on as a line of parameters, has the plane follower take
+  // up the end of its move, or lose the position where that cannot be known.
+  void followPolar();
 
   // Turns and mirrors a line whose words are edited; false when the line was refused.
   bool mapPlane(const LineRole& role, const CodeLine& line);
@@ -234,7 +278,13 @@ class LineTransformer {
   void appendObjectDefine(std::string_view piece, std::string* out);
 
   WordEdits edits_;
-  std::unique_ptr<PlaneLines> plane_;  // with -r or -m
+  std::unique_ptr<PlaneLines> plane_;      // with -r or -m
+  std::unique_ptr<PlaneLines> positions_;  // without them, with followPositions
+  // The lines that follow where the tool stands, if any: plane_ or positions_.
+  PlaneLines* follower() const { return plane_ ? plane_.get() : positions_.get(); }
+  // True when the line of parameters `piece` has an X, Y, I or J word or cannot be read into
+  // words: the tool may stand anywhere after it.
+  bool holdsPlaneWords(std::string_view piece);
   bool keepComments_;
   GCodeArray* record_;
   ModalLineReader reader_;
@@ -244,14 +294,32 @@ class LineTransformer {
   bool refuseArcsOutsideXy_ = false;
   bool refuseNegativeZ_ = false;
   bool watchExtrusion_ = false;
-  // False when the line of words in the record, of role `role` edited by `table`, is refused
-  // for what refuseNegativeZ and watchExtrusion look for.
-  bool checkScaled(const LineRole& role, const WordEdits::Table& table);
+  bool watchCutting_ = false;
+  bool refusePolarMoves_ = false;
+  // Takes the facts of a line just entered into what watchCutting looks for.
+  void noteCutting(const LineFacts& facts) {
+    if (watchCutting_) stats_.sawCutting = stats_.sawCutting || facts.spindle || facts.compensation;
+  }
+  // False when the line of role `role` whose words gave `facts`, edited by `table`, is refused
+  // for what refuseNegativeZ looks for; takes `holdsE()`, whether it has an E word, into what
+  // watchExtrusion looks for.
+  template <typename HoldsE>
+  bool checkScaled(const LineRole& role, const LineFacts& facts, const WordEdits::Table& table,
+                   HoldsE holdsE);
   bool keepBytes_ = false;
   bool inch_ = false;       // G20 in force
   bool printArea_ = false;  // the line in hand is M555
   PlacedWords placed_;
   GCodeArray parameterWords_;
+  std::string swapped_;    // a line of parameters, its compensation swapped by the mirror
+  std::string polarText_;  // a line of polar words rewritten (see rewritePolar)
+  bool flow_ = false;      // an o-word line came before (see isOWordLine)
+  // The end of the last polar move whose words were changed in place, with its role.
+  struct PolarFollow {
+    bool pending = false;
+    LineRole role;
+    std::optional<std::array<double, 2>> end;
+  } polarFollow_;
   WrapScratch wrapScratch_;
   std::uint64_t lines_ = 0;
   bool fileStart_ = true;  // the first line is the file's, which may begin with a byte-order mark

@@ -50,6 +50,31 @@ bool namesArc(const LineFacts& facts) {
          facts.motion == static_cast<std::int8_t>(Motion::kArcCcw);
 }
 
+// True when the G word `code`, on a line of `role` whose words gave `facts`, is one the map
+// swaps for its mirror image.
+bool swapsCode(double code, const LineFacts& facts, const PlaneFollower& follower,
+               const LineRole& role) {
+  const auto written = static_cast<float>(code);
+  if (!(mirroredGCode(written) != written)) return false;
+  if (written == 2.0f || written == 3.0f) {
+    return namesArc(facts) && follower.swapsArcWords(role);
+  }
+  return facts.compensation && follower.swapsSideWords(role);
+}
+
+// Where the units digit of the G word `number` of `piece` stands: the digit before the point,
+// or the last one (G02, G2.0, G41.1).
+std::size_t unitsDigit(std::string_view piece, const WrittenNumber& number) {
+  if (number.point) return piece.find('.', number.start) - 1;
+  return number.end - 1;
+}
+
+// The units digit the G word `number` has once mirrored.
+char mirroredDigit(const WrittenNumber& number) {
+  const auto whole = static_cast<int>(mirroredGCode(static_cast<float>(valueOf(number))));
+  return static_cast<char>('0' + whole % 10);
+}
+
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Reads the words of the plain line `piece` as placeWords does, but only those `wanted` says:
@@ -90,31 +115,81 @@ void placeWantedWords(std::string_view piece, Wanted wanted, PlacedWords* placed
 
 }  // namespace
 
+void PlaneLines::takeRecordWords(const LineRole& role, const GCodeArray& record,
+                                 PlaneWords* words) {
+  const auto count = static_cast<std::int32_t>(record.count());
+  for (std::int32_t j = 0; j < count; ++j) {
+    const GCode& word = record.pairAt(j);
+    if (word.letter().size() != 1) continue;
+    const auto letter = static_cast<unsigned char>(word.letter()[0]);
+    if (letter == 'L') words->repeats = word.value();
+    const int slot = slotOf(letter);
+    if (!mapsSlot(role, slot)) continue;
+    words->has[slot] = true;
+    words->value[slot] = word.value();
+  }
+}
+
+void PlaneLines::followRecord(const LineRole& role, const LineFacts& facts,
+                              const GCodeArray& record) {
+  PlaneWords words;
+  takeRecordWords(role, record, &words);
+  follower_.line(role, facts, &words);
+}
+
+void PlaneLines::placeNeededWords(std::string_view piece, const LineRole& role,
+                                  const WordEdits::Table& table, bool swaps) {
+  placeWantedWords(
+      piece,
+      [&](unsigned char letter) {
+        return table.changes[letter] || letter == 'L' || (swaps && letter == 'G') ||
+               mapsSlot(role, slotOf(letter));
+      },
+      &placed_);
+}
+
+void PlaneLines::takePlacedWords(const LineRole& role, const WordEdits::Table& table,
+                                 PlaneWords* words, std::array<double, 6>* original,
+                                 std::array<std::int32_t, 6>* last) const {
+  const auto count = static_cast<std::int32_t>(placed_.words.size());
+  for (std::int32_t j = 0; j < count; ++j) {
+    const PlacedWord& word = placed_.words[static_cast<std::size_t>(j)];
+    if (word.letter == 'L') words->repeats = valueOf(word.number);
+    const int slot = slotOf(word.letter);
+    if (!mapsSlot(role, slot) || !word.number.readable) continue;
+    const double value = valueOf(word.number);
+    words->has[slot] = true;
+    (*original)[slot] = value;
+    words->value[slot] = table.editedExactly(word.letter, value);
+    (*last)[static_cast<std::size_t>(slot)] = j;
+  }
+}
+
+void PlaneLines::follow(std::string_view piece, const LineRole& role, const LineFacts& facts,
+                        const WordEdits::Table& table) {
+  placeNeededWords(piece, role, table, false);
+  PlaneWords words;
+  std::array<double, 6> original{};
+  std::array<std::int32_t, 6> last{};
+  takePlacedWords(role, table, &words, &original, &last);
+  follower_.line(role, facts, &words);
+}
+
 PlaneFollower::Step PlaneLines::mapRecord(const LineRole& role, const LineFacts& facts,
                                           GCodeArray* record) {
   PlaneWords words;
   const auto count = static_cast<std::int32_t>(record->count());
-  for (std::int32_t j = 0; j < count; ++j) {
-    const GCode& word = record->pairAt(j);
-    if (word.letter().size() != 1) continue;
-    const auto letter = static_cast<unsigned char>(word.letter()[0]);
-    if (letter == 'L') words.repeats = word.value();
-    const int slot = slotOf(letter);
-    if (!mapsSlot(role, slot)) continue;
-    words.has[slot] = true;
-    words.value[slot] = word.value();
-  }
+  takeRecordWords(role, *record, &words);
   const PlaneFollower::Step step = follower_.line(role, facts, &words);
   if (step != PlaneFollower::Step::kMapped) return step;
-  const bool swaps = namesArc(facts) && follower_.swapsArcWords(role);
   bool adds = false;
   for (int k = 0; k < 6; ++k) adds = adds || (words.changed[k] && !words.has[k]);
   for (std::int32_t j = 0; j < count; ++j) {
     GCode& word = record->pairAt(j);
     if (word.letter().size() != 1) continue;
     const auto letter = static_cast<unsigned char>(word.letter()[0]);
-    if (swaps && letter == 'G' && (word.value() == 2.0f || word.value() == 3.0f)) {
-      word.setValue(5.0f - word.value());
+    if (letter == 'G' && swapsCode(word.value(), facts, follower_, role)) {
+      word.setValue(mirroredGCode(word.value()));
       continue;
     }
     const int slot = slotOf(letter);
@@ -149,29 +224,14 @@ PlaneFollower::Step PlaneLines::mapRecord(const LineRole& role, const LineFacts&
 PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const LineRole& role,
                                               const LineFacts& facts, const WordEdits::Table& table,
                                               bool inch, std::string* out, InPlaceResult* result) {
-  const bool swaps = namesArc(facts) && follower_.swapsArcWords(role);
-  placeWantedWords(
-      piece,
-      [&](unsigned char letter) {
-        return table.changes[letter] || letter == 'L' || (swaps && letter == 'G') ||
-               mapsSlot(role, slotOf(letter));
-      },
-      &placed_);
+  const bool swaps = (namesArc(facts) && follower_.swapsArcWords(role)) ||
+                     (facts.compensation && follower_.swapsSideWords(role));
+  placeNeededWords(piece, role, table, swaps);
   PlaneWords words;
   std::array<double, 6> original{};
   std::array<std::int32_t, 6> last{-1, -1, -1, -1, -1, -1};
   const auto count = static_cast<std::int32_t>(placed_.words.size());
-  for (std::int32_t j = 0; j < count; ++j) {
-    const PlacedWord& word = placed_.words[static_cast<std::size_t>(j)];
-    if (word.letter == 'L') words.repeats = valueOf(word.number);
-    const int slot = slotOf(word.letter);
-    if (!mapsSlot(role, slot) || !word.number.readable) continue;
-    const double value = valueOf(word.number);
-    words.has[slot] = true;
-    original[slot] = value;
-    words.value[slot] = table.editedExactly(word.letter, value);
-    last[static_cast<std::size_t>(slot)] = j;
-  }
+  takePlacedWords(role, table, &words, &original, &last);
   const PlaneFollower::Step step = follower_.line(role, facts, &words);
   if (step != PlaneFollower::Step::kMapped) return step;
   bool adds = false;
@@ -185,12 +245,11 @@ PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const Line
     const int slot = slotOf(word.letter);
     if (slot < 0 && !table.changes[word.letter] && !(swaps && word.letter == 'G')) continue;
     if (swaps && word.letter == 'G' && number.readable &&
-        (valueOf(number) == 2.0 || valueOf(number) == 3.0)) {
-      // The digit before the point, or the last one: G02 becomes G03, G2.0 G3.0.
-      std::size_t digit = number.end - 1;
-      if (number.point) digit = piece.find('.', number.start) - 1;
+        swapsCode(valueOf(number), facts, follower_, role)) {
+      // G02 becomes G03, G2.0 G3.0, G41.1 G42.1.
+      const std::size_t digit = unitsDigit(piece, number);
       out->append(piece.substr(copied, digit - copied));
-      out->push_back(piece[digit] == '2' ? '3' : '2');
+      out->push_back(mirroredDigit(number));
       copied = digit + 1;
       changed = true;
     } else if (mapsSlot(role, slot) && words.changed[slot] && words.has[slot]) {
@@ -265,6 +324,17 @@ PlaneFollower::Step PlaneLines::appendInPlace(std::string_view piece, const Line
   out->append(std::to_string(sum));
   out->append(piece.substr(end));
   return step;
+}
+
+void PlaneLines::swapSideWords(const LineRole& role, const LineFacts& facts,
+                               const PlacedWords& placed, std::string* text) const {
+  if (!facts.compensation || !follower_.swapsSideWords(role)) return;
+  for (const PlacedWord& word : placed.words) {
+    if (word.letter != 'G' || word.parametric || !word.number.readable) continue;
+    const auto code = static_cast<float>(valueOf(word.number));
+    if (code == 2.0f || code == 3.0f || !(mirroredGCode(code) != code)) continue;
+    (*text)[unitsDigit(*text, word.number)] = mirroredDigit(word.number);
+  }
 }
 
 }  // namespace pathwrangle

@@ -33,6 +33,20 @@ class PlaneLines {
                                     const LineFacts& facts, const WordEdits::Table& table,
                                     bool inch, std::string* out, InPlaceResult* result);
 
+  /// Writes into `*text`, a copy of a line of parameters of role `role` whose literal words gave
+  /// `facts` and stand where `placed` says, the G41 and G42 words (G41.1, G42.1) the map swaps,
+  /// each swapped where it stands: the text keeps its length, and `placed` stays true of it.
+  void swapSideWords(const LineRole& role, const LineFacts& facts, const PlacedWords& placed,
+                     std::string* text) const;
+
+  /// Follows the position through the line `piece` of role `role` whose words gave `facts`,
+  /// its numbers edited by `table` (as appendInPlace reads them), writing nothing: for a run
+  /// that maps nothing but must know where the tool stands.
+  void follow(std::string_view piece, const LineRole& role, const LineFacts& facts,
+              const WordEdits::Table& table);
+  /// The same for the words of `record`, already edited (as mapRecord reads them).
+  void followRecord(const LineRole& role, const LineFacts& facts, const GCodeArray& record);
+
   /// A line kept as it is (parameters, expressions) may have moved the tool anywhere.
   void lose() { follower_.lose(); }
 
@@ -41,6 +55,17 @@ class PlaneLines {
   void resume(const PlaneFollower::Where& where) { follower_.resume(where); }
 
  private:
+  // The words of `record` the map moves, into `*words`.
+  static void takeRecordWords(const LineRole& role, const GCodeArray& record, PlaneWords* words);
+  // The words of placed_, read from `piece`, that the map moves, edited by `table`, into
+  // `*words`; their values as written into `*original` and the index of each one's last word
+  // into `*last`.
+  void takePlacedWords(const LineRole& role, const WordEdits::Table& table, PlaneWords* words,
+                       std::array<double, 6>* original, std::array<std::int32_t, 6>* last) const;
+  // Reads the words of the plain line `piece` that a line of `role` edited by `table` needs.
+  void placeNeededWords(std::string_view piece, const LineRole& role, const WordEdits::Table& table,
+                        bool swaps);
+
   PlaneFollower follower_;
   std::vector<GCode> words_;
   PlacedWords placed_;

@@ -92,6 +92,10 @@ class PlaneFollower {
     return map_.flipsArcs(role.plane) && role.words == LineWords::kPositions;
   }
 
+  /// True when the G41 and G42 words (G41.1, G42.1) of a line of `role` are to be swapped:
+  /// the map reverses the plane the compensation works in, whatever the line moves.
+  bool swapsSideWords(const LineRole& role) const { return map_.flipsArcs(role.plane); }
+
   /// A line the follower cannot read (parameters) moved the tool to where it is not known.
   void lose() { known_ = 0; }
 

@@ -321,4 +321,37 @@ inline constexpr std::string_view kExtrusionNotScaled =
     "The file extrudes (E words): -s without -p scales Z but not E, so every layer is over- or "
     "under-extruded; use -p to scale X, Y and E";
 
+/// Why a run is refused on a line of LinuxCNC's polar words ('@' distance, '^' angle), which
+/// count from the origin the run moves: "cannot move line N: " and the reason.
+inline std::string cannotMovePolarLine(unsigned long long line, std::string_view why) {
+  return "cannot move line " + std::to_string(line) + ": " + std::string(why);
+}
+inline std::string polarPosition(unsigned long long line) {
+  return cannotMovePolarLine(line,
+                             "its polar words (@, ^) count from where the tool stands, which is "
+                             "not known here; give the move as X and Y, or as both @ and ^ in G90");
+}
+inline std::string polarRepeats(unsigned long long line) {
+  return cannotMovePolarLine(
+      line,
+      "its canned cycle repeats a polar increment (@ or ^ with L) about an origin the run moves; "
+      "give each hole a line of its own, or only scale, turn or mirror about 0,0");
+}
+inline std::string polarParameters(unsigned long long line) {
+  return cannotMovePolarLine(line,
+                             "its polar words (@, ^) hold parameters or expressions, which the "
+                             "controller works out; give their values as numbers to move it");
+}
+/// Why a placed run is refused: the work box that places it leaves polar moves out.
+inline std::string polarPlaced(unsigned long long line) {
+  return "cannot place the job: line " + std::to_string(line) +
+         " moves by polar words (@, ^), which the work box that --align and --center measure "
+         "leaves out; give its move as X and Y to place the job";
+}
+
+/// The notice of -m on a file that cuts with a spindle: the mirror reverses every contour.
+inline constexpr std::string_view kMirrorReversesCuts =
+    "The mirror reverses every cut: with the spindle turning the same way, climb milling becomes "
+    "conventional and conventional becomes climb; check the feeds and the finish";
+
 }  // namespace pathwrangle::messages

@@ -25,6 +25,8 @@ const std::string kRouter = "G21 G90\nG0 Z20\nG0 X10 Y0\nG1 Z-1 F100\nG1 X30 Y10
 // The same without a negative value, which -s warns about.
 const std::string kAbove = "G21 G90\nG0 Z20\nG0 X10 Y0\nG1 Z1 F100\nG1 X30 Y10\n";
 const std::string kPrinter = "G21 G90\nM82\nG1 Z0.2 F1200\nG1 X10 Y10 E1\nG1 X20 E2\n";
+// Its E words stand on lines with parameters only.
+const std::string kPrinterParameters = "G21 G90\nM82\nG1 Z0.2 F1200\nG1 X1 E5 P[5]\n";
 
 TEST(Turn, NamesTheOutputForWhatWasDone) {
   const struct {
@@ -102,6 +104,18 @@ TEST(Turn, RefusalsNameTheLineAndWriteNothing) {
       {"G0 X0 Y0\nG18 G2 X10 Z0 I5 K0\n", {"-r", "45"}, messages::turnedArc(2)},
       {kRouter.c_str(), {"-s", "-50"}, messages::negativeScaleWithZ(2)},
       {"G0 X1 Y1\nG1 X5 Z-1\n", {"-s", "-2.5", "-k"}, messages::negativeScaleWithZ(2)},
+      // A Z given by a parameter: its sign is the controller's, its factor is negative.
+      {"G0 X1 Y1\nG1 Z#1\n", {"-s", "-50"}, messages::negativeScaleWithZ(2)},
+      {"#1=5\nG0 X1 Y1 Z[#1+1]\n", {"-s", "-50", "-k"}, messages::negativeScaleWithZ(2)},
+      // Polar words whose end the run cannot know once it moves their origin.
+      {"G28\nG1 ^30\n", {"-t", "x:1"}, messages::polarPosition(2)},
+      {"G0 X1 Y0\no1 repeat [3]\nG91 G1 ^30\no1 endrepeat\n",
+       {"-r", "30@1,1"},
+       messages::polarPosition(3)},
+      {"G0 X1 Y0\nG91 G81 R1 Z-1 ^60 L6\n", {"-m", "y@1", "-k"}, messages::polarRepeats(2)},
+      {"G0 X1 Y0\nG91 G1 ^#1\n", {"-t", "y:1"}, messages::polarParameters(2)},
+      {"G1 @[2*3] ^90\n", {"-t", "x:1", "-k"}, messages::polarParameters(1)},
+      {"G0 X1 Y1\nG1 @2 ^90\n", {"--align", "0,0"}, messages::polarPlaced(2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -117,6 +131,48 @@ TEST(Turn, RefusalsNameTheLineAndWriteNothing) {
       EXPECT_EQ(result.err, "pathwrangle: " + c.error + "\n") << stream;
       EXPECT_EQ(dir.entries(), std::vector<std::string>{"part.nc"});
     }
+  }
+}
+
+// Polar words keep their form where the map keeps them polar, and become X and Y, in the
+// line's distance mode and letter case, where it moves the origin they count from.
+TEST(Turn, PolarWordsAreRewrittenWhereTheyStand) {
+  const struct {
+    const char* input;
+    std::vector<std::string> args;
+    const char* output;
+  } cases[] = {
+      {"G1 @10 ^30 F100\n", {"-s", "50"}, "G1 @5 ^30 F100\n"},
+      {"G1 @10 ^30 F100\n", {"-s", "-50"}, "G1 @5 ^210 F100\n"},
+      {"G1 @10 ^30 F100\n", {"-r", "90"}, "G1 @10 ^120 F100\n"},
+      {"G1 @10 ^30 F100\n", {"-m", "x"}, "G1 @10 ^150 F100\n"},
+      {"G1 @10 ^30 F100\n", {"-m", "y"}, "G1 @10 ^-30 F100\n"},
+      {"G0 X1 Y0\nG91 G1 ^30 @2\n", {"-m", "y"}, "G0 X1 Y0\nG91 G1 ^-30 @2\n"},
+      {"G0 X1 Y0\nG91 G1 ^#1\n", {"-r", "45"}, "G0 X0.707 Y0.707\nG91 G1 ^#1\n"},
+      // Parameters the controller works out, the map's change written around them.
+      {"G0 X1 Y0\nG91 G1 ^#1\n", {"-m", "x"}, "G0 X-1 Y0\nG91 G1 ^[[#1]*-1]\n"},
+      {"G1 @[2*3] ^-#2\n", {"-s", "50"}, "G1 @[[[2*3]]*0.5] ^-#2\n"},
+      {"G1 @#1 ^-#2\n", {"-m", "x"}, "G1 @#1 ^[180-[-#2]]\n"},
+      // Parameters the controller works out, the map's change written around them.
+      {"G0 X1 Y0\nG91 G1 ^#1\n", {"-m", "x"}, "G0 X-1 Y0\nG91 G1 ^[[#1]*-1]\n"},
+      {"G1 @[2*3] ^-#2\n", {"-s", "50"}, "G1 @[[[2*3]]*0.5] ^-#2\n"},
+      {"G1 @#1 ^-#2\n", {"-m", "x"}, "G1 @#1 ^[180-[-#2]]\n"},
+      {"g1 @2 ^90 z-1\n", {"-t", "x:1"}, "g1 x1 y2 z-1\n"},
+      // Where the tool stands, followed from the first line once a polar word needs it.
+      {"G0 X1 Y1\nG1 ^90\n", {"-t", "x:1"}, "G0 X2 Y1\nG1 X1 Y1.414214\n"},
+      {"G0 X3 Y4 (7 o'clock)\nG91 G1 @5\n", {"-t", "y:1"}, "G0 X3 Y5 (7 o'clock)\nG91 G1 X3 Y4\n"},
+      // From 3,4 a quarter turn about 0,0 ends at -4,3.
+      {"G0 X3 Y4\nG91 G1 ^90 Z1\n", {"-m", "x@1"}, "G0 X-1 Y4\nG91 G1 X7 Y-1 Z1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " " + c.args[0] + " " + c.args[1]);
+    ScratchDirectory dir;
+    dir.write("part.nc", c.input);
+    std::vector<std::string> args = {"-q", "-k", "-o", "-", "part.nc"};
+    args.insert(args.begin(), c.args.begin(), c.args.end());
+    const ToolResult result = runIn(dir, args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.output);
   }
 }
 
@@ -141,6 +197,37 @@ TEST(Turn, NegativeScalesWithoutZAndTheSafeWaysStillRun) {
   EXPECT_EQ(result.out, "G0 X-5 Y-2.5000 \nG1 X0 Y0");
 }
 
+// A mirror reverses the cuts of a spindle: climb becomes conventional and the reverse.
+TEST(Turn, MirrorNoticesThatCutsChangeFromClimbToConventional) {
+  const std::string spindle = "G21 G90\nM3 S12000\nG0 X10 Y0\nG1 X30 Y10 F100\n";
+  // Compensation on a line of parameters, which the spindle of another program turns.
+  const std::string compensation = "G21 G90\n#1=2\nG0 X10 Y0\nG41 D#1\nG1 X30 Y10 F100\n";
+  const std::string cuts = std::string(messages::kMirrorReversesCuts) + "\n";
+  const std::string mirrored = std::string(messages::kMirrored) + "\n";
+  const struct {
+    const std::string* input;
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {&spindle, {"-m", "x"}, cuts + mirrored},
+      {&spindle, {"-m", "y@5", "-k"}, cuts + mirrored},
+      {&compensation, {"-m", "x", "-k"}, cuts + mirrored},
+      {&spindle, {"-m", "x", "-q"}, ""},
+      {&spindle, {"-r", "90"}, std::string(messages::kTurned) + "\n"},
+      {&kAbove, {"-m", "x"}, mirrored},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + *c.input);
+    ScratchDirectory dir;
+    dir.write("part.nc", *c.input);
+    std::vector<std::string> args = {"-o", "out.nc", "part.nc"};
+    args.insert(args.begin(), c.args.begin(), c.args.end());
+    const ToolResult result = runIn(dir, args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+  }
+}
+
 TEST(Turn, NoticesOfTheScaleTraps) {
   const std::string percent = messages::percentScale(2) + "\n";
   const std::string extrusion = std::string(messages::kExtrusionNotScaled) + "\n";
@@ -156,12 +243,14 @@ TEST(Turn, NoticesOfTheScaleTraps) {
       {&kAbove, {"-s", "10"}, scaled},
       {&kPrinter, {"-s", "50"}, extrusion + scaled},
       {&kPrinter, {"-s", "50", "-k"}, extrusion + scaled},
+      {&kPrinterParameters, {"-s", "50"}, extrusion + scaled},
+      {&kPrinterParameters, {"-s", "50", "-k"}, extrusion + scaled},
       {&kPrinter, {"-s", "50", "-q"}, ""},
       {&kPrinter, {"-s", "50", "-p"}, scaled},
       {&kAbove, {"-s", "50"}, scaled},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[1] + (c.input == &kPrinter ? " printer" : " router"));
+    SCOPED_TRACE(c.args[1] + (c.input == &kAbove ? " router" : " printer"));
     ScratchDirectory dir;
     dir.write("part.nc", *c.input);
     std::vector<std::string> args = {"part.nc"};

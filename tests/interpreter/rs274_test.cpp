@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -422,6 +426,148 @@ TEST_F(Interpreter, CorpusFilesTurnAndMirrorAsAsked) {
     }
   }
   EXPECT_GT(mapped, 0) << "no corpus file beside the source tree";
+}
+
+// The text of one of the example programs of LinuxCNC's package, or empty where it is not
+// installed.
+std::string linuxcncExample(const std::string& name) {
+  std::ifstream in("/usr/share/linuxcnc/ncfiles/" + name);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the tool with `t` on `text` and rs274 (with the tool table `tools`) on input and
+// output: the output's moves must be the input's mapped, or the run refused naming a line
+// (`refusable` says whether it may be). Returns whether the output was compared.
+bool movesAsMapped(const ScratchDirectory& dir, const std::string& name, const std::string& text,
+                   const Transform& t, const std::string& tools, bool refusable) {
+  SCOPED_TRACE(name + " " + t.name);
+  dir.write("in.ngc", text);
+  const Rs274Result input = runRs274(dir.file("in.ngc"), tools, dir.path());
+  EXPECT_TRUE(runsToTheEnd(input)) << input.raw;
+  std::vector<std::string> args = {"-q", "-i", dir.file("in.ngc"), "-o", dir.file("out.ngc")};
+  args.insert(args.end(), t.args.begin(), t.args.end());
+  const ToolResult tool = runTool(args);
+  if (tool.status != 0 && refusable) {
+    EXPECT_NE(tool.err.find(" line "), std::string::npos) << tool.err;
+    return false;
+  }
+  EXPECT_EQ(tool.status, 0) << tool.err;
+  const Rs274Result output = runRs274(dir.file("out.ngc"), tools, dir.path());
+  EXPECT_EQ(output.status, input.status) << output.raw;
+  const Comparison c = compare(input, output, t);
+  EXPECT_TRUE(c.differences.empty()) << c.differences.size() << " differ, first:\n"
+                                     << c.differences.front();
+  return true;
+}
+
+// With a tool of real diameter, the compensated path of the output is the input's mapped: a
+// mirror moves the tool to the other side of the line by swapping G41 and G42, a turn keeps it.
+// LinuxCNC's own examples follow below.
+TEST_F(Interpreter, CompensatedPathsMoveWithTheMirror) {
+  const std::string wide = dir_.file("wide.tbl");
+  testing::writeToolTable(wide, 0.5);
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"G41.1 with D",
+       "G21 G90 G17 F100\nG0 X0 Y0 Z0\nG41.1 D4 G1 X10 Y5\nG1 X20 Y5\nG2 X30 Y-5 R10\n"
+       "G1 Y-20\nG40 G1 X40 Y-30\nG0 X0 Y0\nM2\n"},
+      {"G42 in force over lines",
+       "G21 G90 G17 F100\nG0 X0 Y0 Z0\nT1 M6\nG42 G1 X10 Y0\nY10\nG3 X0 Y10 R5\nG1 X0 Y0\n"
+       "G40 G0 X-10\nM2\n"},
+      {"G41 on a line of parameters",
+       "G21 G90 G17 F100\n#1=1\nG0 X0 Y0 Z0\nG41 D#1\nG1 X10 Y0\nY10\nG40 G1 X20 Y20\nM2\n"},
+  };
+  for (const auto& [name, text] : files) {
+    for (const Transform& t : kPlaneTransforms) {
+      // The tool's radius is not scaled: only turns and mirrors keep a compensated path.
+      if (t.factor != 1.0) continue;
+      movesAsMapped(dir_, name, text, t, wide, t.turns());
+      Transform kept = t;
+      kept.args.push_back("-k");
+      movesAsMapped(dir_, name + " -k", text, kept, wide, t.turns());
+    }
+  }
+}
+
+// LinuxCNC's polar words land where the map asks: kept polar, with new values, where the map
+// fixes the origin and keeps shapes (a scale, a turn about 0,0, a mirror about an axis), as X
+// and Y otherwise, or refused naming the line where the end cannot be known.
+TEST_F(Interpreter, PolarMovesLandWhereTheMapSends) {
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"G90 polar moves",
+       "G21 G90 G17 F100\nG0 X0 Y0 Z0\nG1 @10 ^30\nG1 ^60\nG1 @5\nG3 ^180 @5 R5\nG0 X3 Y4\n"
+       "G1 ^0\ng1 @2.5 ^-135 z-1\nM2\n"},
+      {"G91 polar moves",
+       "G21 G90 G17 F100\nG0 X10 Y0 Z0\nG91\nG1 ^30\nG1 @2\nG1 @1 ^15 Z-1\nG90 G1 X0 Y5\n"
+       "G91 G1 ^-45\nG90\nM2\n"},
+      {"polar holes of canned cycles",
+       "G20 G90 G17 F10\nG0 X0 Y0 Z1\nG0 X1.5 Y0\nG91 G81 R-0.5 Z-0.5 ^45 L4\nG90 G80 G0 Z1\n"
+       "G0 X1 Y0\nG81 R0.1 Z-0.2 ^90\n^180\n@0.7\nG80\nM2\n"},
+      {"a polar increment given by a parameter",
+       "G21 G90 G17 F100\n#1=30\nG0 X10 Y0 Z0\nG91 G1 ^#1\n@[#1/10]\nG90\nM2\n"},
+  };
+  int examples = 0;
+  for (const char* name : {"polar.ngc", "hole-circle.ngc", "spiral.ngc", "daisy.ngc"}) {
+    const std::string text = linuxcncExample(name);
+    if (text.empty()) continue;
+    files.emplace_back(name, text);
+    ++examples;
+  }
+  std::vector<Transform> transforms(std::begin(kTransforms), std::end(kTransforms));
+  transforms.insert(transforms.end(), std::begin(kPlaneTransforms), std::end(kPlaneTransforms));
+  int kept = 0;
+  for (const auto& [name, text] : files) {
+    for (const Transform& t : transforms) {
+      // Only a map that moves the origin the polar words count from may leave an end unknown;
+      // X words given by parameters, which a turn or mirror mixes, are refused whatever the map.
+      const bool movesOrigin =
+          t.amounts[0] != 0.0 || t.amounts[1] != 0.0 || t.plane[4] != 0.0 || t.plane[5] != 0.0;
+      const bool refusable = movesOrigin || (t.maps() && text.find("X#") != std::string::npos);
+      for (const bool keep : {false, true}) {
+        Transform run = t;
+        if (keep) run.args.push_back("-k");
+        kept += movesAsMapped(dir_, name, text, run, tools(), refusable) ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(examples, 0) << "none of LinuxCNC's example programs is installed";
+}
+
+// Every example program of LinuxCNC's package that compensates the cutter or moves by polar
+// words, and that rs274 runs to its end, moves as the map asks or is refused naming a line: its
+// compensated paths with a tool of real diameter (under the maps that keep lengths: the tool's
+// radius is not scaled) and its polar moves.
+TEST_F(Interpreter, LinuxcncCompensationAndPolarExamplesMoveAsAsked) {
+  const std::string wide = dir_.file("wide.tbl");
+  testing::writeToolTable(wide, 0.5);
+  const std::filesystem::path folder = "/usr/share/linuxcnc/ncfiles";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no example programs installed";
+  std::vector<Transform> transforms(std::begin(kTransforms), std::end(kTransforms));
+  transforms.insert(transforms.end(), std::begin(kPlaneTransforms), std::end(kPlaneTransforms));
+  const std::regex compensation("g4[12]([^0-9]|$)", std::regex::icase);
+  // A lathe's contour cycles take their profile from a subroutine the rewriting does not
+  // follow into: a matter of their own.
+  const std::regex contourCycle("g7[0-2]([^0-9]|$)", std::regex::icase);
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".ngc") continue;
+    const std::string name = entry.path().filename().string();
+    const std::string text = linuxcncExample(name);
+    const bool compensates = std::regex_search(text, compensation);
+    if (!compensates && text.find_first_of("@^") == std::string::npos) continue;
+    if (std::regex_search(text, contourCycle)) continue;
+    dir_.write("in.ngc", text);
+    if (!runsToTheEnd(runRs274(dir_.file("in.ngc"), wide, dir_.path()))) continue;
+    for (const Transform& t : transforms) {
+      if (compensates && t.factor != 1.0) continue;
+      for (const bool keep : {false, true}) {
+        Transform run = t;
+        if (keep) run.args.push_back("-k");
+        compared += movesAsMapped(dir_, name, text, run, wide, true) ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace

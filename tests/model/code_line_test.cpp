@@ -30,6 +30,8 @@ TEST(CodeLineReader, EachRuleForKeepingCodeUnchanged) {
       {"message M117", "M117 5", "M116 5"},
       {"message M118", "M118 5", "M119 5"},
       {"letters made by upper-casing", "G1 X1 \xC3\x9F", "G1 X1 \xC3\xA9"},
+      {"polar distance", "G1 @10 F100", "G1 X10 F100"},
+      {"polar angle, past eight bytes", "G91 G81 R0.1 Z-0.5 ^60 L6", "G91 G81 R0.1 Z-0.5 L6"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(kindOf(c.kept), LineKind::kVerbatim) << c.rule;
@@ -53,6 +55,33 @@ TEST(CodeLineReader, SortsPiecesIntoKinds) {
       {"/G1 X1", LineKind::kWords},
   };
   for (const auto& c : cases) EXPECT_EQ(kindOf(c.piece), c.kind) << c.piece;
+}
+
+// A line of polar words is words for the rewriting to place, parameters on it or not, unless
+// something else on it keeps it as it is.
+TEST(CodeLineReader, TellsLinesOfPolarWords) {
+  const struct {
+    const char* piece;
+    bool polar;
+  } cases[] = {
+      {"G1 @10 ^30", true},
+      {"g91 g1 @-.0025 ^4.5", true},
+      {"G91 G81 ^[360/17] R.1 Z-0.5 L17", true},
+      {"G1 @#1 (at @ the ^ origin)", true},
+      {"G1 X10 (at @ the ^ origin) #1", false},
+      {"M117 @home", false},
+      {"m118 ^done", false},
+      {"M1170 @1", true},
+      {"M98 P\"sub^1\"", false},
+      {"G1 AB @1", false},
+  };
+  for (const auto& c : cases) {
+    CodeLineReader reader;
+    GCodeArray record;
+    const CodeLine line = reader.read(c.piece, &record);
+    EXPECT_EQ(line.polar, c.polar) << c.piece;
+    EXPECT_EQ(line.kind, LineKind::kVerbatim) << c.piece;
+  }
 }
 
 // The scan that looks for two letters in a row goes eight bytes at a time; the pair must be

@@ -33,9 +33,11 @@ std::vector<double> numbers(std::string_view args) {
 
 bool rs274Installed() { return ::access(kRs274, X_OK) == 0; }
 
-void writeToolTable(const std::string& path) {
+void writeToolTable(const std::string& path, double diameter) {
   std::ofstream out(path);
-  for (int tool = 1; tool <= 99; ++tool) out << 'T' << tool << " P" << tool << " D0 Z0 ;\n";
+  for (int tool = 1; tool <= 99; ++tool) {
+    out << 'T' << tool << " P" << tool << " D" << diameter << " Z0 ;\n";
+  }
 }
 
 Rs274Result runRs274(const std::string& file, const std::string& toolTable,

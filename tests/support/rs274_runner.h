@@ -45,9 +45,9 @@ inline constexpr const char* kRs274 = "/usr/bin/rs274";
 /// True when rs274 can be run.
 bool rs274Installed();
 
-/// Writes a tool table with tools 1 to 99, each of diameter 0 (so cutter compensation leaves
-/// the programmed path as it is), to `path`.
-void writeToolTable(const std::string& path);
+/// Writes a tool table with tools 1 to 99, each of diameter `diameter` (0 leaves the path of
+/// cutter compensation as programmed), to `path`.
+void writeToolTable(const std::string& path, double diameter = 0.0);
 
 /// Runs `rs274 -t toolTable -g file` with HOME set to `home` (rs274 keeps its tool table in
 /// $HOME/.tool.mmap, so concurrent runs need a HOME each) and parses its moves.
