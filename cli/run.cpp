@@ -327,8 +327,12 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   // The picture follows the G-code output, except in place: there the file is put in place
   // last, only when all else has gone well, so that the status tells the slicer whether the
   // file was rewritten.
-  const std::string shown =
-      plan.output == RunPlan::Output::kStandardOutput ? plan.inputPath : plan.outputPath;
+  // A device or FIFO written through names no file the picture shows: the input's name then.
+  const std::string shown = plan.output == RunPlan::Output::kStandardOutput ||
+                                    examineOutput(plan.outputPath).kind ==
+                                        OutputTarget::Kind::kWriteThrough
+                                ? plan.inputPath
+                                : plan.outputPath;
   const bool inPlace = plan.output == RunPlan::Output::kInPlace;
   const auto picture = [&] {
     if (!preview) return 0;

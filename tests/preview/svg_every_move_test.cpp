@@ -123,7 +123,7 @@ std::vector<bool> inkOf(const std::string& png, int* width, int* height) {
   png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
   *width = static_cast<int>(image.width);
   *height = static_cast<int>(image.height);
-  static constexpr int kColours[][3] = {{0x1f, 0x77, 0xb4}, {0xd6, 0x27, 0x28}, {0x2c, 0xa0, 0x2c},
+  static constexpr int kColours[][3] = {{0x1f, 0x77, 0xb4}, {0xbc, 0xbd, 0x22}, {0x2c, 0xa0, 0x2c},
                                         {0xff, 0x7f, 0x0e}, {0x94, 0x67, 0xbd}, {0x8c, 0x56, 0x4b},
                                         {0xe3, 0x77, 0xc2}, {0x17, 0xbe, 0xcf}};
   std::vector<bool> ink(rgb.size() / 3);
