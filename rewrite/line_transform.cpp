@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/line_splitter.h"
+#include "rewrite/literal_motion.h"
 #include "rewrite/object_areas.h"
 #include "rewrite/plane_areas.h"
 
@@ -199,6 +200,20 @@ LineTransformer::ParameterLine LineTransformer::moveParameterLine(std::string_vi
   return ParameterLine::kMoved;
 }
 
+void LineTransformer::showParameterLine(ParameterLine outcome) {
+  if (watch_ == nullptr) return;
+  // A line whose parameters leave its move known (a feed, a speed) is followed by its literal
+  // words, in the modes they entered; the picture marks any other, moved around its
+  // parameters or not.
+  if (outcome == ParameterLine::kMoved && literalMotionWords(placed_, &literalWords_)) {
+    values_.clear();
+    values_.add(literalWords_);
+    watch_->line(reader_.role(), reader_.facts(), values_);
+    return;
+  }
+  watch_->unevaluated();
+}
+
 void LineTransformer::keepLine(std::string_view piece, std::string_view lineBreak,
                                std::string* out) {
   ++lines_;
@@ -221,13 +236,14 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       if (isExcludeObjectDefine(piece)) {
         appendObjectDefine(piece, out);
       } else if (line.parameters) {
-        // The picture marks a line it cannot follow, moved around its parameters or not.
-        if (watch_ != nullptr) watch_->unevaluated();
         if (mapsParameters(piece)) {
+          if (watch_ != nullptr) watch_->unevaluated();
           refuse(Refusal::kMappedParameters);
           return;
         }
-        switch (moveParameterLine(piece, out)) {
+        const ParameterLine outcome = moveParameterLine(piece, out);
+        showParameterLine(outcome);
+        switch (outcome) {
           case ParameterLine::kMoved:
             break;
           case ParameterLine::kRefused:
@@ -307,12 +323,14 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
         return;
       }
       if (line.parameters) {
-        if (watch_ != nullptr) watch_->unevaluated();
         if (mapsParameters(piece)) {
+          if (watch_ != nullptr) watch_->unevaluated();
           refuse(Refusal::kMappedParameters);
           return;
         }
-        switch (moveParameterLine(piece, out)) {
+        const ParameterLine outcome = moveParameterLine(piece, out);
+        showParameterLine(outcome);
+        switch (outcome) {
           case ParameterLine::kMoved:
             out->push_back('\n');
             flushIfFull(out);

@@ -34,6 +34,13 @@ using testing::ScratchDirectory;
 using testing::ToolResult;
 using testing::ToolRun;
 
+// `piece` without its feed and speed words that a parameter or an expression gives (F#100,
+// S[#1*2]): a line whose other words are all literal then reads as plain words.
+std::string withoutParametricFeeds(std::string_view piece) {
+  static const std::regex kFeed(R"|([FfSs][ \t]*(#<[^>]*>|#+[0-9]+|\[[^\]]*\]))|");
+  return std::regex_replace(std::string(piece), kFeed, "");
+}
+
 // The moves of `text` that a picture draws solid: G1, G2, G3, holes and probes, and in a file
 // with E words only those that extrude. A closing line this tool wrote is no move of it.
 std::vector<Move> cuttingMoves(const std::string& text) {
@@ -49,6 +56,11 @@ std::vector<Move> cuttingMoves(const std::string& text) {
   while (lines.next(&piece)) {
     if (lines.atFinalPiece() && piece == messages::kClosingLine) break;
     CodeLine line = reader.read(piece, &record);
+    std::string plain;
+    if (line.kind == LineKind::kVerbatim && line.parameters) {
+      plain = withoutParametricFeeds(piece);
+      line = reader.read(plain, &record);
+    }
     if (line.kind != LineKind::kWords || record.count() == 0) continue;
     const LineRole& role = reader.enter(line, record);
     values.clear();

@@ -255,27 +255,32 @@ TEST(SvgPreview, HasANumberedGridAndALegend) {
 }
 
 // A line the tool cannot evaluate is not drawn, but marked where the machine stood, and
-// counted in the legend, whether the file is shown alone or rewritten.
+// counted in the legend, whether the file is shown alone or rewritten. A line whose feed alone
+// is a parameter is drawn as any other.
 TEST(SvgPreview, MarksTheLinesNotEvaluated) {
   ScratchDirectory dir;
   dir.write("part.nc",
-            "G0 X0 Y0\nG1 X10 Y0 F100\nG2 X20 Y0 I5 J0 F#100\nG1 X10 Y20\n"
-            "#1 = [#2 + 1]\n");
+            "G0 X0 Y0\nG1 X10 Y0 F100\nG2 X20 Y0 I#5 J0\nG1 X10 Y20\n"
+            "G2 X30 Y20 I10 J0 F#100\n#1 = [#2 + 1]\n");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-q", "-g", "view.svg", "part.nc"},
-        std::vector<std::string>{"-q", "-g", "view.svg", "-t", "x:5", "-o", "out.nc", "part.nc"}}) {
+        std::vector<std::string>{"-q", "-g", "view.svg", "-t", "x:5", "-o", "out.nc", "part.nc"},
+        std::vector<std::string>{"-q", "-k", "-g", "view.svg", "-t", "x:5", "-o", "out.nc",
+                                 "part.nc"}}) {
     ASSERT_EQ(runTool(args, inDirectory(dir)).status, 0);
     const std::string svg = dir.read("view.svg");
     EXPECT_NE(textsOf(dir, "view.svg").find("2 not evaluated (parameters, expressions)"),
               std::string::npos);
     const bool moved = args.size() > 4;
-    // One mark at the end of the first cut, one at the end of the last.
+    // One mark at the end of the first cut, one at the end of the arc fed by a parameter.
     EXPECT_NE(svg.find(moved ? "<circle cx=\"15\" cy=\"0\"" : "<circle cx=\"10\" cy=\"0\""),
               std::string::npos)
         << svg;
-    EXPECT_NE(svg.find(moved ? "<circle cx=\"15\" cy=\"-20\"" : "<circle cx=\"10\" cy=\"-20\""),
+    EXPECT_NE(svg.find(moved ? "<circle cx=\"35\" cy=\"-20\"" : "<circle cx=\"30\" cy=\"-20\""),
               std::string::npos)
         << svg;
+    // That arc's top, drawn.
+    EXPECT_TRUE(render(dir, "view.svg").near(moved ? 25 : 20, 30, kToolColour));
   }
 }
 
