@@ -264,7 +264,8 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   // The lines --within follows, from standard input, are shown to it one after another.
   if (plan.threads > 1 && (!within || !within->followsTheLines())) {
     const TransformOutcome outcome = transformInBlocks(
-        input, make, plan.keep, plan.threads, blockCutFor(plan.threads), write, preview.get());
+        input, make, plan.keep, plan.threads, blockCutFor(plan.threads, preview != nullptr), write,
+        preview.get());
     if (!outcome.readError.empty()) return inputError(program, outcome.readError);
     if (outcome.refusedLine != 0) {
       return refuse(program, refusalMessage(outcome.refusal, outcome.refusedLine));
