@@ -37,15 +37,7 @@ void JsonLines::addLine(std::string_view piece, bool finalPiece, RecordSink* sin
 }
 
 CodeLine JsonLines::read(std::string_view piece) {
-  CodeLine line = reader_.read(piece, &record_);
-  // Parameters that leave the move known (a feed, a speed): the line's literal words are its
-  // record, followed as any line of words.
-  if (line.kind == LineKind::kVerbatim && line.parameters &&
-      literalMotionWords(piece, &placed_, &record_)) {
-    line = CodeLine{};
-    line.kind = LineKind::kWords;
-  }
-  return line;
+  return withLiteralMotion(reader_.read(piece, &record_), piece, &placed_, &record_);
 }
 
 void JsonLines::run(CodeLine line, RecordSink* sink) {

@@ -29,4 +29,15 @@ bool literalMotionWords(std::string_view piece, PlacedWords* placed, GCodeArray*
   return literalMotionWords(*placed, words);
 }
 
+CodeLine withLiteralMotion(const CodeLine& line, std::string_view piece, PlacedWords* placed,
+                           GCodeArray* record) {
+  if (line.kind != LineKind::kVerbatim || !line.parameters ||
+      !literalMotionWords(piece, placed, record)) {
+    return line;
+  }
+  CodeLine words;
+  words.kind = LineKind::kWords;
+  return words;
+}
+
 }  // namespace pathwrangle

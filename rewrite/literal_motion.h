@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "model/GCodeArray.h"
+#include "model/code_line.h"
 #include "rewrite/in_place_line.h"
 
 namespace pathwrangle {
@@ -17,5 +18,11 @@ bool literalMotionWords(const PlacedWords& placed, GCodeArray* words);
 /// The same for the line `piece` with parameters or expressions, read into `*placed`: false
 /// too for a line of flow control or assignments, or one whose words cannot be placed.
 bool literalMotionWords(std::string_view piece, PlacedWords* placed, GCodeArray* words);
+
+/// `line`, as a line reader read `piece` into `*record`; but a line of parameters whose move
+/// is known becomes the kWords line of its literal words, which `*record` then holds, so that
+/// whatever follows the machine's moves follows it as any line of words.
+CodeLine withLiteralMotion(const CodeLine& line, std::string_view piece, PlacedWords* placed,
+                           GCodeArray* record);
 
 }  // namespace pathwrangle
