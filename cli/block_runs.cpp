@@ -48,9 +48,12 @@ struct TransformWork {
 
 }  // namespace
 
-BlockCut blockCutFor(unsigned threads) {
+BlockCut blockCutFor(unsigned threads, bool picture) {
   BlockCut cut;
   cut.inFlight = static_cast<std::size_t>(threads) + 2;
+  // A block in flight to a picture holds the moves of both paths, several times its text:
+  // smaller blocks keep the memory to a few megabytes a thread.
+  if (picture) cut.size = std::size_t{256} << 10;
   if (const char* forced = std::getenv("PATHWRANGLE_BLOCK_BYTES")) {
     const std::size_t bytes = std::strtoull(forced, nullptr, 10);
     if (bytes > 0) cut.first = cut.size = bytes;

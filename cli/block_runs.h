@@ -17,9 +17,10 @@
 
 namespace pathwrangle {
 
-/// How the input is cut for a run on `threads` threads: blocks of PATHWRANGLE_BLOCK_BYTES
-/// when that is set (tests make blocks start anywhere in a small file with it).
-BlockCut blockCutFor(unsigned threads);
+/// How the input is cut for a run on `threads` threads, smaller when a `picture` is drawn
+/// too: blocks of PATHWRANGLE_BLOCK_BYTES when that is set (tests make blocks start anywhere
+/// in a small file with it).
+BlockCut blockCutFor(unsigned threads, bool picture = false);
 
 /// What a rewriting of a whole input came to, as a LineTransformer that read it all would
 /// tell.

@@ -322,7 +322,8 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   // The lines --within follows, from standard input, are shown to it one after another.
   if (plan.threads > 1 && (!within || !within->followsTheLines())) {
     const TransformOutcome outcome = transformInBlocks(
-        input, make, plan.keep, plan.threads, blockCutFor(plan.threads), write, preview.get());
+        input, make, plan.keep, plan.threads, blockCutFor(plan.threads, preview != nullptr), write,
+        preview.get());
     if (!outcome.readError.empty()) return inputError(program, outcome.readError);
     if (outcome.refusedLine != 0) {
       *followPositions = passesFollowingPositions(plan, *input, outcome.refusal);
@@ -387,8 +388,12 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   // The picture follows the G-code output, except in place: there the file is put in place
   // last, only when all else has gone well, so that the status tells the slicer whether the
   // file was rewritten.
-  const std::string shown =
-      plan.output == RunPlan::Output::kStandardOutput ? plan.inputPath : plan.outputPath;
+  // A device or FIFO written through names no file the picture shows: the input's name then.
+  const std::string shown = plan.output == RunPlan::Output::kStandardOutput ||
+                                    examineOutput(plan.outputPath).kind ==
+                                        OutputTarget::Kind::kWriteThrough
+                                ? plan.inputPath
+                                : plan.outputPath;
   const bool inPlace = plan.output == RunPlan::Output::kInPlace;
   const auto picture = [&] {
     if (!preview) return 0;

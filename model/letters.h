@@ -13,6 +13,9 @@ inline constexpr std::uint8_t kScaleable = 2;     ///< directional and the arc w
 inline constexpr std::uint8_t kTranslatable = 4;  ///< scaleable, and P, F, E: -t keys apply
 inline constexpr std::uint8_t kRadius = 8;        ///< R: scaled by the factor's magnitude
 inline constexpr std::uint8_t kSubcode = 16;      ///< G, M: digits after the point are a subcode
+/// X Y Z I J K R, the codes G M, and L P Q E T: the path of a line's move, its kind or its
+/// style (extruding, the tool) depends on the value; a feed, a speed or another axis does not.
+inline constexpr std::uint8_t kShapesMotion = 32;
 }  // namespace letter_traits
 
 /// The traits of each byte taken as a one-letter word; 0 for letters with none.
@@ -24,6 +27,9 @@ inline constexpr std::array<std::uint8_t, 256> kLetterTraits = [] {
   traits['R'] = kScaleable | kTranslatable | kRadius;
   for (const char c : {'P', 'F', 'E'}) traits[c] = kTranslatable;
   traits['G'] = traits['M'] = kSubcode;
+  for (const char c : {'X', 'Y', 'Z', 'I', 'J', 'K', 'R', 'G', 'M', 'L', 'P', 'Q', 'E', 'T'}) {
+    traits[c] |= kShapesMotion;
+  }
   return traits;
 }();
 

@@ -11,7 +11,7 @@ void PreviewPart::resume(const MotionSimulator& before) {
   guess_ = following_->tool;
   simulator_.resume(before);
   simulator_.setTool(kToolBefore);
-  look_ = following_->paths->look();
+  following_->look = following_->paths->look();
 }
 
 void PreviewPart::take(const LineRecordReader& record, std::uint64_t) {
@@ -34,15 +34,15 @@ void PreviewPart::take(const LineRecordReader& record, std::uint64_t) {
   moves_.clear();
   simulator_.run(role, record.facts(), *values, &moves_);
   const bool inches = record.role().inches;
-  const bool printing = printing_ || look_.printing();
+  const bool printing = printing_ || following_->look.printing();
   for (const Move& move : moves_) {
     PreviewPaths::Hint hint;
     if (move.tool == kToolBefore) {
       Move guessed = move;
       guessed.tool = guess_;
-      hint = look_.hint(guessed, printing, inches);
+      hint = following_->look.hint(guessed, printing, inches);
     } else {
-      hint = look_.hint(move, printing, inches);
+      hint = following_->look.hint(move, printing, inches);
     }
     Item item;
     item.from = move.from;

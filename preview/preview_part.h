@@ -27,6 +27,9 @@ class PreviewPart {
     const PreviewPaths* paths = nullptr;
     WordEdits* edits = nullptr;
     int tool = 0;
+    /// The picture as it stood when the part being followed began. Held here, not in the
+    /// parts, so that a block waiting to be drawn keeps no ink grid since replaced alive.
+    PreviewPaths::Look look{};
   };
 
   explicit PreviewPart(Following* following) : following_(following) {}
@@ -84,7 +87,6 @@ class PreviewPart {
 
   Following* following_;
   MotionSimulator simulator_;
-  PreviewPaths::Look look_;
   int guess_ = 0;  // the tool guessed for the moves until the first T word
   bool printing_ = false;
   std::vector<Item> items_;

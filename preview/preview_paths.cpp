@@ -13,9 +13,10 @@ namespace pathwrangle {
 namespace {
 
 // The styles: travel first, then the cuts, of one tool colour each for the path shown.
+// No red among the tools' colours: red is for the moves that leave the machine's area.
 constexpr int kTravel = 0;
 constexpr int kFirstCut = 1;
-constexpr const char* kToolColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
+constexpr const char* kToolColours[] = {"#1f77b4", "#bcbd22", "#2ca02c", "#ff7f0e",
                                         "#9467bd", "#8c564b", "#e377c2", "#17becf"};
 constexpr int kColours = 8;
 // Moves that leave the machine's area, over all others.

@@ -17,6 +17,9 @@ constexpr double kTitleFont = 28.0;
 constexpr double kFont = 22.0;
 constexpr double kHeader = 150.0;      // the band above the job for the title and legend
 constexpr double kGridSpacing = 80.0;  // grid lines at least this far apart
+constexpr double kLabelHeight = 6.0 + kFont;  // a Y label's top above its grid line
+// How far above the bottom a grid line must lie for its Y label to clear the X labels there.
+constexpr double kYLabelClear = 12.0 + kFont + 2.0;
 constexpr const char* kMarkColour = "#d000d0";
 constexpr double kAreaLine = 44.0;  // the header's line for the machine's area
 constexpr const char* kAreaColour = "#000000";
@@ -101,7 +104,8 @@ std::string svgPicture(const std::string& name, const PreviewPaths& shown,
   std::vector<std::array<double, 4>> areas;
   if (shown.area()) {
     if (!shown.inches() || shown.millimetres()) areas.push_back(shown.area()->outline(false));
-    if (shown.inches() && shown.area()->outline(true) != shown.area()->outline(false)) {
+    // Limits with units read alike in both: a file in inches alone still has its one outline.
+    if (shown.inches() && (areas.empty() || shown.area()->outline(true) != areas.front())) {
       areas.push_back(shown.area()->outline(true));
     }
     for (const auto& [x0, x1, y0, y1] : areas) {
@@ -172,6 +176,9 @@ std::string svgPicture(const std::string& name, const PreviewPaths& shown,
   for (double i = firstY; - i * step >= jobTop; ++i) {
     const double y = i * step;  // Y upwards
     grid += "M" + number(left) + " " + number(-y) + "H" + number(right);
+    // A Y label stands above its line: none where it would reach into the row of X labels at
+    // the bottom or under the header's band at the top.
+    if (-y > bottom - kYLabelClear * px || -y - kLabelHeight * px < jobTop) continue;
     labels += text(left + 8 * px, -y - 6 * px, kFont, label(y));
   }
   out += "<path d=\"" + grid + "\" fill=\"none\" stroke=\"#e6e6e6\" stroke-width=\"" + number(px) +

@@ -1,9 +1,11 @@
 #include "report/edited_lines.h"
 
+#include "rewrite/literal_motion.h"
+
 namespace pathwrangle {
 
 bool EditedLines::addLine(std::string_view piece, RecordSink* sink) {
-  CodeLine line = reader_.read(piece, &record_);
+  CodeLine line = withLiteralMotion(reader_.read(piece, &record_), piece, &placed_, &record_);
   if (line.mark >= 0) {
     LineFacts mark;
     mark.mark = line.mark;

@@ -7,6 +7,7 @@
 #include "model/modal_state.h"
 #include "model/motion.h"
 #include "report/line_records.h"
+#include "rewrite/in_place_line.h"
 #include "rewrite/offsets.h"
 #include "rewrite/scale_factors.h"
 #include "rewrite/word_edits.h"
@@ -34,6 +35,7 @@ class EditedLines {
  private:
   CodeLineReader reader_;
   GCodeArray record_;
+  PlacedWords placed_;  // of a line with parameters
   LineFacts facts_;
   WordValues values_;
   ModalState state_;

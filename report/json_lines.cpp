@@ -1,5 +1,6 @@
 #include "report/json_lines.h"
 
+#include "rewrite/literal_motion.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
@@ -12,7 +13,7 @@ void JsonLines::resume(const Carried& carried) {
 
 void JsonLines::addLine(std::string_view piece, bool finalPiece, RecordSink* sink) {
   if (!(finalPiece && piece.empty())) ++counts_.lines;
-  const CodeLine line = reader_.read(piece, &record_);
+  const CodeLine line = read(piece);
   if (line.kind == LineKind::kVerbatim && line.parameters) {
     ++counts_.expressionLines;
     if (unevaluated_) {
@@ -25,7 +26,7 @@ void JsonLines::addLine(std::string_view piece, bool finalPiece, RecordSink* sin
     closingPending_ = false;
     const std::string held(piece);
     run(reader_.read(messages::kClosingLine, &record_), sink);
-    run(reader_.read(held, &record_), sink);
+    run(read(held), sink);
     return;
   }
   if (piece == messages::kClosingLine) {
@@ -33,6 +34,10 @@ void JsonLines::addLine(std::string_view piece, bool finalPiece, RecordSink* sin
     return;
   }
   run(line, sink);
+}
+
+CodeLine JsonLines::read(std::string_view piece) {
+  return withLiteralMotion(reader_.read(piece, &record_), piece, &placed_, &record_);
 }
 
 void JsonLines::run(CodeLine line, RecordSink* sink) {

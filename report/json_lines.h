@@ -10,6 +10,7 @@
 #include "model/code_line.h"
 #include "model/motion.h"
 #include "report/line_records.h"
+#include "rewrite/in_place_line.h"
 
 namespace pathwrangle {
 
@@ -54,11 +55,15 @@ class JsonLines {
   const LineCounts& counts() const { return counts_; }
 
  private:
+  // Reads `piece` into record_: a line of parameters whose move is known as the kWords line of
+  // its literal words.
+  CodeLine read(std::string_view piece);
   // Enters a kWords line just read, whose first batch is in record_, and records it.
   void run(CodeLine line, RecordSink* sink);
 
   ModalLineReader reader_;
   GCodeArray record_;
+  PlacedWords placed_;  // of a line with parameters
   WordValues values_;
   LineRecordWriter records_;
   bool closingPending_ = false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "rewrite/literal_motion.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
@@ -115,7 +116,7 @@ const WithinCheck& WithinWatch::finish() {
 
 void WithinReader::addLine(std::string_view piece) {
   ++lines_;
-  const CodeLine line = reader_.read(piece, &record_);
+  const CodeLine line = read(piece);
   if (line.kind != LineKind::kWords || record_.count() == 0) return;
   // The closing line counts only when another line with words follows it.
   if (closingLine_ != 0) {
@@ -123,7 +124,7 @@ void WithinReader::addLine(std::string_view piece) {
     closingLine_ = 0;
     const std::string held(piece);
     run(reader_.read(messages::kClosingLine, &record_), closing);
-    run(reader_.read(held, &record_), lines_);
+    run(read(held), lines_);
     return;
   }
   if (piece == messages::kClosingLine) {
@@ -131,6 +132,10 @@ void WithinReader::addLine(std::string_view piece) {
     return;
   }
   run(line, lines_);
+}
+
+CodeLine WithinReader::read(std::string_view piece) {
+  return withLiteralMotion(reader_.read(piece, &record_), piece, &placed_, &record_);
 }
 
 void WithinReader::run(CodeLine line, std::uint64_t number) {

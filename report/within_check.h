@@ -14,6 +14,7 @@
 #include "model/motion.h"
 #include "platform/background_blocks.h"
 #include "report/line_records.h"
+#include "rewrite/in_place_line.h"
 #include "rewrite/line_transform.h"
 #include "rewrite/placement.h"
 #include "rewrite/word_edits.h"
@@ -108,11 +109,15 @@ class WithinReader {
   const WithinCheck& check() const { return check_; }
 
  private:
+  // Reads `piece` into record_: a line of parameters whose move is known as the kWords line
+  // of its literal words.
+  CodeLine read(std::string_view piece);
   void run(CodeLine line, std::uint64_t number);
 
   WithinCheck check_;
   ModalLineReader reader_;
   GCodeArray record_;
+  PlacedWords placed_;  // of a line with parameters
   WordValues values_;
   std::uint64_t lines_ = 0;
   std::uint64_t closingLine_ = 0;  // the number of a closing line held back, or 0

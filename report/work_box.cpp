@@ -19,6 +19,7 @@
 #include "platform/utf8.h"
 #include "report/line_records.h"
 #include "report/within_check.h"
+#include "rewrite/literal_motion.h"
 #include "rewrite/word_edits.h"
 #include "texts/messages.h"
 
@@ -83,6 +84,7 @@ void parsePiece(const FileRanges& file, std::uint64_t pieceBytes, bool keep, std
   const bool last = end == file.size();  // its final piece is the file's
   CodeLineReader reader;
   GCodeArray record;
+  PlacedWords placed;
   LineRecordWriter writer;
   LineFacts facts;
   WordValues values;
@@ -94,7 +96,7 @@ void parsePiece(const FileRanges& file, std::uint64_t pieceBytes, bool keep, std
     // run, which the rewriting drops.
     if (lines.atFinalPiece() && (line.empty() || (last && line == messages::kClosingLine))) break;
     ++number;
-    CodeLine code = reader.read(line, &record);
+    CodeLine code = withLiteralMotion(reader.read(line, &record), line, &placed, &record);
     facts = LineFacts{};
     values.clear();
     if (code.mark >= 0) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/line_splitter.h"
+#include "rewrite/literal_motion.h"
 #include "rewrite/object_areas.h"
 #include "rewrite/plane_areas.h"
 
@@ -442,6 +443,20 @@ bool LineTransformer::takePolar(std::string_view* piece, Again again) {
   return true;
 }
 
+void LineTransformer::showParameterLine(ParameterLine outcome) {
+  if (watch_ == nullptr) return;
+  // A line whose parameters leave its move known (a feed, a speed) is followed by its literal
+  // words, in the modes they entered; the picture marks any other, moved around its
+  // parameters or not.
+  if (outcome == ParameterLine::kMoved && literalMotionWords(placed_, &literalWords_)) {
+    values_.clear();
+    values_.add(literalWords_);
+    watch_->line(reader_.role(), reader_.facts(), values_);
+    return;
+  }
+  watch_->unevaluated();
+}
+
 void LineTransformer::keepLine(std::string_view piece, std::string_view lineBreak,
                                std::string* out) {
   ++lines_;
@@ -468,20 +483,26 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
       } else if (line.parameters || line.polar) {
         const auto again = [&](std::string_view cartesian) { keepLine(cartesian, lineBreak, out); };
         if (line.polar && !takePolar(&piece, again)) return;
-        // The picture marks a line it cannot follow, moved around its parameters or not.
-        if (watch_ != nullptr) watch_->unevaluated();
         if (edits_.keepsRoutine(reader_.modes())) {
+          if (watch_ != nullptr) watch_->unevaluated();
           appendKept(piece, lineBreak, out);
           return;
         }
         if (mapsParameters(piece)) {
+          if (watch_ != nullptr) watch_->unevaluated();
           refuse(Refusal::kMappedParameters);
           return;
         }
         if (positions_ && !isControlLine(piece) && holdsPlaneWords(piece)) positions_->lose();
-        const ParameterLine moved = moveParameterLine(piece, out);
-        if (line.polar) followPolar();
-        switch (moved) {
+        const ParameterLine outcome = moveParameterLine(piece, out);
+        if (line.polar) {
+          // The picture marks a polar line it cannot follow, moved or not.
+          if (watch_ != nullptr) watch_->unevaluated();
+          followPolar();
+        } else {
+          showParameterLine(outcome);
+        }
+        switch (outcome) {
           case ParameterLine::kMoved:
             break;
           case ParameterLine::kRefused:
@@ -583,19 +604,26 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
           transformLine(cartesian, finalPiece, out);
         };
         if (line.polar && !takePolar(&piece, again)) return;
-        if (watch_ != nullptr) watch_->unevaluated();
         if (edits_.keepsRoutine(reader_.modes())) {
+          if (watch_ != nullptr) watch_->unevaluated();
           appendUnchanged(piece, out);
           return;
         }
         if (mapsParameters(piece)) {
+          if (watch_ != nullptr) watch_->unevaluated();
           refuse(Refusal::kMappedParameters);
           return;
         }
         if (positions_ && !isControlLine(piece) && holdsPlaneWords(piece)) positions_->lose();
-        const ParameterLine moved = moveParameterLine(piece, out);
-        if (line.polar) followPolar();
-        switch (moved) {
+        const ParameterLine outcome = moveParameterLine(piece, out);
+        if (line.polar) {
+          // The picture marks a polar line it cannot follow, moved or not.
+          if (watch_ != nullptr) watch_->unevaluated();
+          followPolar();
+        } else {
+          showParameterLine(outcome);
+        }
+        switch (outcome) {
           case ParameterLine::kMoved:
             out->push_back('\n');
             flushIfFull(out);

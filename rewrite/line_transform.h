@@ -233,6 +233,9 @@ class LineTransformer {
   // True when, under a turn or mirror, the line of parameters `piece` has an X, Y, I or J word
   // (or cannot be read into words): words the map mixes, which the tool cannot follow.
   bool mapsParameters(std::string_view piece);
+  // Shows the watch, if any, the line of parameters in hand, which moveParameterLine left
+  // with `outcome`.
+  void showParameterLine(ParameterLine outcome);
   // Counts the line in hand as a line of parameters left unchanged.
   void countUnchanged();
   // Takes the line in hand as a line of code, part of a routine kept as written or not.
@@ -320,6 +323,7 @@ class LineTransformer {
     LineRole role;
     std::optional<std::array<double, 2>> end;
   } polarFollow_;
+  GCodeArray literalWords_;  // of a line of parameters whose move is known
   WrapScratch wrapScratch_;
   std::uint64_t lines_ = 0;
   bool fileStart_ = true;  // the first line is the file's, which may begin with a byte-order mark

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/tool_runner.h"
@@ -269,6 +270,45 @@ TEST(Within, NamesTheFirstLineThatLeavesTheBox) {
         EXPECT_EQ(dir.entries(), written);
       }
     }
+  }
+}
+
+// A line whose feed alone is a parameter moves as any other: checked and measured by the run
+// whether it is only checked, rewritten on one thread or in blocks, or read from a stream.
+TEST(Within, ChecksAndMeasuresALineWhoseFeedIsAParameter) {
+  // Line 4: a half circle to the right of X 30, bulging to X 40.
+  const std::string job = "G21 G90\nG0 X10 Y10\nG1 X30 F300\nG3 X30 Y30 I0 J10 F#1\nG1 X10\n";
+  const std::string leaving = messages::leavesBox(4, 'X', "40", "5", "35");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+      {{"--within", "0:35,0:35", "job.nc"}, leaving},
+      {{"-i", "-", "--within", "0:35,0:35"}, leaving},
+      {{"-t", "x:0.5", "-o", "out.nc", "--within", "0:35.5,0:35", "job.nc"},
+       messages::leavesBox(4, 'X', "40.5", "5", "35.5")},
+      {{"-t", "x:0", "-o", "-", "--within", "0:35,0:35", "job.nc"}, leaving},
+  };
+  for (const char* threads : {"1", "4"}) {
+    for (const auto& [run, expected] : runs) {
+      SCOPED_TRACE(std::string(threads) + " " + run.front());
+      ScratchDirectory dir;
+      dir.write("job.nc", job);
+      testing::ToolRun how = testing::inDirectory(dir);
+      how.environment.emplace_back("PATHWRANGLE_BLOCK_BYTES", "16");
+      how.standardInput = job;
+      std::vector<std::string> args = {"-q", "-J", threads};
+      args.insert(args.end(), run.begin(), run.end());
+      const ToolResult result = runTool(args, how);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "pathwrangle: " + expected + "\n");
+    }
+    // Centred by the box its bulge reaches, X 10 to 40.
+    ScratchDirectory dir;
+    dir.write("job.nc", job);
+    testing::ToolRun how = testing::inDirectory(dir);
+    how.environment.emplace_back("PATHWRANGLE_BLOCK_BYTES", "16");
+    const ToolResult placed =
+        runTool({"-q", "-J", threads, "--center", "0,0", "-o", "-", "job.nc"}, how);
+    EXPECT_EQ(placed.status, 0) << placed.err;
+    EXPECT_NE(placed.out.find("\nG0 X-15 Y-10 \n"), std::string::npos) << placed.out;
   }
 }
 

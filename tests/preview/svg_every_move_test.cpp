@@ -34,6 +34,13 @@ using testing::ScratchDirectory;
 using testing::ToolResult;
 using testing::ToolRun;
 
+// `piece` without its feed and speed words that a parameter or an expression gives (F#100,
+// S[#1*2]): a line whose other words are all literal then reads as plain words.
+std::string withoutParametricFeeds(std::string_view piece) {
+  static const std::regex kFeed(R"|([FfSs][ \t]*(#<[^>]*>|#+[0-9]+|\[[^\]]*\]))|");
+  return std::regex_replace(std::string(piece), kFeed, "");
+}
+
 // The moves of `text` that a picture draws solid: G1, G2, G3, holes and probes, and in a file
 // with E words only those that extrude. A closing line this tool wrote is no move of it.
 std::vector<Move> cuttingMoves(const std::string& text) {
@@ -49,6 +56,11 @@ std::vector<Move> cuttingMoves(const std::string& text) {
   while (lines.next(&piece)) {
     if (lines.atFinalPiece() && piece == messages::kClosingLine) break;
     CodeLine line = reader.read(piece, &record);
+    std::string plain;
+    if (line.kind == LineKind::kVerbatim && line.parameters) {
+      plain = withoutParametricFeeds(piece);
+      line = reader.read(plain, &record);
+    }
     if (line.kind != LineKind::kWords || record.count() == 0) continue;
     const LineRole& role = reader.enter(line, record);
     values.clear();
@@ -123,7 +135,7 @@ std::vector<bool> inkOf(const std::string& png, int* width, int* height) {
   png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
   *width = static_cast<int>(image.width);
   *height = static_cast<int>(image.height);
-  static constexpr int kColours[][3] = {{0x1f, 0x77, 0xb4}, {0xd6, 0x27, 0x28}, {0x2c, 0xa0, 0x2c},
+  static constexpr int kColours[][3] = {{0x1f, 0x77, 0xb4}, {0xbc, 0xbd, 0x22}, {0x2c, 0xa0, 0x2c},
                                         {0xff, 0x7f, 0x0e}, {0x94, 0x67, 0xbd}, {0x8c, 0x56, 0x4b},
                                         {0xe3, 0x77, 0xc2}, {0x17, 0xbe, 0xcf}};
   std::vector<bool> ink(rgb.size() / 3);

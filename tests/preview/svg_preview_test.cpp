@@ -4,6 +4,8 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/tool_runner.h"
@@ -252,27 +255,32 @@ TEST(SvgPreview, HasANumberedGridAndALegend) {
 }
 
 // A line the tool cannot evaluate is not drawn, but marked where the machine stood, and
-// counted in the legend, whether the file is shown alone or rewritten.
+// counted in the legend, whether the file is shown alone or rewritten. A line whose feed alone
+// is a parameter is drawn as any other.
 TEST(SvgPreview, MarksTheLinesNotEvaluated) {
   ScratchDirectory dir;
   dir.write("part.nc",
-            "G0 X0 Y0\nG1 X10 Y0 F100\nG2 X20 Y0 I5 J0 F#100\nG1 X10 Y20\n"
-            "#1 = [#2 + 1]\n");
+            "G0 X0 Y0\nG1 X10 Y0 F100\nG2 X20 Y0 I#5 J0\nG1 X10 Y20\n"
+            "G2 X30 Y20 I10 J0 F#100\n#1 = [#2 + 1]\n");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-q", "-g", "view.svg", "part.nc"},
-        std::vector<std::string>{"-q", "-g", "view.svg", "-t", "x:5", "-o", "out.nc", "part.nc"}}) {
+        std::vector<std::string>{"-q", "-g", "view.svg", "-t", "x:5", "-o", "out.nc", "part.nc"},
+        std::vector<std::string>{"-q", "-k", "-g", "view.svg", "-t", "x:5", "-o", "out.nc",
+                                 "part.nc"}}) {
     ASSERT_EQ(runTool(args, inDirectory(dir)).status, 0);
     const std::string svg = dir.read("view.svg");
     EXPECT_NE(textsOf(dir, "view.svg").find("2 not evaluated (parameters, expressions)"),
               std::string::npos);
     const bool moved = args.size() > 4;
-    // One mark at the end of the first cut, one at the end of the last.
+    // One mark at the end of the first cut, one at the end of the arc fed by a parameter.
     EXPECT_NE(svg.find(moved ? "<circle cx=\"15\" cy=\"0\"" : "<circle cx=\"10\" cy=\"0\""),
               std::string::npos)
         << svg;
-    EXPECT_NE(svg.find(moved ? "<circle cx=\"15\" cy=\"-20\"" : "<circle cx=\"10\" cy=\"-20\""),
+    EXPECT_NE(svg.find(moved ? "<circle cx=\"35\" cy=\"-20\"" : "<circle cx=\"30\" cy=\"-20\""),
               std::string::npos)
         << svg;
+    // That arc's top, drawn.
+    EXPECT_TRUE(render(dir, "view.svg").near(moved ? 25 : 20, 30, kToolColour));
   }
 }
 
@@ -403,19 +411,113 @@ TEST(SvgPreview, DrawsTheMachinesAreaAndTheMovesThatLeaveIt) {
 }
 
 // A limit without a unit is in the units of the line: a file in inches has an area in inches,
-// drawn in millimetres, and its moves checked as the run checks them.
+// drawn in millimetres, and its moves checked as the run checks them. Limits with units say
+// the same area.
 TEST(SvgPreview, TheMachinesAreaOfAFileInInches) {
+  for (const char* limits : {"0:2,0:1", "0in:2in,0in:1in", "0mm:50.8mm,0:1"}) {
+    SCOPED_TRACE(limits);
+    ScratchDirectory dir;
+    dir.write("job.nc", "G20 G90\nG0 X0.5 Y0.5\nG1 X1.5 F10\nG1 X2.5\n");
+    const ToolResult result =
+        runTool({"--within", limits, "-g", "view.svg", "job.nc"}, inDirectory(dir));
+    ASSERT_EQ(result.status, 1);
+    const std::string texts = textsOf(dir, "view.svg");
+    EXPECT_NE(texts.find(": X 0.00 to 50.80, Y 0.00 to 25.40 mm; "), std::string::npos) << texts;
+    const Picture picture = render(dir, "view.svg");
+    EXPECT_TRUE(picture.near(0.5 * 25.4 + 5, 0.5 * 25.4, kToolColour));
+    EXPECT_TRUE(picture.near(2.2 * 25.4, 0.5 * 25.4, {0xff, 0x00, 0x00}));
+    EXPECT_TRUE(picture.near(50.8, 20, {0x00, 0x00, 0x00}));
+  }
+}
+
+// Whichever tool cuts, its colour is far from the red of a move that leaves the area.
+TEST(SvgPreview, NoToolIsDrawnInTheWarningColour) {
+  std::string job = "G21 G90\n";
+  for (int tool = 0; tool < 8; ++tool) {
+    const std::string y = std::to_string(5 * tool);
+    job += "T" + std::to_string(tool) + " M6\nG0 X0 Y" + y + "\nG1 X30 Y" + y + " F100\n";
+  }
+  job += "G1 X50 Y35\n";  // leaves the area below
   ScratchDirectory dir;
-  dir.write("job.nc", "G20 G90\nG0 X0.5 Y0.5\nG1 X1.5 F10\nG1 X2.5\n");
-  const ToolResult result =
-      runTool({"--within", "0:2,0:1", "-g", "view.svg", "job.nc"}, inDirectory(dir));
-  ASSERT_EQ(result.status, 1);
-  const std::string texts = textsOf(dir, "view.svg");
-  EXPECT_NE(texts.find(": X 0.00 to 50.80, Y 0.00 to 25.40 mm; "), std::string::npos) << texts;
+  dir.write("job.nc", job);
+  ASSERT_EQ(runTool({"-q", "--within", "-1:40,-1:40", "-g", "view.svg", "job.nc"}, inDirectory(dir))
+                .status,
+            1);
   const Picture picture = render(dir, "view.svg");
-  EXPECT_TRUE(picture.near(0.5 * 25.4 + 5, 0.5 * 25.4, kToolColour));
-  EXPECT_TRUE(picture.near(2.2 * 25.4, 0.5 * 25.4, {0xff, 0x00, 0x00}));
-  EXPECT_TRUE(picture.near(50.8, 20, {0x00, 0x00, 0x00}));
+  // The largest difference of a channel from the warning red.
+  const auto fromRed = [&](double x, double y) {
+    const std::array<int, 3> c = picture.at(x, y);
+    return std::max({0xff - c[0], c[1], c[2]});
+  };
+  EXPECT_LT(fromRed(48, 35), 40);
+  for (int tool = 0; tool < 8; ++tool) {
+    EXPECT_GT(fromRed(15, 5 * tool), 80) << "tool " << tool;
+  }
+}
+
+// The title names the file the picture shows: the rewritten one, but the input when the result
+// goes to standard output or through a device.
+TEST(SvgPreview, TheTitleNamesTheFileShown) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-o", "out.nc"}, "out.nc: "},
+      {{"-o", "/dev/null"}, "job.nc: "},
+      {{"-o", "-"}, "job.nc: "},
+  };
+  for (const auto& [output, title] : cases) {
+    SCOPED_TRACE(output.back());
+    ScratchDirectory dir;
+    dir.write("job.nc", kOutline);
+    std::vector<std::string> args = {"-q", "-t", "x:1"};
+    args.insert(args.end(), output.begin(), output.end());
+    args.insert(args.end(), {"-g", "view.svg", "job.nc"});
+    ASSERT_EQ(runTool(args, inDirectory(dir)).status, 0);
+    EXPECT_NE(dir.read("view.svg").find("<title>" + title), std::string::npos);
+  }
+}
+
+// No grid label runs into another or under the header's band, in the corners above all,
+// where a line close to the bottom or the top of the view has its Y label.
+TEST(SvgPreview, GridLabelsStayApart) {
+  struct Label {
+    double x0, x1, y0, y1;
+    std::string text;
+  };
+  for (const char* far : {"100", "37", "212.5", "1"}) {
+    SCOPED_TRACE(far);
+    ScratchDirectory dir;
+    const std::string f = far;
+    dir.write("job.nc", "G21 G90\nG0 X0 Y0\nG1 X" + f + " F100\nG1 Y" + f + "\nG1 X0\nG1 Y0\n");
+    ASSERT_EQ(runTool({"-q", "-g", "view.svg", "job.nc"}, inDirectory(dir)).status, 0);
+    const std::string svg = dir.read("view.svg");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(
+        svg, found, std::regex(R"|(<rect x="[-0-9.]+" y="([-0-9.]+)" width="[0-9.]+" height="([0-9.]+)" fill="#f6f6f6")|")));
+    const double bandBottom = std::stod(found[1]) + std::stod(found[2]);
+    const std::size_t begin = svg.find("<g fill=\"#707070\">");
+    ASSERT_NE(begin, std::string::npos);
+    const std::string group = svg.substr(begin, svg.find("</g>", begin) - begin);
+    // Each label's box as a sans-serif font has it, its glyphs at most 0.6 of the size across.
+    std::vector<Label> labels;
+    const std::regex text(
+        R"|(<text x="([-0-9.]+)" y="([-0-9.]+)" font-family="sans-serif" font-size="([0-9.]+)"( text-anchor="middle")?>([^<]*)<)|");
+    for (auto it = std::sregex_iterator(group.begin(), group.end(), text);
+         it != std::sregex_iterator(); ++it) {
+      const double x = std::stod((*it)[1]), y = std::stod((*it)[2]), size = std::stod((*it)[3]);
+      const double width = 0.6 * size * static_cast<double>((*it)[5].length());
+      const double x0 = (*it)[4].matched ? x - width / 2 : x;
+      labels.push_back({x0, x0 + width, y - 0.75 * size, y + 0.25 * size, (*it)[5]});
+    }
+    ASSERT_GT(labels.size(), 4u);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      EXPECT_GE(labels[i].y0, bandBottom) << labels[i].text;
+      for (std::size_t j = i + 1; j < labels.size(); ++j) {
+        const Label& a = labels[i];
+        const Label& b = labels[j];
+        EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
+            << a.text << " and " << b.text;
+      }
+    }
+  }
 }
 
 TEST(SvgPreview, AFailedWriteLeavesNothingAndSaysWhy) {

@@ -155,6 +155,37 @@ TEST(JsonReport, CountsUnitsFeedsAndWhatItCouldNotEvaluate) {
   EXPECT_EQ(reportOf("G20\nG1 X1 F10\n")["feed"]["max"], 254);
 }
 
+// A line whose positions and codes are literal numbers is followed whatever its feed, speed or
+// other axes hold; one whose move rests on a parameter is counted as not evaluated.
+TEST(JsonReport, FollowsALineWhoseParametersLeaveItsMoveKnown) {
+  struct Case {
+    const char* line;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"G2 X20 Y0 I10 J0 F#100", true},
+      {"G2 X20 Y0 I10 J0 F[#100/3] S#<speed>", true},
+      {"G2 X20 Y0 I10 J0 A#1 (turning)", true},
+      {"G2 X20 Y0 I#1 J0", false},
+      {"G2 X[#2+20] Y0 I10 J0", false},
+      {"G#1 X20 Y0 I10 J0", false},
+      {"G2 X20 Y0 I10 J0 P#3", false},
+      {"G2 X20 Y0 I10 J0 E#4", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Json report = reportOf(std::string("G0 X0 Y0\n") + c.line + "\nG1 Y-5\n");
+    EXPECT_EQ(report["not_evaluated"]["expressions"], c.followed ? 0 : 1);
+    EXPECT_EQ(report["arcs"], c.followed ? 1 : 0);
+    EXPECT_EQ(report["moves"], c.followed ? 3 : 2);
+    // The arc's bulge, and the cut after it from where the arc ended.
+    EXPECT_EQ(report["cutting"], c.followed ? box(xyz(0, -5, nullptr), xyz(20, 10, nullptr))
+                                            : box(xyz(0, -5, nullptr), xyz(0, 0, nullptr)));
+  }
+  // Its modes hold for the lines after it.
+  EXPECT_EQ(reportOf("G0 X0 Y0\nG91 G1 X5 F#1\nX5\n")["cutting"]["max"]["x"], 10);
+}
+
 TEST(JsonReport, SaysWhenItAssumedTheOrigin) {
   EXPECT_FALSE(reportOf("G0 X0 Y0\nG1 X5\n")["assumed_origin"]);
   // Increments from a start no word gave, and from where homing left the machine.
