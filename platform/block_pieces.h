@@ -5,6 +5,14 @@
 
 namespace pathwrangle {
 
+/// The text of one block and where it stands in the file.
+struct BlockText {
+  std::string_view text;
+  bool first = false;        ///< the file's first block: its first line is the file's
+  bool last = false;         ///< the file's last block, which ends with the final piece
+  bool plainBreaks = false;  ///< bytes are kept: only CR LF, LF and CR break lines
+};
+
 /// Hands out the pieces of one block of a text cut at line breaks, as LineReader hands out
 /// those of the whole text: each break ends a piece, with the breaks of findLineBreak, or
 /// with `plainBreaks` those of findPlainLineBreak. A block that is not the text's last ends

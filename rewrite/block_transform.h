@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model/GCodeArray.h"
+#include "platform/block_pieces.h"
 #include "rewrite/line_transform.h"
 
 namespace pathwrangle {
@@ -23,14 +24,6 @@ struct TransformedBlock {
   std::uint64_t lines = 0;         ///< the pieces the block holds
   std::uint64_t refusedLine = 0;   ///< from the block's first line; 0 when none was refused
   LineTransformer::Refusal refusal = LineTransformer::Refusal::kNone;
-};
-
-/// The text of one block and where it stands in the file.
-struct BlockText {
-  std::string_view text;
-  bool first = false;        ///< the file's first block: its first line is the file's
-  bool last = false;         ///< the file's last block, which ends with the final piece
-  bool plainBreaks = false;  ///< bytes are kept: only CR LF, LF and CR break lines
 };
 
 /// Rewrites `block` into `*result` with a transformer from `make` that, unless the block is
