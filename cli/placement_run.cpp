@@ -15,7 +15,8 @@ namespace {
 // edits follow the position along a turn or mirror.
 std::optional<ResultBoxes> measureForPlacing(const RunPlan& plan, const Offsets& offsets) {
   if (plan.threads <= 1 || plan.factors.plane.active) {
-    return measureResult(plan.inputPath, offsets, plan.factors, plan.keep, plan.threads);
+    return measureResult(plan.inputPath, offsets, plan.factors, plan.keep, plan.threads,
+                         blockCutFor(plan.threads));
   }
   LineReader input;
   std::string error;
@@ -46,7 +47,8 @@ std::string WithinRun::checkFirst(const RunPlan& plan, const Offsets& offsets) {
   // On the run's threads, block by block, unless the edits follow the position along a turn
   // or mirror.
   if (plan.threads <= 1 || plan.factors.plane.active) {
-    return checkResult(plan.inputPath, offsets, plan.factors, *plan.within, plan.keep, plan.threads)
+    return checkResult(plan.inputPath, offsets, plan.factors, *plan.within, plan.keep, plan.threads,
+                       blockCutFor(plan.threads))
         .value_or("");
   }
   LineReader input;
@@ -66,6 +68,8 @@ WithinRun::WithinRun(const RunPlan& plan, const LineTransformer& transformer,
       watching_(!regularFile),
       both_(nullptr, other) {
   if (!watching_) {
+    // A run on one thread checks the file after the rewriting, on the caller's thread.
+    if (plan.threads <= 1) return;
     try {
       reading_ = std::thread([this] { leaving_ = checkFirst(plan_, offsets_); });
     } catch (const std::system_error&) {

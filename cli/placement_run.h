@@ -18,7 +18,8 @@ namespace pathwrangle {
 Offsets offsetsForRun(const RunPlan& plan);
 
 /// The --within check of a transform run that writes a file. A regular file is read and
-/// checked again on threads of its own beside the rewriting, which it then costs nothing;
+/// checked again on threads of its own beside the rewriting, which it then costs nothing (after
+/// it, on the caller's thread, in a run on one thread);
 /// standard input is checked on the lines as they are rewritten.
 class WithinRun {
  public:

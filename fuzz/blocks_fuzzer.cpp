@@ -173,10 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(pathwrangle::reportInBlocks(&reported, keep, 3, cut, &reportInBlocks, &error));
   FUZZ_CHECK(report.text("file") == reportInBlocks.text("file"));
 
-  // The rewritten file measured and checked, in pieces and in blocks.
+  // The rewritten file measured and checked with modes followed in order (on two threads and on one), and in blocks on three.
   if (turn) return 0;
   const std::optional<pathwrangle::ResultBoxes> pieces =
-      pathwrangle::measureResult(file.path(), offsets, factors, keep, 3, blockBytes);
+      pathwrangle::measureResult(file.path(), offsets, factors, keep, 2, cut);
   pathwrangle::LineReader placed;
   if (!file.open(&placed, keep)) return 0;
   const std::optional<pathwrangle::ResultBoxes> placedInBlocks =
@@ -191,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       pathwrangle::readWithin("-20:20,-20:20,-5:5", &why);
   FUZZ_CHECK(box.has_value());
   const std::optional<std::string> checked =
-      pathwrangle::checkResult(file.path(), offsets, factors, *box, keep, 3, blockBytes);
+      pathwrangle::checkResult(file.path(), offsets, factors, *box, keep, 1, cut);
   pathwrangle::LineReader within;
   if (!file.open(&within, keep)) return 0;
   FUZZ_CHECK(checked ==

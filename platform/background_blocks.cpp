@@ -7,10 +7,11 @@
 
 namespace pathwrangle {
 
-BackgroundBlocks::BackgroundBlocks(std::vector<Consumer> consumers)
+BackgroundBlocks::BackgroundBlocks(std::vector<Consumer> consumers, bool onCallersThread)
     : consumers_(std::move(consumers)),
       block_(std::make_unique_for_overwrite<char[]>(kCapacity)),
       next_(consumers_.size(), 0) {
+  if (onCallersThread) return;
   // The threads take no signals, so that a handler always runs on the thread that made the
   // state it reads (a temporary file being created, say) consistent before taking signals.
   const BlockedSignals quiet(BlockedSignals::Which::kAll);

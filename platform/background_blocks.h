@@ -28,7 +28,8 @@ class BackgroundBlocks {
   /// Called with each block; the view is valid during the call only.
   using Consumer = std::function<void(std::string_view block)>;
 
-  explicit BackgroundBlocks(std::vector<Consumer> consumers);
+  /// With `onCallersThread`, no thread is started: each block is consumed as it goes over.
+  explicit BackgroundBlocks(std::vector<Consumer> consumers, bool onCallersThread = false);
   /// Stops the threads; what they had not consumed yet is dropped.
   ~BackgroundBlocks();
   BackgroundBlocks(const BackgroundBlocks&) = delete;

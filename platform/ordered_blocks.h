@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,9 @@ struct InputBlock {
 /// thread, in the input's order, each once its work is done. Reading stays at most
 /// cut.inFlight blocks ahead of `take`.
 ///
+/// With `threads` at most 1, no thread is started: each block is worked on and taken on the
+/// caller's thread as soon as it is read.
+///
 /// `work(block, first)` is called on a pool thread with `first` the input's first block, its
 /// work done, or nullptr for the first block itself. `take(block)` returns false to stop:
 /// blocks read after it are neither worked on further nor taken. Returns false when reading
@@ -63,7 +67,16 @@ bool runOrderedBlocks(LineReader* input, const BlockCut& cut, unsigned threads, 
   std::string tail;  // the end of the block read last, from a line's start
   {
     // Last, so that it waits for the work still queued before the blocks go.
-    WorkerPool pool(threads);
+    std::optional<WorkerPool> pool;
+    if (threads > 1) pool.emplace(threads);
+    const std::size_t inFlight = pool ? cut.inFlight : 1;
+    const auto submit = [&pool](auto job) {
+      if (pool) {
+        pool->run(std::move(job));
+      } else {
+        job();
+      }
+    };
     const auto readOne = [&] {
       std::unique_ptr<Block> block;
       if (!spare.empty()) {
@@ -92,14 +105,14 @@ bool runOrderedBlocks(LineReader* input, const BlockCut& cut, unsigned threads, 
       ++index;
       Block* held = block.get();
       if (held->index == 0) {
-        pool.run([&work, held] {
+        submit([&work, held] {
           work(*held, static_cast<const Block*>(nullptr));
           held->done.raise();
         });
         first = std::move(block);
         flight.push_back(nullptr);
       } else {
-        pool.run([&work, &first, &stopped, held] {
+        submit([&work, &first, &stopped, held] {
           if (!stopped.load(std::memory_order_relaxed)) {
             first->done.wait();
             work(*held, static_cast<const Block*>(first.get()));
@@ -110,7 +123,7 @@ bool runOrderedBlocks(LineReader* input, const BlockCut& cut, unsigned threads, 
       }
     };
     for (;;) {
-      while (reading && flight.size() < cut.inFlight) readOne();
+      while (reading && flight.size() < inFlight) readOne();
       if (flight.empty()) break;
       Block& next = flight.front() ? *flight.front() : *first;
       next.done.wait();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ordered_blocks.h"
 #include "report/box.h"
 #include "report/move_tally.h"
 #include "rewrite/offsets.h"
@@ -27,24 +28,22 @@ struct ResultBoxes {
 
 /// Measures the regular file at `path` rewritten with `offsets` and `factors`, without
 /// rendering it: its lines' words are edited as the rewriting would edit them and simulated.
-/// Pieces of the file are parsed on up to `threads` - 1 threads of their own (at most 8),
-/// and simulated in order beside the caller's. The file is read as the rewriting reads it: with `keepBytes` (-k) byte for byte,
-/// whatever its encoding, else as UTF-8 text. Nothing when the file cannot be read or is not
-/// valid UTF-8: the rewriting that follows reads it again and says why. `pieceBytes` is the
-/// size of the pieces, about: large enough that a thread's start and the hand-over are nothing
-/// beside the parsing, small enough that the records of the pieces parsed ahead stay a small
-/// share of the file.
+/// Blocks of the file, cut as `cut` says, are parsed on `threads` - 1 threads, and their lines
+/// simulated in order on one more; with one thread, all of it is done on the caller's. The
+/// file is read as the rewriting reads it: with `keepBytes` (-k) byte for byte, whatever its
+/// encoding, else as UTF-8 text. Nothing when the file cannot be read or is not valid UTF-8:
+/// the rewriting that follows reads it again and says why.
 std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
                                          const ScaleFactors& factors, bool keepBytes,
-                                         unsigned threads,
-                                         std::uint64_t pieceBytes = std::uint64_t{1} << 20);
+                                         unsigned threads, const BlockCut& cut = BlockCut{});
 
 /// Checks the file at `path` rewritten with `offsets` and `factors` against the box of
-/// --within, read as measureResult reads it: where it first leaves the box (see
-/// WithinCheck::leaving), "" when it fits, and nothing when the file cannot be read.
+/// --within, read as measureResult reads it but checked on the caller's thread: where it first
+/// leaves the box (see WithinCheck::leaving), "" when it fits, and nothing when the file cannot
+/// be read.
 std::optional<std::string> checkResult(const std::string& path, const Offsets& offsets,
                                        const ScaleFactors& factors, const WithinBox& box,
                                        bool keepBytes, unsigned threads,
-                                       std::uint64_t pieceBytes = std::uint64_t{1} << 20);
+                                       const BlockCut& cut = BlockCut{});
 
 }  // namespace pathwrangle

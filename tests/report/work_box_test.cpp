@@ -20,6 +20,13 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Blocks of about `bytes` each, the first too.
+BlockCut cutOf(std::size_t bytes) {
+  BlockCut cut;
+  cut.first = cut.size = bytes;
+  return cut;
+}
+
 // The JSON report of `text`, as the tool prints it of a file it wrote.
 Json reportOf(const std::string& text) {
   JsonReport report;
@@ -126,12 +133,12 @@ TEST(WorkBox, MeasuresTheBoxesTheReportShowsOfTheRewrittenFile) {
     std::string output;
     transformLines(input, offsets, factor, false, &record, &output);
     const Json want = reportOf(output);
-    for (const std::uint64_t piece : {1, 29, 1 << 20}) {
-      // On the caller's thread alone, and with pieces parsed on others.
-      const unsigned threads = piece == 29 ? 1 : 4;
-      SCOPED_TRACE("program " + std::to_string(program) + ", pieces of " + std::to_string(piece));
+    for (const std::size_t bytes : {1, 29, 1 << 20}) {
+      // On the caller's thread alone, and with blocks parsed on others.
+      const unsigned threads = bytes == 29 ? 1 : 4;
+      SCOPED_TRACE("program " + std::to_string(program) + ", blocks of " + std::to_string(bytes));
       const std::optional<ResultBoxes> measured = measureResult(
-          dir.file("job.nc"), offsets, ScaleFactors::uniform(factor), false, threads, piece);
+          dir.file("job.nc"), offsets, ScaleFactors::uniform(factor), false, threads, cutOf(bytes));
       ASSERT_TRUE(measured.has_value());
       // Inch lines are written to four decimals of an inch.
       expectNear(boxJson(measured->boxes.all), want["all"], 2e-3, "all");
@@ -166,7 +173,7 @@ TEST(WorkBox, PlacingAmountsPutTheWorkBoxWhereAsked) {
     request.x = UnitAmount{static_cast<float>(target(random)), AmountUnit::kMillimetre};
     request.y = UnitAmount{static_cast<float>(target(random)) / 10, AmountUnit::kInch};
     const std::optional<ResultBoxes> measured =
-        measureResult(dir.file("job.nc"), offsets, factors, false, 1 + program % 3, 256);
+        measureResult(dir.file("job.nc"), offsets, factors, false, 1 + program % 3, cutOf(256));
     ASSERT_TRUE(measured.has_value());
     const Box& box = measured->workBox();
     Offsets placed = offsets;
