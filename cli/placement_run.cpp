@@ -44,19 +44,23 @@ Offsets offsetsForRun(const RunPlan& plan) {
 namespace pathwrangle {
 
 std::string WithinRun::checkFirst(const RunPlan& plan, const Offsets& offsets) {
-  // On the run's threads, block by block, unless the edits follow the position along a turn
+  return check(plan, offsets, plan.threads);
+}
+
+std::string WithinRun::check(const RunPlan& plan, const Offsets& offsets, unsigned threads) {
+  // On `threads` threads, block by block, unless the edits follow the position along a turn
   // or mirror.
-  if (plan.threads <= 1 || plan.factors.plane.active) {
-    return checkResult(plan.inputPath, offsets, plan.factors, *plan.within, plan.keep, plan.threads,
-                       blockCutFor(plan.threads))
+  if (threads <= 1 || plan.factors.plane.active) {
+    return checkResult(plan.inputPath, offsets, plan.factors, *plan.within, plan.keep, threads,
+                       blockCutFor(threads))
         .value_or("");
   }
   LineReader input;
   std::string error;
   if (!input.open(plan.inputPath, &error)) return "";
   if (plan.keep) input.keepBytes();
-  return checkRewrittenInBlocks(&input, offsets, plan.factors, *plan.within, plan.keep,
-                                plan.threads, blockCutFor(plan.threads))
+  return checkRewrittenInBlocks(&input, offsets, plan.factors, *plan.within, plan.keep, threads,
+                                blockCutFor(threads))
       .value_or("");
 }
 
@@ -71,7 +75,8 @@ WithinRun::WithinRun(const RunPlan& plan, const LineTransformer& transformer,
     // A run on one thread checks the file after the rewriting, on the caller's thread.
     if (plan.threads <= 1) return;
     try {
-      reading_ = std::thread([this] { leaving_ = checkFirst(plan_, offsets_); });
+      // One thread for the check, in order, beside the rewriting's workers.
+      reading_ = std::thread([this] { leaving_ = check(plan_, offsets_, 1); });
     } catch (const std::system_error&) {
       // No thread to spare: finish() reads the file itself.
     }

@@ -2,11 +2,15 @@
 // guesses for the block's start; whatever the cut, it must give the bytes, messages and status
 // of the run on one thread.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/tool_runner.h"
@@ -342,6 +346,59 @@ TEST(Threads, TakeOnlyAWholeNumberOfThreads) {
   const ToolResult missing = testing::runTool({"-i", "in.gcode", "--threads"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("threads"), std::string::npos) << missing.err;
+}
+
+// The threads of process `pid` besides its first, at most, sampled until it ends; its status
+// in `*status`.
+int mostOtherThreads(int pid, int* status) {
+  int most = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (;;) {
+    if (waitpid(pid, status, WNOHANG) == pid) return most;
+    std::error_code error;
+    int count = 0;
+    for (std::filesystem::directory_iterator it(tasks, error), end; !error && it != end;
+         it.increment(error)) {
+      ++count;
+    }
+    most = std::max(most, count - 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+// With -J N a run starts at most N workers and three threads for reading, writing and
+// flushing; with -J 1 its passes run on the first thread, with those three at most beside.
+TEST(Threads, EveryModeKeepsToTheThreadsItIsGiven) {
+  const std::string generator = PATHWRANGLE_GENERATOR;
+  if (generator.empty()) GTEST_SKIP() << "the benchmarks are not built";
+  ScratchDirectory dir;
+  ToolRun how = testing::inDirectory(dir);
+  how.executable = "/bin/sh";
+  const ToolResult made = testing::runTool({"-c", generator + " cnc 12 > job.nc"}, how);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::vector<std::vector<std::string>> modes = {
+      {},
+      {"-j"},
+      {"-s", "150", "-o", "out.nc"},
+      {"-s", "150", "-o", "-"},
+      {"-k", "-r", "10", "-o", "out.nc"},
+      {"--align", "0,0", "-s", "150", "-o", "out.nc"},
+      {"-m", "x", "--center", "0,0", "-o", "out.nc"},
+      {"--within", "-9999:9999,-9999:9999,-999:999", "-o", "out.nc"},
+      {"-r", "30", "--within", "-9999:9999,-9999:9999,-999:999", "-o", "out.nc"},
+  };
+  for (const int threads : {1, 3}) {
+    for (const std::vector<std::string>& mode : modes) {
+      std::vector<std::string> args = {"-J", std::to_string(threads)};
+      args.insert(args.end(), mode.begin(), mode.end());
+      args.push_back("job.nc");
+      int status = 0;
+      const int most = mostOtherThreads(testing::startToolQuietly(args, testing::inDirectory(dir)),
+                                        &status);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << join(args);
+      EXPECT_LE(most, threads == 1 ? 3 : threads + 3) << join(args);
+    }
+  }
 }
 
 }  // namespace
