@@ -133,14 +133,16 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
       case kAlignOption:
       case kCenterOption:
       case kWithinOption: {
-        const std::string error = readPlaceOption(option - kAlignOption, optarg, options);
+        const std::string error = readPlaceOption(option - kAlignOption, optarg, &options->place,
+                                                   &options->within);
         if (!error.empty()) return usageError(program, error);
         break;
       }
       case 'r':
       case 'm': {
         const std::string error =
-            option == 'r' ? readTurnOption(optarg, options) : readMirrorOption(optarg, options);
+            option == 'r' ? readTurnOption(optarg, &options->turn)
+                           : readMirrorOption(optarg, &options->mirror);
         if (!error.empty()) return usageError(program, error);
         break;
       }

@@ -83,7 +83,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
       const std::string base = plan.scaledName || plan.translating || plan.place
                                    ? deletingPathExtension(plan.outputPath)
                                    : deletingPathExtension(plan.inputPath);
-      plan.outputPath = appendingPathExtension(base + turnNameSuffix(options), "gcode");
+      plan.outputPath = appendingPathExtension(base + turnNameSuffix(options.turn, options.mirror), "gcode");
     }
   }
   plan.messagesToStandardError = plan.output == RunPlan::Output::kStandardOutput ||
