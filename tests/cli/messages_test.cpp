@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
 
 const std::string kHeading = std::string(messages::kDumpHeading) + "\n\n";
 const std::string kWarning = std::string(messages::kNegativeValue) + "\n";

@@ -23,18 +23,11 @@
 #include <vector>
 
 #include "platform/file_calls.h"
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::inDirectory;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::startToolQuietly;
-using testing::ToolResult;
-using testing::ToolRun;
 
 // A copy of the built tool that any user may run: the build may stand in a folder others may
 // not enter (a clone in root's home, mode 700), and the tests run it as nobody too.

@@ -11,17 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::inDirectory;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
-using testing::ToolRun;
 
 // A cube of `size` mm standing on the bed, as an ASCII STL.
 std::string cubeStl(double size) {
