@@ -384,7 +384,14 @@ std::string realPathOf(const std::string& path) {
 // has read the file and before it puts the new one in place.
 TEST(Outputs, AFileChangedUnderAnInPlaceRunIsLeftAsItIs) {
   ScratchDirectory dir;
-  dir.write("job.gcode", "G1 X1 Y1\n");
+  // Moves enough for a picture larger than a pipe holds: the run cannot finish writing it, and
+  // so cannot come to the rename, before the file has changed.
+  std::string job;
+  for (int i = 0; i < 20000; ++i) {
+    job +=
+        "G1 X" + std::to_string(i * 7919 % 1009) + " Y" + std::to_string(i * 104729 % 997) + "\n";
+  }
+  dir.write("job.gcode", job);
   ASSERT_EQ(::mkfifo(dir.file("job.svg").c_str(), 0644), 0);
   int messages[2];
   ASSERT_EQ(::pipe(messages), 0);
