@@ -245,12 +245,14 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
   using Block = InputBlock<ReportWork>;
   JsonLines::Carried carried;
   MotionSimulator placed;  // where the blocks taken so far leave the machine
+  TallyPart fresh;
+  if (report->estimates()) fresh.keepPlanSteps();
   const auto work = [&](Block& block, const Block* first) {
     const BlockText text = textOf(block, keep, &block.result.invalid);
     if (block.result.invalid != std::string_view::npos) return;
     if (first == nullptr) {
       readBlock(text, nullptr, &block.result);
-      block.result.tally.follow(block.result.records, {}, TallyPart(), MotionSimulator());
+      block.result.tally.follow(block.result.records, {}, fresh, MotionSimulator());
       return;
     }
     if (first->result.tally.parts().empty()) return;  // the first block cannot be read
@@ -270,7 +272,7 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
       from = simulated.simulator();
     }
     readBlock(text, &start, &block.result);
-    block.result.tally.follow(block.result.records, {}, TallyPart(), from);
+    block.result.tally.follow(block.result.records, {}, fresh, from);
   };
   const auto take = [&](Block& block) {
     if (block.result.invalid != std::string_view::npos) {
@@ -280,9 +282,9 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
     if (block.index > 0 && !(block.result.start == carried)) {
       std::size_t invalid = 0;
       readBlock(textOf(block, keep, &invalid), &carried, &block.result);
-      block.result.tally.follow(block.result.records, {}, TallyPart(), placed);
+      block.result.tally.follow(block.result.records, {}, fresh, placed);
     } else if (block.index > 0) {
-      block.result.tally.followAgain(block.result.records, {}, TallyPart(), placed);
+      block.result.tally.followAgain(block.result.records, {}, fresh, placed);
     }
     carried = block.result.end;
     for (const MoveTally& tally : block.result.tally.parts()) report->addTally(tally);

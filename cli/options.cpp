@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/limit_options.h"
 #include "cli/place_options.h"
 #include "cli/turn_options.h"
 #include "platform/leading_number.h"
@@ -23,6 +24,7 @@ constexpr int kAlignOption = 0x101;
 constexpr int kCenterOption = 0x102;
 constexpr int kWithinOption = 0x103;
 constexpr int kThreadsOption = 0x104;
+constexpr int kLimitsOption = 0x105;
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -32,6 +34,7 @@ constexpr option kLongOptions[] = {
     {"center", required_argument, nullptr, kCenterOption},
     {"within", required_argument, nullptr, kWithinOption},
     {"threads", required_argument, nullptr, kThreadsOption},
+    {"limits", required_argument, nullptr, kLimitsOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -130,6 +133,11 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
       case kCenterOption:
       case kWithinOption: {
         const std::string error = readPlaceOption(option - kAlignOption, optarg, options);
+        if (!error.empty()) return usageError(program, error);
+        break;
+      }
+      case kLimitsOption: {
+        const std::string error = readLimitsOption(optarg, options);
         if (!error.empty()) return usageError(program, error);
         break;
       }

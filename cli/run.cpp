@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -81,6 +83,21 @@ int sayWhetherItFits(const std::string& program, const RunPlan& plan, const With
   return 0;
 }
 
+// The limits a slicer wrote at the end of the input, when it is a file that can be read from its
+// end: PrusaSlicer's settings block, some 20 KB.
+LimitValues slicerLimitsOf(const RunPlan& plan) {
+  constexpr std::streamoff kTail = 256 << 10;
+  if (plan.inputPath == kStandardStream) return {};
+  std::ifstream file(plan.inputPath, std::ios::binary);
+  if (!file.seekg(0, std::ios::end)) return {};
+  const std::streamoff size = file.tellg();
+  if (size <= 0 || !file.seekg(std::max<std::streamoff>(0, size - kTail))) return {};
+  std::string tail(static_cast<std::size_t>(std::min(size, kTail)), '\0');
+  file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  tail.resize(static_cast<std::size_t>(file.gcount()));
+  return slicerSettingsLimits(tail);
+}
+
 int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input) {
   BoundsMeter meter;
   // The JSON report's simulation serves the picture too.
@@ -88,6 +105,7 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   PreviewPaths shown(PreviewPaths::Layer::kShown, kPictureBudget);
   if (plan.json || !plan.previewPath.empty()) {
     report = std::make_unique<JsonReport>();
+    if (plan.json) report->estimate(slicerLimitsOf(plan), plan.limits);
     if (!plan.previewPath.empty()) {
       if (plan.within) shown.setArea(*plan.within);
       // Called after the line's run: the report's simulator is in the line's units.
@@ -252,6 +270,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   std::unique_ptr<BackgroundLines> rewritten;
   if (plan.json) {
     report = std::make_unique<JsonReport>();
+    report->estimate(slicerLimitsOf(plan), plan.limits);
     rewritten = std::make_unique<BackgroundLines>(
         [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); },
         plan.keep);

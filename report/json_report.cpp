@@ -34,6 +34,19 @@ Json boxJson(const Box& box) {
   return Json{{"min", axes(box.min, box.axes)}, {"max", axes(box.max, box.axes)}};
 }
 
+// Seconds and millimetres as they come: the writer formats them.
+Json estimateJson(const JobEstimate::Result& result) {
+  Json limits = Json::object();
+  for (std::size_t i = 0; i < kLimitCount; ++i) {
+    limits[std::string(limitName(static_cast<Limit>(i)))] = {
+        {"value", result.limits[i]}, {"from", std::string(limitSourceName(result.sources[i]))}};
+  }
+  return {{"seconds", result.seconds},
+          {"dwell_seconds", result.dwellSeconds},
+          {"filament_mm", result.filament ? Json(*result.filament) : Json(nullptr)},
+          {"limits", limits}};
+}
+
 }  // namespace
 
 JsonReport::JsonReport()
@@ -46,6 +59,10 @@ JsonReport::JsonReport()
             continue;
           }
           tally.line(tally.records.role(), tally.records.facts(), tally.records.values());
+        }
+        if (estimate_) {
+          estimate_->take(*tally.planSteps());
+          tally.planSteps()->clear();
         }
       }}) {}
 
@@ -78,6 +95,7 @@ std::string JsonReport::text(const std::string& file) {
                              {"home", counts.homeLines},
                              {"expressions", counts.expressionLines}};
   report["assumed_origin"] = tally.assumedOrigin();
+  if (estimate_) report["estimate"] = estimateJson(estimate_->result());
   // A file name need not be UTF-8: each byte that is no part of a character becomes U+FFFD.
   return report.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }

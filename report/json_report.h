@@ -10,6 +10,7 @@
 #include "model/code_line.h"
 #include "model/motion.h"
 #include "platform/background_blocks.h"
+#include "report/job_estimate.h"
 #include "report/json_lines.h"
 #include "report/line_records.h"
 #include "report/move_tally.h"
@@ -39,7 +40,10 @@ class JsonReport {
 
   /// Takes the tally of the lines after those taken so far, tallied from where those left the
   /// machine (see MoveTally::resume), in place of those lines; not to be mixed with addLine.
-  void addTally(const MoveTally& tally) { tally_->append(tally); }
+  void addTally(const MoveTally& tally) {
+    if (estimate_) estimate_->take(tally.planSteps());
+    tally_->append(tally);
+  }
   /// Takes the counts of lines taken as a tally, read from the modes the lines before them left
   /// (see JsonLines::resume).
   void addCounts(const LineCounts& counts) { added_.add(counts); }
@@ -57,6 +61,15 @@ class JsonReport {
     unevaluatedObserver_ = std::move(observer);
     lines_.recordUnevaluated();
   }
+
+  /// Adds the estimate of the job's time and material to the report, with the limits of
+  /// `slicer` and `options` (see JobEstimate); set it before the first line. Tallies added
+  /// whole then need their plan steps kept (MoveTally::keepPlanSteps).
+  void estimate(const LimitValues& slicer, const LimitValues& options) {
+    estimate_ = std::make_unique<JobEstimate>(slicer, options);
+    tally_->keepPlanSteps();
+  }
+  bool estimates() const { return estimate_ != nullptr; }
 
   /// The simulation of the lines, complete after finish().
   const MotionSimulator& simulator() const { return tally_->simulator(); }
@@ -89,6 +102,7 @@ class JsonReport {
   };
   std::function<void()> unevaluatedObserver_;  // called on the report's thread
   std::unique_ptr<Tally> tally_;
+  std::unique_ptr<JobEstimate> estimate_;  // fed on the report's thread, or by addTally
   BackgroundBlocks blocks_;  // it stops the thread before the tally goes
   BlocksSink sink_{&blocks_};
 };

@@ -7,7 +7,13 @@ namespace pathwrangle {
 void MoveTally::line(const LineRole& role, const LineFacts& facts, const WordValues& values) {
   if (values.has('E')) sawE_ = true;
   moves_.clear();
-  simulator_.run(role, facts, values, &moves_);
+  if (keepSteps_) {
+    const PlanStart start{simulator_.position(), simulator_.e()};
+    simulator_.run(role, facts, values, &moves_);
+    addPlanSteps(role, facts, values, simulator_, start, moves_, &steps_);
+  } else {
+    simulator_.run(role, facts, values, &moves_);
+  }
   for (const Move& move : moves_) count(move);
   // After the run, so that a G20 or G21 of the line itself applies to its F.
   if (values.has('F') && role.words == LineWords::kPositions) {

@@ -217,6 +217,11 @@ inline std::string invalidTurn(std::string_view text, std::string_view why) {
 inline std::string invalidMirror(std::string_view text, std::string_view why) {
   return "invalid mirror '" + std::string(text) + "': " + std::string(why);
 }
+inline std::string invalidLimit(std::string_view piece, std::string_view why) {
+  return "invalid limit '" + std::string(piece) + "': " + std::string(why);
+}
+inline constexpr std::string_view kLimitNeedsAName = "give NAME=VALUE, as the JSON report names it";
+inline constexpr std::string_view kLimitNotANumber = "give a finite number, 0 or more";
 inline constexpr std::string_view kMirrorNeedsAnAxis = "give x or y, then @C if wanted";
 inline constexpr std::string_view kTurnNeedsACentre = "give the centre as @X,Y";
 /// Why a turned run is refused: the line that names one of X and Y where the other is not

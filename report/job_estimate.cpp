@@ -1,0 +1,239 @@
+#include "report/job_estimate.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace pathwrangle {
+namespace {
+
+constexpr std::array<std::string_view, kLimitCount> kNames = {
+    "max_feedrate_x",     "max_feedrate_y",         "max_feedrate_z",
+    "max_feedrate_e",     "max_acceleration_x",     "max_acceleration_y",
+    "max_acceleration_z", "max_acceleration_e",     "max_jerk_x",
+    "max_jerk_y",         "max_jerk_z",             "max_jerk_e",
+    "junction_deviation", "min_extruding_rate",     "min_travel_rate",
+    "acceleration_extruding", "acceleration_retracting", "acceleration_travel",
+    "rapid_feedrate",
+};
+
+// The stated defaults: PrusaSlicer's own for a printer (its MK3's normal mode), and a rapid
+// rate of 5000 mm/min for a machine that names none.
+constexpr std::array<double, kLimitCount> kDefaults = {
+    500, 500, 12, 120, 9000, 9000, 500, 10000, 10, 10, 0.2, 2.5, 0, 0, 0, 1500, 1500, 1500, 5000,
+};
+
+std::size_t index(Limit limit) { return static_cast<std::size_t>(limit); }
+
+Limit axisLimit(Limit first, std::size_t axis) {
+  return static_cast<Limit>(static_cast<std::size_t>(first) + axis);
+}
+
+}  // namespace
+
+std::string_view limitName(Limit limit) { return kNames[index(limit)]; }
+
+std::optional<Limit> limitNamed(std::string_view name) {
+  for (std::size_t i = 0; i < kLimitCount; ++i) {
+    if (kNames[i] == name) return static_cast<Limit>(i);
+  }
+  return std::nullopt;
+}
+
+std::string_view limitSourceName(LimitSource source) {
+  switch (source) {
+    case LimitSource::kFile: return "file";
+    case LimitSource::kSlicerSettings: return "slicer settings";
+    case LimitSource::kOption: return "option";
+    case LimitSource::kDefault: break;
+  }
+  return "default";
+}
+
+LimitValues slicerSettingsLimits(std::string_view text) {
+  LimitValues values;
+  constexpr std::string_view kPrefix = "; machine_";
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.substr(0, kPrefix.size()) != kPrefix) continue;
+    const std::size_t equals = line.find(" = ");
+    if (equals == std::string_view::npos) continue;
+    std::string_view name = line.substr(kPrefix.size(), equals - kPrefix.size());
+    // The settings call the accelerations by kind the most that M204 may set.
+    constexpr std::string_view kByKind = "max_acceleration_";
+    if (name == "max_acceleration_extruding" || name == "max_acceleration_retracting" ||
+        name == "max_acceleration_travel") {
+      name.remove_prefix(kByKind.size() - std::string_view("acceleration_").size());
+    }
+    const std::optional<Limit> limit = limitNamed(name);
+    if (!limit || *limit == Limit::kRapid || *limit == Limit::kJunctionDeviation) continue;
+    // The first of the values: the normal mode's.
+    const std::string_view number = line.substr(equals + 3);
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec == std::errc() && std::isfinite(value)) values[index(*limit)] = value;
+  }
+  return values;
+}
+
+JobEstimate::JobEstimate(const LimitValues& slicer, const LimitValues& options) {
+  for (std::size_t i = 0; i < kLimitCount; ++i) {
+    values_[i] = kDefaults[i];
+    sources_[i] = LimitSource::kDefault;
+    if (options[i]) {
+      values_[i] = *options[i];
+      sources_[i] = LimitSource::kOption;
+    }
+    if (slicer[i]) {
+      values_[i] = *slicer[i];
+      sources_[i] = LimitSource::kSlicerSettings;
+    }
+  }
+  capExtruding_ = value(Limit::kAccelExtruding);
+  capTravel_ = value(Limit::kAccelTravel);
+  apply();
+}
+
+void JobEstimate::set(Limit limit, double value, LimitSource source) {
+  values_[index(limit)] = value;
+  sources_[index(limit)] = source;
+}
+
+// The limits in force, given to the printer's planner.
+void JobEstimate::apply() {
+  PlannerLimits& l = printer_.limits();
+  for (std::size_t a = 0; a < 4; ++a) {
+    l.maxFeed[a] = value(axisLimit(Limit::kMaxFeedX, a));
+    l.maxAccel[a] = value(axisLimit(Limit::kMaxAccelX, a));
+    l.jerk[a] = value(axisLimit(Limit::kJerkX, a));
+  }
+  l.junctionDeviation = value(Limit::kJunctionDeviation);
+  l.minFeed = value(Limit::kMinExtrudingRate);
+  l.minTravelFeed = value(Limit::kMinTravelRate);
+  l.printAccel = value(Limit::kAccelExtruding);
+  l.retractAccel = value(Limit::kAccelRetracting);
+  l.travelAccel = value(Limit::kAccelTravel);
+}
+
+// A settings line of the file: M201, M203, M204, M205, M220, or a dwell.
+void JobEstimate::words(const WordValues& values) {
+  const float code = values.get('M');
+  const LimitSource file = LimitSource::kFile;
+  const auto axes = [&](Limit first) {
+    for (std::size_t a = 0; a < 4; ++a) {
+      const char letter = "XYZE"[a];
+      if (values.has(letter)) set(axisLimit(first, a), values.get(letter), file);
+    }
+  };
+  if (code == -4.0f) {
+    // A printer's firmware (Marlin) reads P in milliseconds and S in seconds; LinuxCNC and
+    // grbl read P in seconds.
+    const double p = values.has('P') ? values.get('P') : 0.0;
+    const double s = values.has('S') ? values.get('S') : 0.0;
+    printer_.stop();
+    printerDwell_ += std::max(0.0, values.has('S') ? s : p / 1000.0);
+    machineDwell_ += std::max(0.0, p);
+    return;
+  }
+  if (code == 220.0f) {
+    if (values.has('S') && values.get('S') > 0.0f) factor_ = values.get('S') / 100.0;
+    return;
+  }
+  if (code == 201.0f) axes(Limit::kMaxAccelX);
+  if (code == 203.0f) axes(Limit::kMaxFeedX);
+  if (code == 204.0f) {
+    const auto capped = [&](Limit limit, double value, double cap) {
+      set(limit, cap > 0.0 ? std::min(value, cap) : value, file);
+    };
+    // S is the older form, for both extruding and travel; P R T the newer.
+    if (values.has('S')) {
+      capped(Limit::kAccelExtruding, values.get('S'), capExtruding_);
+      capped(Limit::kAccelTravel, values.get('S'), capTravel_);
+    } else {
+      if (values.has('P')) capped(Limit::kAccelExtruding, values.get('P'), capExtruding_);
+      if (values.has('T')) capped(Limit::kAccelTravel, values.get('T'), capTravel_);
+    }
+    if (values.has('R')) set(Limit::kAccelRetracting, values.get('R'), file);
+  }
+  if (code == 205.0f) {
+    // X sets Y's jerk too, as PrusaSlicer reads it; a later Y word has the last say.
+    if (values.has('X')) {
+      set(Limit::kJerkX, values.get('X'), file);
+      set(Limit::kJerkY, values.get('X'), file);
+    }
+    if (values.has('Y')) set(Limit::kJerkY, values.get('Y'), file);
+    if (values.has('Z')) set(Limit::kJerkZ, values.get('Z'), file);
+    if (values.has('E')) set(Limit::kJerkE, values.get('E'), file);
+    if (values.has('J')) set(Limit::kJunctionDeviation, values.get('J'), file);
+    if (values.has('S')) set(Limit::kMinExtrudingRate, values.get('S'), file);
+    if (values.has('T')) set(Limit::kMinTravelRate, values.get('T'), file);
+  }
+  apply();
+}
+
+void JobEstimate::move(const PlanStep& step, bool rapid) {
+  const std::array<double, 4> delta = {step.delta[0], step.delta[1], step.delta[2], step.delta[3]};
+  const double length = step.length;
+  if (delta[3] != 0.0) {
+    sawE_ = true;
+    e_ += delta[3];
+    mostE_ = std::max(mostE_, e_);
+  }
+  const double xyz = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+  const MoveClass kind = xyz == 0.0 ? MoveClass::kRetract
+                         : delta[3] > 0.0 ? MoveClass::kPrint
+                                          : MoveClass::kTravel;
+  // A printer's G0 is a G1 at the same feed.
+  printer_.move(delta, feed_ * factor_ / 60.0, kind);
+
+  // The CNC estimate: the feed by the feed mode, rapids at the rapid rate.
+  if (length <= 0.0) return;
+  double perMinute = feed_;
+  if (rapid) {
+    perMinute = value(Limit::kRapid);
+  } else if (feedMode_ == 1) {
+    perMinute = feed_ * length;  // the move takes 1/F minutes
+  } else if (feedMode_ == 2) {
+    perMinute = feed_ * spindle_;
+  }
+  if (!rapid) perMinute *= factor_;
+  machine_.move({length, 0.0, 0.0, 0.0}, perMinute / 60.0, MoveClass::kPrint);
+}
+
+void JobEstimate::take(const PlanSteps& steps) {
+  for (const PlanStep& step : steps.steps) {
+    switch (step.kind) {
+      case PlanStep::Kind::kFeed:
+        feed_ = step.value;
+        break;
+      case PlanStep::Kind::kFeedMode:
+        feedMode_ = static_cast<int>(step.value);
+        break;
+      case PlanStep::Kind::kSpindle:
+        spindle_ = step.value;
+        break;
+      case PlanStep::Kind::kMove:
+      case PlanStep::Kind::kRapid:
+        move(step, step.kind == PlanStep::Kind::kRapid);
+        break;
+      case PlanStep::Kind::kWords:
+        words(steps.words[step.words]);
+        break;
+    }
+  }
+}
+
+JobEstimate::Result JobEstimate::result() {
+  Result result;
+  result.dwellSeconds = sawE_ ? printerDwell_ : machineDwell_;
+  result.seconds = (sawE_ ? printer_.seconds() : machine_.seconds()) + result.dwellSeconds;
+  if (sawE_ && mostE_ > 0.0) result.filament = mostE_;
+  result.limits = values_;
+  result.sources = sources_;
+  return result;
+}
+
+}  // namespace pathwrangle
