@@ -89,6 +89,17 @@ void addPlanSteps(const LineRole& role, const LineFacts& facts, const WordValues
     if (i + 1 == moves.size()) step.delta[3] = static_cast<float>(e);
     out->steps.push_back(step);
   }
+  // A canned cycle's last retract leaves the tool where the next hole starts: a rapid too.
+  if (role.motion == Motion::kCanned) {
+    PlanStep step{PlanStep::Kind::kRapid};
+    double squares = 0.0;
+    for (std::size_t a = 0; a < 3; ++a) {
+      step.delta[a] = static_cast<float>(simulator.position()[a] - moves.back().to[a]);
+      squares += static_cast<double>(step.delta[a]) * step.delta[a];
+    }
+    step.length = static_cast<float>(std::sqrt(squares));
+    if (step.length > 0.0f) out->steps.push_back(step);
+  }
 }
 
 }  // namespace pathwrangle

@@ -97,7 +97,7 @@ void Planner::move(const std::array<double, 4>& delta, double feed, MoveClass ki
   double safe = block.cruise;
   if (l.junctionDeviation <= 0.0) {
     for (std::size_t a = 0; a < 4; ++a) {
-      if (l.jerk[a] > 0.0 && std::fabs(axisFeed[a]) > l.jerk[a]) safe = std::min(safe, l.jerk[a]);
+      if (std::fabs(axisFeed[a]) > l.jerk[a]) safe = std::min(safe, l.jerk[a]);
     }
   } else {
     safe = 0.0;
