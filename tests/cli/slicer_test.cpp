@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,6 +180,83 @@ TEST(PrusaSlicer, AFailingStepFailsTheExportAndShowsWhy) {
                 .find("pathwrangle: " + messages::invalidScale("abc", messages::kNotANumber)),
             std::string::npos)
       << failed.out << failed.err;
+}
+
+// The seconds of PrusaSlicer's "estimated printing time (normal mode) = 1h 2m 3s" in `gcode`.
+double prusaSeconds(const std::string& gcode) {
+  const std::string key = "; estimated printing time (normal mode) = ";
+  const std::size_t at = gcode.find(key);
+  if (at == std::string::npos) return -1.0;
+  std::istringstream text(gcode.substr(at + key.size(), gcode.find('\n', at) - at - key.size()));
+  double seconds = 0.0;
+  for (std::string part; text >> part;) {
+    const double amount = std::atof(part.c_str());
+    const char unit = part.back();
+    seconds += amount * (unit == 'd' ? 86400 : unit == 'h' ? 3600 : unit == 'm' ? 60 : 1);
+  }
+  return seconds;
+}
+
+double prusaFilament(const std::string& gcode) {
+  const std::string key = "; filament used [mm] = ";
+  const std::size_t at = gcode.find(key);
+  return at == std::string::npos ? -1.0 : std::atof(gcode.c_str() + at + key.size());
+}
+
+nlohmann::json estimateOf(const ScratchDirectory& dir, const std::string& name) {
+  const ToolResult run = runTool({"-j", name}, inDirectory(dir));
+  EXPECT_EQ(run.status, 0) << run.err;
+  return nlohmann::json::parse(run.out)["estimate"];
+}
+
+// The moves' time: PrusaSlicer leaves dwells out.
+double movesSeconds(const nlohmann::json& estimate) {
+  return estimate["seconds"].get<double>() - estimate["dwell_seconds"].get<double>();
+}
+
+TEST(PrusaSlicer, TheEstimateIsTheSlicersOwnBeforeAndAfterATranslation) {
+  ScratchDirectory dir;
+  dir.write("cube.stl", cubeStl(20));
+  const std::vector<std::vector<std::string>> configurations = {
+      {},
+      // Slower accelerations and jerks, written only in the settings block.
+      {"--machine-max-acceleration-x", "1000", "--machine-max-acceleration-y", "800",
+       "--machine-max-acceleration-extruding", "800", "--machine-max-acceleration-travel",
+       "1000", "--machine-max-jerk-x", "5", "--machine-max-jerk-y", "4", "--perimeter-speed",
+       "80", "--infill-speed", "150"},
+      // The limits written as M codes too.
+      {"--machine-limits-usage", "emit_to_gcode", "--machine-max-acceleration-x", "2000",
+       "--machine-max-acceleration-y", "2000", "--machine-max-jerk-x", "8", "--machine-max-jerk-y",
+       "8", "--machine-max-feedrate-x", "200", "--machine-max-feedrate-y", "200"},
+      // Relative E, a faster extruder's limits and faster travel.
+      {"--use-relative-e-distances", "--layer-gcode", "G92 E0", "--machine-max-acceleration-extruding",
+       "2500", "--machine-max-jerk-e", "4.5", "--travel-speed", "200"},
+  };
+  for (std::size_t i = 0; i < configurations.size(); ++i) {
+    SCOPED_TRACE("configuration " + std::to_string(i));
+    std::vector<std::string> args = {"--export-gcode", "--gcode-flavor", "marlin2"};
+    args.insert(args.end(), configurations[i].begin(), configurations[i].end());
+    args.insert(args.end(), {"cube.stl", "-o", "plain.gcode"});
+    const ToolResult sliced = runProgram(dir, PRUSA_SLICER, args);
+    ASSERT_EQ(sliced.status, 0) << sliced.out << sliced.err;
+    const std::string gcode = dir.read("plain.gcode");
+    const double seconds = prusaSeconds(gcode);
+    ASSERT_GT(seconds, 0.0);
+    const nlohmann::json estimate = estimateOf(dir, "plain.gcode");
+    EXPECT_NEAR(movesSeconds(estimate), seconds, 0.01 * seconds);
+    const double filament = prusaFilament(gcode);
+    EXPECT_NEAR(estimate["filament_mm"].get<double>(), filament, 0.001 * filament);
+    if (i > 0) {
+      EXPECT_EQ(estimate["limits"]["max_jerk_x"]["from"], i == 2 ? "file" : "slicer settings");
+    }
+    // With its comments kept, the settings block still gives the limits.
+    const ToolResult moved =
+        runTool({"-q", "-c", "-t", "x:10,y:5", "-o", "moved.gcode", "plain.gcode"},
+                inDirectory(dir));
+    ASSERT_EQ(moved.status, 0) << moved.err;
+    const double after = movesSeconds(estimateOf(dir, "moved.gcode"));
+    EXPECT_NEAR(after, movesSeconds(estimate), 0.001 * movesSeconds(estimate));
+  }
 }
 
 TEST(CuraEngine, AFileRewrittenInPlaceKeepsItsCommentsAndMovesItsPositions) {
