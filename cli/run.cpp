@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/block_runs.h"
@@ -65,10 +66,13 @@ constexpr std::size_t kPictureBudget = std::size_t{7} << 19;
 
 // Writes the picture of -g, if asked for; 0, or 1 after saying why it could not be written.
 int writePreview(const std::string& program, const RunPlan& plan, const PreviewPaths& shown,
-                 const PreviewPaths* underneath, const std::string& shownPath) {
+                 const PreviewPaths* underneath, const std::string& shownPath,
+                 const std::optional<JobEstimate::Result>& estimate) {
   if (plan.previewPath.empty()) return 0;
   std::string error;
-  if (writeOutputFile(plan.previewPath, svgPicture(lastPathComponent(shownPath), shown, underneath),
+  if (writeOutputFile(plan.previewPath,
+                      svgPicture(lastPathComponent(shownPath), shown, underneath,
+                                 estimate ? &*estimate : nullptr),
                       &error)) {
     return 0;
   }
@@ -105,7 +109,7 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   PreviewPaths shown(PreviewPaths::Layer::kShown, kPictureBudget);
   if (plan.json || !plan.previewPath.empty()) {
     report = std::make_unique<JsonReport>();
-    if (plan.json) report->estimate(slicerLimitsOf(plan), plan.limits);
+    report->estimate(slicerLimitsOf(plan), plan.limits, plan.threads);
     if (!plan.previewPath.empty()) {
       if (plan.within) shown.setArea(*plan.within);
       // Called after the line's run: the report's simulator is in the line's units.
@@ -151,7 +155,10 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   }
   // Dump mode only checks: a job that leaves the box of --within gets its picture too, which
   // shows where it leaves.
-  if (writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
+  if (writePreview(program, plan, shown, nullptr, plan.inputPath,
+                   report ? report->estimateResult() : std::nullopt) != 0) {
+    return 1;
+  }
   if (plan.json) {
     Console(false, false).report(report->text(plan.inputPath));
   } else {
@@ -265,12 +272,12 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     transformer.setWatch(within->watch());
   }
   // The JSON report reads the rewritten text as it is written, in chunks that may end within a
-  // line, on a thread of its own.
+  // line, on a thread of its own; for the picture's legend, it estimates the job's time.
   std::unique_ptr<JsonReport> report;
   std::unique_ptr<BackgroundLines> rewritten;
-  if (plan.json) {
+  if (plan.json || !plan.previewPath.empty()) {
     report = std::make_unique<JsonReport>();
-    report->estimate(slicerLimitsOf(plan), plan.limits);
+    report->estimate(slicerLimitsOf(plan), plan.limits, plan.threads);
     rewritten = std::make_unique<BackgroundLines>(
         [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); },
         plan.keep);
@@ -352,7 +359,12 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   const auto picture = [&] {
     if (!preview) return 0;
     preview->finish();
-    return writePreview(program, plan, preview->shown(), &preview->underneath(), shown);
+    std::optional<JobEstimate::Result> estimate;
+    if (rewritten) {
+      rewritten->finish();
+      estimate = report->estimateResult();
+    }
+    return writePreview(program, plan, preview->shown(), &preview->underneath(), shown, estimate);
   };
   if (inPlace && output.ok() && picture() != 0) return 1;
   if (!output.commit()) {
@@ -362,7 +374,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
     return 1;
   }
   if (!inPlace && picture() != 0) return 1;
-  if (rewritten) {
+  if (plan.json) {
     rewritten->finish();
     Console(false, false).report(report->text(plan.outputPath));
     return 0;

@@ -79,7 +79,8 @@ LimitValues slicerSettingsLimits(std::string_view text) {
   return values;
 }
 
-JobEstimate::JobEstimate(const LimitValues& slicer, const LimitValues& options) {
+JobEstimate::JobEstimate(const LimitValues& slicer, const LimitValues& options, unsigned threads)
+    : printer_(PlannerLimits{}, threads) {
   for (std::size_t i = 0; i < kLimitCount; ++i) {
     values_[i] = kDefaults[i];
     sources_[i] = LimitSource::kDefault;
@@ -104,7 +105,7 @@ void JobEstimate::set(Limit limit, double value, LimitSource source) {
 
 // The limits in force, given to the printer's planner.
 void JobEstimate::apply() {
-  PlannerLimits& l = printer_.limits();
+  PlannerLimits l;
   for (std::size_t a = 0; a < 4; ++a) {
     l.maxFeed[a] = value(axisLimit(Limit::kMaxFeedX, a));
     l.maxAccel[a] = value(axisLimit(Limit::kMaxAccelX, a));
@@ -116,6 +117,7 @@ void JobEstimate::apply() {
   l.printAccel = value(Limit::kAccelExtruding);
   l.retractAccel = value(Limit::kAccelRetracting);
   l.travelAccel = value(Limit::kAccelTravel);
+  printer_.setLimits(l);
 }
 
 // A settings line of the file: M201, M203, M204, M205, M220, or a dwell.
@@ -182,12 +184,12 @@ void JobEstimate::move(const PlanStep& step, bool rapid) {
     e_ += delta[3];
     mostE_ = std::max(mostE_, e_);
   }
-  const double xyz = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
-  const MoveClass kind = xyz == 0.0 ? MoveClass::kRetract
+  const bool still = delta[0] == 0.0 && delta[1] == 0.0 && delta[2] == 0.0;
+  const MoveClass kind = still ? MoveClass::kRetract
                          : delta[3] > 0.0 ? MoveClass::kPrint
                                           : MoveClass::kTravel;
   // A printer's G0 is a G1 at the same feed.
-  printer_.move(delta, feed_ * factor_ / 60.0, kind);
+  printer_.move(delta, length, feed_ * factor_ / 60.0, kind);
 
   // The CNC estimate: the feed by the feed mode, rapids at the rapid rate.
   if (length <= 0.0) return;
@@ -200,36 +202,40 @@ void JobEstimate::move(const PlanStep& step, bool rapid) {
     perMinute = feed_ * spindle_;
   }
   if (!rapid) perMinute *= factor_;
-  machine_.move({length, 0.0, 0.0, 0.0}, perMinute / 60.0, MoveClass::kPrint);
+  if (perMinute > 0.0) machineSeconds_ += length * 60.0 / perMinute;
 }
 
 void JobEstimate::take(const PlanSteps& steps) {
-  for (const PlanStep& step : steps.steps) {
-    switch (step.kind) {
-      case PlanStep::Kind::kFeed:
-        feed_ = step.value;
-        break;
-      case PlanStep::Kind::kFeedMode:
-        feedMode_ = static_cast<int>(step.value);
-        break;
-      case PlanStep::Kind::kSpindle:
-        spindle_ = step.value;
-        break;
-      case PlanStep::Kind::kMove:
-      case PlanStep::Kind::kRapid:
-        move(step, step.kind == PlanStep::Kind::kRapid);
-        break;
-      case PlanStep::Kind::kWords:
-        words(steps.words[step.words]);
-        break;
-    }
+  for (const PlanStep& each : steps.steps) {
+    step(each, each.kind == PlanStep::Kind::kWords ? &steps.words[each.words] : nullptr);
+  }
+}
+
+void JobEstimate::step(const PlanStep& step, const WordValues* words) {
+  switch (step.kind) {
+    case PlanStep::Kind::kFeed:
+      feed_ = step.value;
+      break;
+    case PlanStep::Kind::kFeedMode:
+      feedMode_ = static_cast<int>(step.value);
+      break;
+    case PlanStep::Kind::kSpindle:
+      spindle_ = step.value;
+      break;
+    case PlanStep::Kind::kMove:
+    case PlanStep::Kind::kRapid:
+      move(step, step.kind == PlanStep::Kind::kRapid);
+      break;
+    case PlanStep::Kind::kWords:
+      this->words(*words);
+      break;
   }
 }
 
 JobEstimate::Result JobEstimate::result() {
   Result result;
   result.dwellSeconds = sawE_ ? printerDwell_ : machineDwell_;
-  result.seconds = (sawE_ ? printer_.seconds() : machine_.seconds()) + result.dwellSeconds;
+  result.seconds = (sawE_ ? printer_.seconds() : machineSeconds_) + result.dwellSeconds;
   if (sawE_ && mostE_ > 0.0) result.filament = mostE_;
   result.limits = values_;
   result.sources = sources_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/plan_steps.h"
+#include "report/chunked_planner.h"
 #include "report/planner.h"
 
 namespace pathwrangle {
@@ -45,11 +46,13 @@ LimitValues slicerSettingsLimits(std::string_view text);
 class JobEstimate {
  public:
   /// Limits from the slicer's settings and from options, over the stated defaults; the file's
-  /// own M codes come over both.
-  JobEstimate(const LimitValues& slicer, const LimitValues& options);
+  /// own M codes come over both. The moves are planned on up to `threads` threads.
+  JobEstimate(const LimitValues& slicer, const LimitValues& options, unsigned threads);
 
   /// Takes the steps of the next lines.
   void take(const PlanSteps& steps);
+  /// Takes the next step, and for a kWords step its line's `words`.
+  void step(const PlanStep& step, const WordValues* words);
 
   struct Result {
     double seconds = 0.0;       ///< the whole job, dwells included
@@ -72,8 +75,8 @@ class JobEstimate {
   std::array<LimitSource, kLimitCount> sources_{};
   double capExtruding_ = 0.0;  // M204 stays below these, as PrusaSlicer has it
   double capTravel_ = 0.0;
-  Planner printer_{PlannerLimits{}};
-  Planner machine_{PlannerLimits{}};  // the CNC estimate: instant speed changes
+  ChunkedPlanner printer_;
+  double machineSeconds_ = 0.0;  // the CNC estimate: each move at its feed, at once
   double feed_ = 0.0;                 // as F gave it, per minute
   double factor_ = 1.0;               // M220
   int feedMode_ = 0;

@@ -1,6 +1,8 @@
 #include "report/json_report.h"
 
 #include <charconv>
+#include <cstring>
+#include <type_traits>
 #include <nlohmann/json.hpp>
 
 #include "texts/messages.h"
@@ -61,12 +63,48 @@ JsonReport::JsonReport()
           tally.line(tally.records.role(), tally.records.facts(), tally.records.values());
         }
         if (estimate_) {
-          estimate_->take(*tally.planSteps());
+          sendSteps(*tally.planSteps());
           tally.planSteps()->clear();
         }
       }}) {}
 
 JsonReport::~JsonReport() = default;
+
+void JsonReport::estimate(const LimitValues& slicer, const LimitValues& options,
+                          unsigned threads) {
+  estimate_ = std::make_unique<JobEstimate>(slicer, options, threads);
+  tally_->keepPlanSteps();
+  // Each step as its bytes, a settings line's words after it.
+  estimateBlocks_ = std::make_unique<BackgroundBlocks>(
+      std::vector<BackgroundBlocks::Consumer>{[this](std::string_view block) {
+        PlanStep step;
+        WordValues words;
+        for (const char* at = block.data(); at < block.data() + block.size();) {
+          std::memcpy(&step, at, sizeof step);
+          at += sizeof step;
+          if (step.kind == PlanStep::Kind::kWords) {
+            std::memcpy(static_cast<void*>(&words), at, sizeof words);
+            at += sizeof words;
+          }
+          estimate_->step(step, &words);
+        }
+      }});
+}
+
+void JsonReport::sendSteps(const PlanSteps& steps) {
+  static_assert(std::is_trivially_copyable_v<PlanStep> && std::is_trivially_copyable_v<WordValues>);
+  for (const PlanStep& step : steps.steps) {
+    const bool words = step.kind == PlanStep::Kind::kWords;
+    char* at = estimateBlocks_->claim(sizeof step + sizeof(WordValues));
+    std::memcpy(at, &step, sizeof step);
+    at += sizeof step;
+    if (words) {
+      std::memcpy(at, static_cast<const void*>(&steps.words[step.words]), sizeof(WordValues));
+      at += sizeof(WordValues);
+    }
+    estimateBlocks_->advance(at);
+  }
+}
 
 std::string JsonReport::text(const std::string& file) {
   finish();

@@ -86,7 +86,11 @@ void addPlanSteps(const LineRole& role, const LineFacts& facts, const WordValues
         step.delta[static_cast<std::size_t>(move.arc.axes[0])] = step.length;
       }
     }
-    if (i + 1 == moves.size()) step.delta[3] = static_cast<float>(e);
+    if (i + 1 == moves.size()) {
+      step.delta[3] = static_cast<float>(e);
+      // A move that goes nowhere but extrudes is a move of E alone.
+      if (step.length == 0.0f) step.length = static_cast<float>(std::fabs(e));
+    }
     out->steps.push_back(step);
   }
   // A canned cycle's last retract leaves the tool where the next hole starts: a rapid too.

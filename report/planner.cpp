@@ -34,13 +34,10 @@ double maxAllowableSpeed(double deceleration, double target, double distance) {
   return std::sqrt(std::max(0.0, square(target) - 2.0 * deceleration * distance));
 }
 
-double accelerationTime(double entry, double distance, double acceleration) {
-  return acceleration == 0.0 ? 0.0 : (speedAfter(entry, distance, acceleration) - entry) / acceleration;
-}
-
 }  // namespace
 
 void Planner::Block::trapezoid(double exitSpeed) {
+  exit = exitSpeed;
   cruiseReached = cruise;
   double accelerate = std::max(0.0, accelerationDistance(entry, cruise, acceleration));
   const double decelerate = std::max(0.0, accelerationDistance(cruise, exitSpeed, -acceleration));
@@ -56,27 +53,32 @@ void Planner::Block::trapezoid(double exitSpeed) {
 }
 
 double Planner::Block::time() const {
+  // Speeding up from the entry to the speed reached and slowing down to the exit, at the
+  // block's acceleration, around the cruise between.
   const double cruising = decelerateAfter - accelerateUntil;
-  return accelerationTime(entry, accelerateUntil, acceleration) +
-         (cruiseReached != 0.0 ? cruising / cruiseReached : 0.0) +
-         accelerationTime(cruiseReached, distance - decelerateAfter, -acceleration);
+  const double cruiseTime = cruiseReached != 0.0 ? cruising / cruiseReached : 0.0;
+  if (acceleration == 0.0) return cruiseTime;
+  return (std::max(0.0, cruiseReached - entry) + std::max(0.0, cruiseReached - exit)) /
+             acceleration +
+         cruiseTime;
 }
 
-void Planner::move(const std::array<double, 4>& delta, double feed, MoveClass kind) {
-  const double xyz = std::sqrt(square(delta[0]) + square(delta[1]) + square(delta[2]));
-  const double distance = xyz > 0.0 ? xyz : std::fabs(delta[3]);
-  if (distance == 0.0 || !(feed > 0.0)) return;
+void Planner::move(const std::array<double, 4>& delta, double distance, double feed,
+                   MoveClass kind, bool counted) {
+  if (!(distance > 0.0) || !(feed > 0.0)) return;
   const PlannerLimits& l = limits_;
   feed = std::max(feed, kind == MoveClass::kPrint ? l.minFeed : l.minTravelFeed);
   Block block;
   block.distance = distance;
+  const double inverse = 1.0 / distance;
   // The cruise: the feed, slowed so that no axis goes over its own.
   std::array<double, 4> axisFeed{};
   double factor = 1.0;
   for (std::size_t a = 0; a < 4; ++a) {
-    axisFeed[a] = feed * delta[a] / distance;
-    if (axisFeed[a] != 0.0 && l.maxFeed[a] > 0.0) {
-      factor = std::min(factor, l.maxFeed[a] / std::fabs(axisFeed[a]));
+    axisFeed[a] = feed * delta[a] * inverse;
+    // Over its limit when |axis feed| * factor > limit.
+    if (l.maxFeed[a] > 0.0 && std::fabs(axisFeed[a]) * factor > l.maxFeed[a]) {
+      factor = l.maxFeed[a] / std::fabs(axisFeed[a]);
     }
   }
   block.cruise = factor * feed;
@@ -86,12 +88,12 @@ void Planner::move(const std::array<double, 4>& delta, double feed, MoveClass ki
                                                      : l.printAccel;
   // An axis's own limit caps the whole move's, as the firmware has it.
   for (std::size_t a = 0; a < 4; ++a) {
-    if (l.maxAccel[a] > 0.0 && acceleration * std::fabs(delta[a]) / distance > l.maxAccel[a]) {
+    if (l.maxAccel[a] > 0.0 && acceleration * std::fabs(delta[a]) * inverse > l.maxAccel[a]) {
       acceleration = l.maxAccel[a];
     }
   }
   block.acceleration = acceleration;
-  const std::array<double, 3> unit = {delta[0] / distance, delta[1] / distance, delta[2] / distance};
+  const std::array<double, 3> unit = {delta[0] * inverse, delta[1] * inverse, delta[2] * inverse};
 
   // The speed the move may start or end at from a standstill.
   double safe = block.cruise;
@@ -149,7 +151,7 @@ void Planner::move(const std::array<double, 4>& delta, double feed, MoveClass ki
   block.maxEntry = junction;
   block.nominalLength = acceleration == 0.0 || block.cruise <= allowable;
   block.safe = safe;
-  block.trapezoid(safe);
+  block.counted = counted;
   prevFeed_ = block.cruise;
   prevSafe_ = safe;
   prevAxisFeed_ = axisFeed;
@@ -196,7 +198,9 @@ void Planner::settle(std::size_t keep) {
   last.trapezoid(last.safe);
   last.recalculate = false;
   const std::size_t settled = blocks_.size() - std::min(keep, blocks_.size());
-  for (std::size_t i = 0; i < settled; ++i) seconds_ += blocks_[i].time();
+  for (std::size_t i = 0; i < settled; ++i) {
+    if (blocks_[i].counted) seconds_ += blocks_[i].time();
+  }
   blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(settled));
 }
 

@@ -19,6 +19,8 @@ struct PlannerLimits {
   double printAccel = 0.0;     ///< moves that extrude (M204 P)
   double retractAccel = 0.0;   ///< moves of E alone (M204 R)
   double travelAccel = 0.0;    ///< moves that do not extrude (M204 T)
+
+  bool operator==(const PlannerLimits&) const = default;
 };
 
 /// What a move is to the planner: which acceleration it takes.
@@ -39,9 +41,13 @@ class Planner {
   PlannerLimits& limits() { return limits_; }
   const PlannerLimits& limits() const { return limits_; }
 
-  /// Queues a move of `delta` (X Y Z E, millimetres) at `feed` millimetres per second (before
-  /// the limits), taking the acceleration of its `kind`.
-  void move(const std::array<double, 4>& delta, double feed, MoveClass kind);
+  /// Queues a move of `delta` (X Y Z E, millimetres), `distance` long (that of X Y Z, or of E
+  /// alone when they do not move), at `feed` millimetres per second (before the limits),
+  /// taking the acceleration of its `kind`.
+  /// A move not `counted` is planned with the others but its time is left out: the moves
+  /// around a stretch planned on its own, so that it starts and ends as it would among them.
+  void move(const std::array<double, 4>& delta, double distance, double feed, MoveClass kind,
+            bool counted = true);
   /// Settles every move queued: the machine stands still (a dwell, a wait).
   void stop();
   /// Adds `seconds` during which nothing moves (after stop()).
@@ -62,6 +68,7 @@ class Planner {
     double safe = 0.0;
     bool nominalLength = false;
     bool recalculate = true;
+    bool counted = true;
     double accelerateUntil = 0.0;
     double decelerateAfter = 0.0;
     double cruiseReached = 0.0;

@@ -176,6 +176,9 @@ inline constexpr std::string_view kLegendAfter = "after: ";
 inline constexpr std::string_view kLegendBox = "box of the cuts";
 inline constexpr std::string_view kLegendUnevaluated = "not evaluated (parameters, expressions)";
 inline constexpr std::string_view kLegendGrid = "grid ";
+/// The estimate in the legend: "estimated 1h 2m 3s, filament 426.99 mm".
+inline constexpr std::string_view kLegendEstimate = "estimated ";
+inline constexpr std::string_view kLegendFilament = "filament ";
 /// printf format of the note of a picture whose budget made it coarser than a pixel.
 inline constexpr const char* kLegendLoosenedFormat = "drawn to within %.0f pixels";
 
