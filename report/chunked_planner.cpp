@@ -22,17 +22,19 @@ void ChunkedPlanner::move(const std::array<double, 4>& delta, double distance, d
   for (std::size_t a = 0; a < 4; ++a) input.delta[a] = static_cast<float>(delta[a]);
   input.distance = static_cast<float>(distance);
   input.feed = static_cast<float>(feed);
-  input.limits = static_cast<std::uint32_t>(limits_.size() - 1);
   input.kind = kind;
-  window_.push_back(input);
-  ++given_;
-  if (given_ >= (dispatched_ + 1) * kStretch + kMargin) dispatch();
+  push(input);
 }
 
 void ChunkedPlanner::stop() {
   Input input{};
-  input.limits = static_cast<std::uint32_t>(limits_.size() - 1);
   input.stop = true;
+  push(input);
+}
+
+// A stretch is handed out once the margin after it is given too.
+void ChunkedPlanner::push(Input input) {
+  input.limits = static_cast<std::uint32_t>(limits_.size() - 1);
   window_.push_back(input);
   ++given_;
   if (given_ >= (dispatched_ + 1) * kStretch + kMargin) dispatch();

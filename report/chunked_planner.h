@@ -54,6 +54,7 @@ class ChunkedPlanner {
     std::uint32_t firstLimits = 0;
   };
   static double plan(const Stretch& stretch);
+  void push(Input input);
   void dispatch();
   void collect(std::size_t most);
 
