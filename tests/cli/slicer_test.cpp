@@ -278,5 +278,37 @@ TEST(CuraEngine, AFileRewrittenInPlaceKeepsItsCommentsAndMovesItsPositions) {
   expectMovedBy(before, dir.read("moved.gcode"), 10, 5, {});
 }
 
+TEST(CuraEngine, TheEstimateIsWithinFivePercentOfTheEnginesOwnWithItsMachineLimits) {
+  ScratchDirectory dir;
+  dir.write("cube.stl", cubeStl(10));
+  const std::string definitions = CURA_DEFINITIONS;
+  const ToolResult sliced = runProgram(
+      dir, CURA_ENGINE,
+      {"slice", "-j", definitions + "/fdmprinter.def.json", "-j",
+       definitions + "/fdmextruder.def.json", "-s", "machine_extruders_share_nozzle=0", "-s",
+       "roofing_monotonic=0", "-s", "skin_monotonic=0", "-l", "cube.stl", "-o", "cura.gcode"});
+  ASSERT_EQ(sliced.status, 0) << sliced.err.substr(0, 2000);
+  const std::string gcode = dir.read("cura.gcode");
+  // The engine alone heads the file with a stand-in ;TIME:6666; its own time is the last
+  // layer's ;TIME_ELAPSED.
+  const std::string key = ";TIME_ELAPSED:";
+  const std::size_t last = gcode.rfind(key);
+  ASSERT_NE(last, std::string::npos);
+  const double seconds = std::atof(gcode.c_str() + last + key.size());
+  ASSERT_GT(seconds, 0.0);
+  // fdmprinter's machine: no feed limits, its accelerations and jerks, 4000 mm/s² throughout.
+  const ToolResult run = runTool(
+      {"-j", "--limits",
+       "max_feedrate_x=0,max_feedrate_y=0,max_feedrate_z=0,max_feedrate_e=0,"
+       "max_acceleration_x=9000,max_acceleration_y=9000,max_acceleration_z=100,"
+       "max_acceleration_e=10000,max_jerk_x=20,max_jerk_y=20,max_jerk_z=0.4,max_jerk_e=5,"
+       "acceleration_extruding=4000,acceleration_travel=4000,acceleration_retracting=4000",
+       "cura.gcode"},
+      inDirectory(dir));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json estimate = nlohmann::json::parse(run.out)["estimate"];
+  EXPECT_NEAR(movesSeconds(estimate), seconds, 0.05 * seconds);
+}
+
 }  // namespace
 }  // namespace pathwrangle
