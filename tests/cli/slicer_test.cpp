@@ -22,11 +22,11 @@ using testing::ScratchDirectory;
 using testing::ToolResult;
 using testing::ToolRun;
 
-// A cube of `size` mm standing on the bed, as an ASCII STL.
-std::string cubeStl(double size) {
+// A box of `sx` by `sy` by `sz` mm standing on the bed, as an ASCII STL.
+std::string boxStl(double sx, double sy, double sz) {
   const auto point = [&](int x, int y, int z) {
     std::ostringstream text;
-    text << "   vertex " << x * size << ' ' << y * size << ' ' << z * size << '\n';
+    text << "   vertex " << x * sx << ' ' << y * sy << ' ' << z * sz << '\n';
     return text.str();
   };
   // Each face as two triangles, counter-clockwise seen from outside.
@@ -47,6 +47,9 @@ std::string cubeStl(double size) {
   }
   return stl + "endsolid cube\n";
 }
+
+// A cube of `size` mm standing on the bed.
+std::string cubeStl(double size) { return boxStl(size, size, size); }
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -257,6 +260,29 @@ TEST(PrusaSlicer, TheEstimateIsTheSlicersOwnBeforeAndAfterATranslation) {
     const double after = movesSeconds(estimateOf(dir, "moved.gcode"));
     EXPECT_NEAR(after, movesSeconds(estimate), 0.001 * movesSeconds(estimate));
   }
+}
+
+TEST(PrusaSlicer, AVaseScaledToHalfItsWidthTakesTheTimeOfTheHalfVase) {
+  ScratchDirectory dir;
+  dir.write("wide.stl", boxStl(40, 40, 30));
+  dir.write("narrow.stl", boxStl(20, 20, 30));
+  // One wall and nothing else: halving X, Y and E makes the narrow vase's job.
+  const std::vector<std::string> vase = {"--export-gcode", "--gcode-flavor", "marlin2",
+                                         "--spiral-vase", "--perimeters", "1",
+                                         "--top-solid-layers", "0", "--bottom-solid-layers", "0",
+                                         "--fill-density", "0", "--skirts", "0", "--no-cooling"};
+  for (const char* name : {"wide", "narrow"}) {
+    std::vector<std::string> args = vase;
+    args.insert(args.end(), {std::string(name) + ".stl", "-o", std::string(name) + ".gcode"});
+    const ToolResult sliced = runProgram(dir, PRUSA_SLICER, args);
+    ASSERT_EQ(sliced.status, 0) << sliced.out << sliced.err;
+  }
+  const ToolResult scaled =
+      runTool({"-q", "-c", "-s", "50", "-p", "-o", "halved.gcode", "wide.gcode"}, inDirectory(dir));
+  ASSERT_EQ(scaled.status, 0) << scaled.err;
+  const double seconds = prusaSeconds(dir.read("narrow.gcode"));
+  ASSERT_GT(seconds, 0.0);
+  EXPECT_NEAR(movesSeconds(estimateOf(dir, "halved.gcode")), seconds, 0.01 * seconds);
 }
 
 TEST(CuraEngine, AFileRewrittenInPlaceKeepsItsCommentsAndMovesItsPositions) {
