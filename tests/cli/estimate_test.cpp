@@ -59,6 +59,8 @@ TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
       // Marlin reads P in milliseconds and S in seconds.
       {"a printer's dwells", "M83\nG1 X10 E1 F600\nG4 P500\nG4 S2\n",
        {"--limits", "max_acceleration_x=0,acceleration_extruding=0"}, 1.0 + 2.5, 2.5},
+      {"a printer's feed factor", "M83\nM220 S50\nG1 X10 E1 F600\n",
+       {"--limits", "max_acceleration_x=0,acceleration_extruding=0"}, 2.0, 0.0},
   };
   for (const ExactCase& c : cases) {
     SCOPED_TRACE(c.what);
