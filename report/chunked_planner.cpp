@@ -34,10 +34,17 @@ void ChunkedPlanner::stop() {
 
 // A stretch is handed out once the margin after it is given too.
 void ChunkedPlanner::push(Input input) {
+  if (!started_ && given_ >= kHeld) return;
   input.limits = static_cast<std::uint32_t>(limits_.size() - 1);
   window_.push_back(input);
   ++given_;
-  if (given_ >= (dispatched_ + 1) * kStretch + kMargin) dispatch();
+  if (started_ && given_ >= (dispatched_ + 1) * kStretch + kMargin) dispatch();
+}
+
+void ChunkedPlanner::start() {
+  if (started_) return;
+  started_ = true;
+  while (given_ >= (dispatched_ + 1) * kStretch + kMargin) dispatch();
 }
 
 void ChunkedPlanner::dispatch() {
@@ -97,6 +104,7 @@ double ChunkedPlanner::plan(const Stretch& stretch) {
 }
 
 double ChunkedPlanner::seconds() {
+  if (!started_) return 0.0;
   while (dispatched_ * kStretch < given_) dispatch();
   collect(0);
   return seconds_;

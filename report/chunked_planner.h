@@ -20,6 +20,7 @@ class ChunkedPlanner {
  public:
   static constexpr std::size_t kStretch = std::size_t{1} << 15;
   static constexpr std::size_t kMargin = 1024;
+  static constexpr std::size_t kHeld = std::size_t{1} << 16;
 
   ChunkedPlanner(const PlannerLimits& limits, unsigned threads);
   ~ChunkedPlanner();
@@ -32,6 +33,9 @@ class ChunkedPlanner {
   void move(const std::array<double, 4>& delta, double distance, double feed, MoveClass kind);
   /// The machine stands still here (a dwell).
   void stop();
+  /// The moves are a printer's (E has moved): until then they are held, and the first
+  /// kHeld only, so that a machine's job, which never extrudes, costs no planning.
+  void start();
   /// The seconds of every move given; no move may follow.
   double seconds();
 
@@ -66,6 +70,7 @@ class ChunkedPlanner {
   std::uint64_t dispatched_ = 0;  // stretches handed out
   std::deque<std::future<double>> planning_;
   double seconds_ = 0.0;
+  bool started_ = false;
 };
 
 }  // namespace pathwrangle

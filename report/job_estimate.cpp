@@ -180,6 +180,7 @@ void JobEstimate::move(const PlanStep& step, bool rapid) {
   const std::array<double, 4> delta = {step.delta[0], step.delta[1], step.delta[2], step.delta[3]};
   const double length = step.length;
   if (delta[3] != 0.0) {
+    if (!sawE_) printer_.start();
     sawE_ = true;
     e_ += delta[3];
     mostE_ = std::max(mostE_, e_);
