@@ -1,5 +1,6 @@
 #include "report/json_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <type_traits>
@@ -93,14 +94,21 @@ void JsonReport::estimate(const LimitValues& slicer, const LimitValues& options,
 
 void JsonReport::sendSteps(const PlanSteps& steps) {
   static_assert(std::is_trivially_copyable_v<PlanStep> && std::is_trivially_copyable_v<WordValues>);
-  for (const PlanStep& step : steps.steps) {
-    const bool words = step.kind == PlanStep::Kind::kWords;
-    char* at = estimateBlocks_->claim(sizeof step + sizeof(WordValues));
-    std::memcpy(at, &step, sizeof step);
-    at += sizeof step;
-    if (words) {
-      std::memcpy(at, static_cast<const void*>(&steps.words[step.words]), sizeof(WordValues));
-      at += sizeof(WordValues);
+  // In batches whose room, were every step a settings line's, stays within what one claim
+  // may take.
+  constexpr std::size_t kBatch = 400;
+  static_assert(kBatch * (sizeof(PlanStep) + sizeof(WordValues)) <= std::size_t{64} << 10);
+  for (std::size_t first = 0; first < steps.steps.size(); first += kBatch) {
+    const std::size_t end = std::min(first + kBatch, steps.steps.size());
+    char* at = estimateBlocks_->claim((end - first) * (sizeof(PlanStep) + sizeof(WordValues)));
+    for (std::size_t i = first; i < end; ++i) {
+      const PlanStep& step = steps.steps[i];
+      std::memcpy(at, &step, sizeof step);
+      at += sizeof step;
+      if (step.kind == PlanStep::Kind::kWords) {
+        std::memcpy(at, static_cast<const void*>(&steps.words[step.words]), sizeof(WordValues));
+        at += sizeof(WordValues);
+      }
     }
     estimateBlocks_->advance(at);
   }
