@@ -25,6 +25,16 @@ constexpr std::array<double, kLimitCount> kDefaults = {
 
 std::size_t index(Limit limit) { return static_cast<std::size_t>(limit); }
 
+// A word's value as the decimal it was written as: M205 X0.2 is a jerk of 0.2, not of the
+// 32-bit float nearest to it.
+double written(float value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  double read = 0.0;
+  std::from_chars(text, end, read);
+  return read;
+}
+
 Limit axisLimit(Limit first, std::size_t axis) {
   return static_cast<Limit>(static_cast<std::size_t>(first) + axis);
 }
@@ -127,14 +137,14 @@ void JobEstimate::words(const WordValues& values) {
   const auto axes = [&](Limit first) {
     for (std::size_t a = 0; a < 4; ++a) {
       const char letter = "XYZE"[a];
-      if (values.has(letter)) set(axisLimit(first, a), values.get(letter), file);
+      if (values.has(letter)) set(axisLimit(first, a), written(values.get(letter)), file);
     }
   };
   if (code == -4.0f) {
     // A printer's firmware (Marlin) reads P in milliseconds and S in seconds; LinuxCNC and
     // grbl read P in seconds.
-    const double p = values.has('P') ? values.get('P') : 0.0;
-    const double s = values.has('S') ? values.get('S') : 0.0;
+    const double p = values.has('P') ? written(values.get('P')) : 0.0;
+    const double s = values.has('S') ? written(values.get('S')) : 0.0;
     printer_.stop();
     printerDwell_ += std::max(0.0, values.has('S') ? s : p / 1000.0);
     machineDwell_ += std::max(0.0, p);
@@ -152,26 +162,27 @@ void JobEstimate::words(const WordValues& values) {
     };
     // S is the older form, for both extruding and travel; P R T the newer.
     if (values.has('S')) {
-      capped(Limit::kAccelExtruding, values.get('S'), capExtruding_);
-      capped(Limit::kAccelTravel, values.get('S'), capTravel_);
+      capped(Limit::kAccelExtruding, written(values.get('S')), capExtruding_);
+      capped(Limit::kAccelTravel, written(values.get('S')), capTravel_);
     } else {
-      if (values.has('P')) capped(Limit::kAccelExtruding, values.get('P'), capExtruding_);
-      if (values.has('T')) capped(Limit::kAccelTravel, values.get('T'), capTravel_);
+      if (values.has('P')) capped(Limit::kAccelExtruding, written(values.get('P')), capExtruding_);
+      if (values.has('T')) capped(Limit::kAccelTravel, written(values.get('T')), capTravel_);
     }
-    if (values.has('R')) set(Limit::kAccelRetracting, values.get('R'), file);
+    if (values.has('R')) set(Limit::kAccelRetracting, written(values.get('R')), file);
   }
   if (code == 205.0f) {
     // X sets Y's jerk too, as PrusaSlicer reads it; a later Y word has the last say.
-    if (values.has('X')) {
-      set(Limit::kJerkX, values.get('X'), file);
-      set(Limit::kJerkY, values.get('X'), file);
-    }
-    if (values.has('Y')) set(Limit::kJerkY, values.get('Y'), file);
-    if (values.has('Z')) set(Limit::kJerkZ, values.get('Z'), file);
-    if (values.has('E')) set(Limit::kJerkE, values.get('E'), file);
-    if (values.has('J')) set(Limit::kJunctionDeviation, values.get('J'), file);
-    if (values.has('S')) set(Limit::kMinExtrudingRate, values.get('S'), file);
-    if (values.has('T')) set(Limit::kMinTravelRate, values.get('T'), file);
+    const auto jerk = [&](char letter, Limit limit) {
+      if (values.has(letter)) set(limit, written(values.get(letter)), file);
+    };
+    jerk('X', Limit::kJerkX);
+    jerk('X', Limit::kJerkY);
+    jerk('Y', Limit::kJerkY);
+    jerk('Z', Limit::kJerkZ);
+    jerk('E', Limit::kJerkE);
+    jerk('J', Limit::kJunctionDeviation);
+    jerk('S', Limit::kMinExtrudingRate);
+    jerk('T', Limit::kMinTravelRate);
   }
   apply();
 }

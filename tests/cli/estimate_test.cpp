@@ -59,6 +59,11 @@ TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
       // Marlin reads P in milliseconds and S in seconds.
       {"a printer's dwells", "M83\nG1 X10 E1 F600\nG4 P500\nG4 S2\n",
        {"--limits", "max_acceleration_x=0,acceleration_extruding=0"}, 1.0 + 2.5, 2.5},
+      // Junction deviation takes a straight junction at full speed: two halves of a line
+      // take what the whole does.
+      {"a line in two halves under junction deviation",
+       "M83\nM201 X100 Y100\nM204 P100 T100\nM205 J0.05\nG1 X50 E0.5 F6000\nG1 X100 E1\n", {},
+       2.0, 0.0},
       {"a printer's feed factor", "M83\nM220 S50\nG1 X10 E1 F600\n",
        {"--limits", "max_acceleration_x=0,acceleration_extruding=0"}, 2.0, 0.0},
   };
@@ -76,7 +81,7 @@ TEST(Estimate, FilamentIsTheExtrusionBeyondTheMostRetractedPointAndLimitsSayWher
       estimateOf("M83\nG1 X10 E5 F600\nG1 E-2\nG1 E2\nG1 X20 E3\nG1 E-1\n");
   EXPECT_NEAR(relative["filament_mm"].get<double>(), 8.0, 1e-9);
   const nlohmann::json absolute = estimateOf(
-      "M82\nM204 S700\nG1 X10 E5 F600\nG1 E3\nG1 E5\nG92 E0\nG1 X20 E4\n", {"--limits", "max_jerk_x=4"});
+      "M82\nM204 S700\nM205 Z0.2\nG1 X10 E5 F600\nG1 E3\nG1 E5\nG92 E0\nG1 X20 E4\n", {"--limits", "max_jerk_x=4"});
   EXPECT_NEAR(absolute["filament_mm"].get<double>(), 9.0, 1e-9);
   const nlohmann::json& limits = absolute["limits"];
   EXPECT_EQ(limits["acceleration_extruding"]["value"], 700.0);
@@ -84,6 +89,8 @@ TEST(Estimate, FilamentIsTheExtrusionBeyondTheMostRetractedPointAndLimitsSayWher
   EXPECT_EQ(limits["max_jerk_x"]["from"], "option");
   EXPECT_EQ(limits["max_jerk_x"]["value"], 4.0);
   EXPECT_EQ(limits["max_feedrate_x"]["from"], "default");
+  // As written, not as the 32-bit float the word was read in.
+  EXPECT_EQ(limits["max_jerk_z"]["value"], 0.2);
   // A job that extrudes nothing has no filament.
   EXPECT_TRUE(estimateOf("G1 X10 F600\n")["filament_mm"].is_null());
 }
