@@ -285,16 +285,21 @@ TEST(PrusaSlicer, AVaseScaledToHalfItsWidthTakesTheTimeOfTheHalfVase) {
   EXPECT_NEAR(movesSeconds(estimateOf(dir, "halved.gcode")), seconds, 0.01 * seconds);
 }
 
-TEST(CuraEngine, AFileRewrittenInPlaceKeepsItsCommentsAndMovesItsPositions) {
-  ScratchDirectory dir;
+// CuraEngine slices the 10 mm cube into `output` in `dir`.
+ToolResult curaSlice(const ScratchDirectory& dir, const std::string& output) {
   dir.write("cube.stl", cubeStl(10));
   const std::string definitions = CURA_DEFINITIONS;
   // CuraEngine 4.13 needs these settings that the definitions of a later Cura do not give.
-  const ToolResult sliced = runProgram(
+  return runProgram(
       dir, CURA_ENGINE,
       {"slice", "-j", definitions + "/fdmprinter.def.json", "-j",
        definitions + "/fdmextruder.def.json", "-s", "machine_extruders_share_nozzle=0", "-s",
-       "roofing_monotonic=0", "-s", "skin_monotonic=0", "-l", "cube.stl", "-o", "plain.gcode"});
+       "roofing_monotonic=0", "-s", "skin_monotonic=0", "-l", "cube.stl", "-o", output});
+}
+
+TEST(CuraEngine, AFileRewrittenInPlaceKeepsItsCommentsAndMovesItsPositions) {
+  ScratchDirectory dir;
+  const ToolResult sliced = curaSlice(dir, "plain.gcode");
   ASSERT_EQ(sliced.status, 0) << sliced.err.substr(0, 2000);
   const std::string before = dir.read("plain.gcode");
   ASSERT_NE(before.find("\nG28 ;Home\n"), std::string::npos);
@@ -306,13 +311,7 @@ TEST(CuraEngine, AFileRewrittenInPlaceKeepsItsCommentsAndMovesItsPositions) {
 
 TEST(CuraEngine, TheEstimateIsWithinFivePercentOfTheEnginesOwnWithItsMachineLimits) {
   ScratchDirectory dir;
-  dir.write("cube.stl", cubeStl(10));
-  const std::string definitions = CURA_DEFINITIONS;
-  const ToolResult sliced = runProgram(
-      dir, CURA_ENGINE,
-      {"slice", "-j", definitions + "/fdmprinter.def.json", "-j",
-       definitions + "/fdmextruder.def.json", "-s", "machine_extruders_share_nozzle=0", "-s",
-       "roofing_monotonic=0", "-s", "skin_monotonic=0", "-l", "cube.stl", "-o", "cura.gcode"});
+  const ToolResult sliced = curaSlice(dir, "cura.gcode");
   ASSERT_EQ(sliced.status, 0) << sliced.err.substr(0, 2000);
   const std::string gcode = dir.read("cura.gcode");
   // The engine alone heads the file with a stand-in ;TIME:6666; its own time is the last
