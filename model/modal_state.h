@@ -46,7 +46,7 @@ struct LineFacts {
   bool spline = false;         ///< G5 or G5.1: a spline, which sets no motion mode
   std::int8_t peck = -1;       ///< 1 for G73 or G83, 0 for another canned cycle, or -1
   std::int8_t nurbs = -1;      ///< 1 for G5.2 (a NURBS block begins), 0 for G5.3 (it ends), or -1
-  bool dwell = false;           ///< G4: the machine waits (P or S)
+  bool dwell = false;          ///< G4: the machine waits (P or S)
   /// How F is read: 0 for G94 (per minute), 1 for G93 (inverse time), 2 for G95 (per
   /// revolution), -1 when none is named.
   std::int8_t feedMode = -1;

@@ -102,7 +102,8 @@ std::string estimateWords(const JobEstimate::Result& estimate) {
   }
   std::string words = std::string(messages::kLegendEstimate) + time + std::to_string(left) + "s";
   if (estimate.filament) {
-    words += ", " + std::string(messages::kLegendFilament) + twoDecimals(*estimate.filament) + " mm";
+    words +=
+        ", " + std::string(messages::kLegendFilament) + twoDecimals(*estimate.filament) + " mm";
   }
   return words;
 }

@@ -64,7 +64,8 @@ void ChunkedPlanner::dispatch() {
                         limits_.begin() + stretch.inputs.back().limits + 1);
   ++dispatched_;
   if (threads_ > 1) {
-    planning_.push_back(std::async(std::launch::async, [s = std::move(stretch)] { return plan(s); }));
+    planning_.push_back(
+        std::async(std::launch::async, [s = std::move(stretch)] { return plan(s); }));
     collect(threads_);
   } else {
     seconds_ += plan(stretch);

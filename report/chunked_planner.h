@@ -66,7 +66,7 @@ class ChunkedPlanner {
   std::vector<PlannerLimits> limits_;  // every set of limits given, in order
   std::vector<Input> window_;          // inputs from the number base_ on
   std::uint64_t base_ = 0;
-  std::uint64_t given_ = 0;      // inputs given
+  std::uint64_t given_ = 0;       // inputs given
   std::uint64_t dispatched_ = 0;  // stretches handed out
   std::deque<std::future<double>> planning_;
   double seconds_ = 0.0;

@@ -8,12 +8,24 @@ namespace pathwrangle {
 namespace {
 
 constexpr std::array<std::string_view, kLimitCount> kNames = {
-    "max_feedrate_x",     "max_feedrate_y",         "max_feedrate_z",
-    "max_feedrate_e",     "max_acceleration_x",     "max_acceleration_y",
-    "max_acceleration_z", "max_acceleration_e",     "max_jerk_x",
-    "max_jerk_y",         "max_jerk_z",             "max_jerk_e",
-    "junction_deviation", "min_extruding_rate",     "min_travel_rate",
-    "acceleration_extruding", "acceleration_retracting", "acceleration_travel",
+    "max_feedrate_x",
+    "max_feedrate_y",
+    "max_feedrate_z",
+    "max_feedrate_e",
+    "max_acceleration_x",
+    "max_acceleration_y",
+    "max_acceleration_z",
+    "max_acceleration_e",
+    "max_jerk_x",
+    "max_jerk_y",
+    "max_jerk_z",
+    "max_jerk_e",
+    "junction_deviation",
+    "min_extruding_rate",
+    "min_travel_rate",
+    "acceleration_extruding",
+    "acceleration_retracting",
+    "acceleration_travel",
     "rapid_feedrate",
 };
 
@@ -52,10 +64,14 @@ std::optional<Limit> limitNamed(std::string_view name) {
 
 std::string_view limitSourceName(LimitSource source) {
   switch (source) {
-    case LimitSource::kFile: return "file";
-    case LimitSource::kSlicerSettings: return "slicer settings";
-    case LimitSource::kOption: return "option";
-    case LimitSource::kDefault: break;
+    case LimitSource::kFile:
+      return "file";
+    case LimitSource::kSlicerSettings:
+      return "slicer settings";
+    case LimitSource::kOption:
+      return "option";
+    case LimitSource::kDefault:
+      break;
   }
   return "default";
 }
@@ -197,7 +213,7 @@ void JobEstimate::move(const PlanStep& step, bool rapid) {
     mostE_ = std::max(mostE_, e_);
   }
   const bool still = delta[0] == 0.0 && delta[1] == 0.0 && delta[2] == 0.0;
-  const MoveClass kind = still ? MoveClass::kRetract
+  const MoveClass kind = still            ? MoveClass::kRetract
                          : delta[3] > 0.0 ? MoveClass::kPrint
                                           : MoveClass::kTravel;
   // A printer's G0 is a G1 at the same feed.

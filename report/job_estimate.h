@@ -7,19 +7,32 @@
 #include <string_view>
 #include <vector>
 
-#include "report/plan_steps.h"
 #include "report/chunked_planner.h"
+#include "report/plan_steps.h"
 #include "report/planner.h"
 
 namespace pathwrangle {
 
 /// A limit the planner keeps to, by the name the estimate gives it.
 enum class Limit : std::uint8_t {
-  kMaxFeedX, kMaxFeedY, kMaxFeedZ, kMaxFeedE,
-  kMaxAccelX, kMaxAccelY, kMaxAccelZ, kMaxAccelE,
-  kJerkX, kJerkY, kJerkZ, kJerkE,
-  kJunctionDeviation, kMinExtrudingRate, kMinTravelRate,
-  kAccelExtruding, kAccelRetracting, kAccelTravel,
+  kMaxFeedX,
+  kMaxFeedY,
+  kMaxFeedZ,
+  kMaxFeedE,
+  kMaxAccelX,
+  kMaxAccelY,
+  kMaxAccelZ,
+  kMaxAccelE,
+  kJerkX,
+  kJerkY,
+  kJerkZ,
+  kJerkE,
+  kJunctionDeviation,
+  kMinExtrudingRate,
+  kMinTravelRate,
+  kAccelExtruding,
+  kAccelRetracting,
+  kAccelTravel,
   kRapid,
 };
 constexpr std::size_t kLimitCount = static_cast<std::size_t>(Limit::kRapid) + 1;
@@ -55,8 +68,8 @@ class JobEstimate {
   void step(const PlanStep& step, const WordValues* words);
 
   struct Result {
-    double seconds = 0.0;       ///< the whole job, dwells included
-    double dwellSeconds = 0.0;  ///< of which G4 dwells
+    double seconds = 0.0;            ///< the whole job, dwells included
+    double dwellSeconds = 0.0;       ///< of which G4 dwells
     std::optional<double> filament;  ///< millimetres of E, if anything extruded
     std::array<double, kLimitCount> limits{};
     std::array<LimitSource, kLimitCount> sources{};
@@ -77,8 +90,8 @@ class JobEstimate {
   double capTravel_ = 0.0;
   ChunkedPlanner printer_;
   double machineSeconds_ = 0.0;  // the CNC estimate: each move at its feed, at once
-  double feed_ = 0.0;                 // as F gave it, per minute
-  double factor_ = 1.0;               // M220
+  double feed_ = 0.0;            // as F gave it, per minute
+  double factor_ = 1.0;          // M220
   int feedMode_ = 0;
   double spindle_ = 0.0;
   bool sawE_ = false;

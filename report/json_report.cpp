@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <type_traits>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 #include "texts/messages.h"
 
@@ -71,8 +71,7 @@ JsonReport::JsonReport()
 
 JsonReport::~JsonReport() = default;
 
-void JsonReport::estimate(const LimitValues& slicer, const LimitValues& options,
-                          unsigned threads) {
+void JsonReport::estimate(const LimitValues& slicer, const LimitValues& options, unsigned threads) {
   estimate_ = std::make_unique<JobEstimate>(slicer, options, threads);
   tally_->keepPlanSteps();
   // Each step as its bytes, a settings line's words after it.

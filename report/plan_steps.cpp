@@ -73,7 +73,8 @@ void addPlanSteps(const LineRole& role, const LineFacts& facts, const WordValues
   for (std::size_t i = 0; i < moves.size(); ++i) {
     const Move& move = moves[i];
     PlanStep step{move.kind == Move::Kind::kRapid ? PlanStep::Kind::kRapid : PlanStep::Kind::kMove};
-    for (std::size_t a = 0; a < 3; ++a) step.delta[a] = static_cast<float>(move.to[a] - move.from[a]);
+    for (std::size_t a = 0; a < 3; ++a)
+      step.delta[a] = static_cast<float>(move.to[a] - move.from[a]);
     step.length = static_cast<float>(pathLength(move));
     if (move.kind == Move::Kind::kArc) {
       // The arc's length along its chord's direction, or along its plane's first axis when it

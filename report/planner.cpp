@@ -20,9 +20,9 @@ double accelerationDistance(double from, double to, double acceleration) {
 
 // Where a block that cannot cruise stops accelerating to reach `exit` at its end.
 double intersectionDistance(double entry, double exit, double acceleration, double distance) {
-  return acceleration == 0.0
-             ? 0.0
-             : (2.0 * acceleration * distance - square(entry) + square(exit)) / (4.0 * acceleration);
+  return acceleration == 0.0 ? 0.0
+                             : (2.0 * acceleration * distance - square(entry) + square(exit)) /
+                                   (4.0 * acceleration);
 }
 
 double speedAfter(double entry, double distance, double acceleration) {
@@ -43,8 +43,8 @@ void Planner::Block::trapezoid(double exitSpeed) {
   const double decelerate = std::max(0.0, accelerationDistance(cruise, exitSpeed, -acceleration));
   double cruising = distance - accelerate - decelerate;
   if (cruising < 0.0) {
-    accelerate = std::clamp(intersectionDistance(entry, exitSpeed, acceleration, distance), 0.0,
-                            distance);
+    accelerate =
+        std::clamp(intersectionDistance(entry, exitSpeed, acceleration, distance), 0.0, distance);
     cruising = 0.0;
     cruiseReached = speedAfter(entry, accelerate, acceleration);
   }
@@ -63,8 +63,8 @@ double Planner::Block::time() const {
          cruiseTime;
 }
 
-void Planner::move(const std::array<double, 4>& delta, double distance, double feed,
-                   MoveClass kind, bool counted) {
+void Planner::move(const std::array<double, 4>& delta, double distance, double feed, MoveClass kind,
+                   bool counted) {
   if (!(distance > 0.0) || !(feed > 0.0)) return;
   const PlannerLimits& l = limits_;
   feed = std::max(feed, kind == MoveClass::kPrint ? l.minFeed : l.minTravelFeed);
@@ -83,7 +83,7 @@ void Planner::move(const std::array<double, 4>& delta, double distance, double f
   }
   block.cruise = factor * feed;
   for (double& axis : axisFeed) axis *= factor;
-  double acceleration = kind == MoveClass::kRetract ? l.retractAccel
+  double acceleration = kind == MoveClass::kRetract  ? l.retractAccel
                         : kind == MoveClass::kTravel ? l.travelAccel
                                                      : l.printAccel;
   // An axis's own limit caps the whole move's, as the firmware has it.
@@ -109,13 +109,15 @@ void Planner::move(const std::array<double, 4>& delta, double distance, double f
   if (!blocks_.empty() && prevFeed_ > 0.0001 && acceleration != 0.0) {
     if (l.junctionDeviation > 0.0) {
       // Junction deviation: the corner taken on a circle that stays within the deviation.
-      const double cosTheta = -(unit[0] * prevUnit_[0] + unit[1] * prevUnit_[1] + unit[2] * prevUnit_[2]);
+      const double cosTheta =
+          -(unit[0] * prevUnit_[0] + unit[1] * prevUnit_[1] + unit[2] * prevUnit_[2]);
       junction = std::min(prevFeed_, block.cruise);
       if (cosTheta > 0.999999) {
         junction = 0.0;
       } else if (cosTheta > -0.999999) {
         const double sinHalf = std::sqrt(0.5 * (1.0 - cosTheta));
-        junction = std::min(junction, std::sqrt(acceleration * l.junctionDeviation * sinHalf / (1.0 - sinHalf)));
+        junction = std::min(
+            junction, std::sqrt(acceleration * l.junctionDeviation * sinHalf / (1.0 - sinHalf)));
       }
     } else {
       const bool prevFaster = prevFeed_ > block.cruise;
@@ -132,9 +134,10 @@ void Planner::move(const std::array<double, 4>& delta, double distance, double f
           vEntry *= vFactor;
         }
         // Coasting on in the same direction, or reversing.
-        const double jerk = vExit > vEntry
-                                ? ((vEntry > 0.0 || vExit < 0.0) ? vExit - vEntry : std::max(vExit, -vEntry))
-                                : ((vEntry < 0.0 || vExit > 0.0) ? vEntry - vExit : std::max(-vExit, vEntry));
+        const double jerk =
+            vExit > vEntry
+                ? ((vEntry > 0.0 || vExit < 0.0) ? vExit - vEntry : std::max(vExit, -vEntry))
+                : ((vEntry < 0.0 || vExit > 0.0) ? vEntry - vExit : std::max(-vExit, vEntry));
         if (jerk > l.jerk[a]) {
           vFactor *= l.jerk[a] / jerk;
           limited = true;

@@ -42,30 +42,47 @@ TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
   const std::vector<ExactCase> cases = {
       {"lines at F per minute", "G21 G90 G94\nG1 X30 F600\nG1 Y40\n", {}, 7.0, 0.0},
       {"an arc by its length, after a rapid at the default rate",
-       "G0 X10\nG2 X-10 Y0 I-10 J0 F600\n", {}, 10.0 / 5000.0 * 60.0 + pi, 0.0},
+       "G0 X10\nG2 X-10 Y0 I-10 J0 F600\n",
+       {},
+       10.0 / 5000.0 * 60.0 + pi,
+       0.0},
       {"a dwell in seconds", "G1 X60 F600\nG4 P2.5\n", {}, 8.5, 2.5},
       {"inverse time: F moves a minute", "G93 G1 X10 F30\nG1 X40 F60\n", {}, 3.0, 0.0},
       {"per revolution at the spindle's speed", "S1000 M3\nG95 G1 X10 F0.1\n", {}, 6.0, 0.0},
       {"back to per minute", "G93 G1 X10 F30\nG94 G1 X20 F600\n", {}, 3.0, 0.0},
       {"rapids at the rate given", "G0 X30 Y40\n", {"--limits", "rapid_feedrate=600"}, 5.0, 0.0},
       {"a drilling cycle: rapid to R, feed to Z, rapid back",
-       "G0 Z5\nG81 X0 Y0 Z-5 R1 F100\nG80\n", {}, (5.0 + 4.0 + 10.0) / 5000.0 * 60.0 + 3.6, 0.0},
+       "G0 Z5\nG81 X0 Y0 Z-5 R1 F100\nG80\n",
+       {},
+       (5.0 + 4.0 + 10.0) / 5000.0 * 60.0 + 3.6,
+       0.0},
       // With no jerk, each move starts and ends at rest: 100 mm at 100 mm/s² and 100 mm/s is
       // two seconds of speeding up and slowing down; the retract of 5 mm at 50 mm/s under
       // 1000 mm/s² speeds up and slows down over 1.25 mm each, cruising 2.5 mm: 0.15 s.
       {"a printer's trapezoids, jerk off",
        "M83\nM201 X100 Y100\nM204 P100 T100 R1000\nM205 X0 Y0 Z0 E0\nG1 X100 E1 F6000\n"
-       "G1 E-5 F3000\n", {}, 2.15, 0.0},
+       "G1 E-5 F3000\n",
+       {},
+       2.15,
+       0.0},
       // Marlin reads P in milliseconds and S in seconds.
-      {"a printer's dwells", "M83\nG1 X10 E1 F600\nG4 P500\nG4 S2\n",
-       {"--limits", "max_acceleration_x=0,acceleration_extruding=0"}, 1.0 + 2.5, 2.5},
+      {"a printer's dwells",
+       "M83\nG1 X10 E1 F600\nG4 P500\nG4 S2\n",
+       {"--limits", "max_acceleration_x=0,acceleration_extruding=0"},
+       1.0 + 2.5,
+       2.5},
       // Junction deviation takes a straight junction at full speed: two halves of a line
       // take what the whole does.
       {"a line in two halves under junction deviation",
-       "M83\nM201 X100 Y100\nM204 P100 T100\nM205 J0.05\nG1 X50 E0.5 F6000\nG1 X100 E1\n", {},
-       2.0, 0.0},
-      {"a printer's feed factor", "M83\nM220 S50\nG1 X10 E1 F600\n",
-       {"--limits", "max_acceleration_x=0,acceleration_extruding=0"}, 2.0, 0.0},
+       "M83\nM201 X100 Y100\nM204 P100 T100\nM205 J0.05\nG1 X50 E0.5 F6000\nG1 X100 E1\n",
+       {},
+       2.0,
+       0.0},
+      {"a printer's feed factor",
+       "M83\nM220 S50\nG1 X10 E1 F600\n",
+       {"--limits", "max_acceleration_x=0,acceleration_extruding=0"},
+       2.0,
+       0.0},
   };
   for (const ExactCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,8 +97,9 @@ TEST(Estimate, FilamentIsTheExtrusionBeyondTheMostRetractedPointAndLimitsSayWher
   const nlohmann::json relative =
       estimateOf("M83\nG1 X10 E5 F600\nG1 E-2\nG1 E2\nG1 X20 E3\nG1 E-1\n");
   EXPECT_NEAR(relative["filament_mm"].get<double>(), 8.0, 1e-9);
-  const nlohmann::json absolute = estimateOf(
-      "M82\nM204 S700\nM205 Z0.2\nG1 X10 E5 F600\nG1 E3\nG1 E5\nG92 E0\nG1 X20 E4\n", {"--limits", "max_jerk_x=4"});
+  const nlohmann::json absolute =
+      estimateOf("M82\nM204 S700\nM205 Z0.2\nG1 X10 E5 F600\nG1 E3\nG1 E5\nG92 E0\nG1 X20 E4\n",
+                 {"--limits", "max_jerk_x=4"});
   EXPECT_NEAR(absolute["filament_mm"].get<double>(), 9.0, 1e-9);
   const nlohmann::json& limits = absolute["limits"];
   EXPECT_EQ(limits["acceleration_extruding"]["value"], 700.0);
@@ -133,8 +151,8 @@ TEST(Estimate, ThePicturesLegendGivesTheTimeAndFilament) {
 }
 
 TEST(Estimate, ALimitThatIsNotOneIsAUsageError) {
-  for (const char* limits : {"speed=5", "max_jerk_x", "max_jerk_x=fast", "max_jerk_x=-1",
-                             "max_jerk_x=1,"}) {
+  for (const char* limits :
+       {"speed=5", "max_jerk_x", "max_jerk_x=fast", "max_jerk_x=-1", "max_jerk_x=1,"}) {
     SCOPED_TRACE(limits);
     ScratchDirectory dir;
     dir.write("job.nc", "G1 X1 F10\n");

@@ -224,16 +224,17 @@ TEST(PrusaSlicer, TheEstimateIsTheSlicersOwnBeforeAndAfterATranslation) {
       {},
       // Slower accelerations and jerks, written only in the settings block.
       {"--machine-max-acceleration-x", "1000", "--machine-max-acceleration-y", "800",
-       "--machine-max-acceleration-extruding", "800", "--machine-max-acceleration-travel",
-       "1000", "--machine-max-jerk-x", "5", "--machine-max-jerk-y", "4", "--perimeter-speed",
-       "80", "--infill-speed", "150"},
+       "--machine-max-acceleration-extruding", "800", "--machine-max-acceleration-travel", "1000",
+       "--machine-max-jerk-x", "5", "--machine-max-jerk-y", "4", "--perimeter-speed", "80",
+       "--infill-speed", "150"},
       // The limits written as M codes too.
       {"--machine-limits-usage", "emit_to_gcode", "--machine-max-acceleration-x", "2000",
        "--machine-max-acceleration-y", "2000", "--machine-max-jerk-x", "8", "--machine-max-jerk-y",
        "8", "--machine-max-feedrate-x", "200", "--machine-max-feedrate-y", "200"},
       // Relative E, a faster extruder's limits and faster travel.
-      {"--use-relative-e-distances", "--layer-gcode", "G92 E0", "--machine-max-acceleration-extruding",
-       "2500", "--machine-max-jerk-e", "4.5", "--travel-speed", "200"},
+      {"--use-relative-e-distances", "--layer-gcode", "G92 E0",
+       "--machine-max-acceleration-extruding", "2500", "--machine-max-jerk-e", "4.5",
+       "--travel-speed", "200"},
   };
   for (std::size_t i = 0; i < configurations.size(); ++i) {
     SCOPED_TRACE("configuration " + std::to_string(i));
@@ -253,9 +254,8 @@ TEST(PrusaSlicer, TheEstimateIsTheSlicersOwnBeforeAndAfterATranslation) {
       EXPECT_EQ(estimate["limits"]["max_jerk_x"]["from"], i == 2 ? "file" : "slicer settings");
     }
     // With its comments kept, the settings block still gives the limits.
-    const ToolResult moved =
-        runTool({"-q", "-c", "-t", "x:10,y:5", "-o", "moved.gcode", "plain.gcode"},
-                inDirectory(dir));
+    const ToolResult moved = runTool(
+        {"-q", "-c", "-t", "x:10,y:5", "-o", "moved.gcode", "plain.gcode"}, inDirectory(dir));
     ASSERT_EQ(moved.status, 0) << moved.err;
     const double after = movesSeconds(estimateOf(dir, "moved.gcode"));
     EXPECT_NEAR(after, movesSeconds(estimate), 0.001 * movesSeconds(estimate));
@@ -267,10 +267,21 @@ TEST(PrusaSlicer, AVaseScaledToHalfItsWidthTakesTheTimeOfTheHalfVase) {
   dir.write("wide.stl", boxStl(40, 40, 30));
   dir.write("narrow.stl", boxStl(20, 20, 30));
   // One wall and nothing else: halving X, Y and E makes the narrow vase's job.
-  const std::vector<std::string> vase = {"--export-gcode", "--gcode-flavor", "marlin2",
-                                         "--spiral-vase", "--perimeters", "1",
-                                         "--top-solid-layers", "0", "--bottom-solid-layers", "0",
-                                         "--fill-density", "0", "--skirts", "0", "--no-cooling"};
+  const std::vector<std::string> vase = {"--export-gcode",
+                                         "--gcode-flavor",
+                                         "marlin2",
+                                         "--spiral-vase",
+                                         "--perimeters",
+                                         "1",
+                                         "--top-solid-layers",
+                                         "0",
+                                         "--bottom-solid-layers",
+                                         "0",
+                                         "--fill-density",
+                                         "0",
+                                         "--skirts",
+                                         "0",
+                                         "--no-cooling"};
   for (const char* name : {"wide", "narrow"}) {
     std::vector<std::string> args = vase;
     args.insert(args.end(), {std::string(name) + ".stl", "-o", std::string(name) + ".gcode"});
@@ -322,14 +333,14 @@ TEST(CuraEngine, TheEstimateIsWithinFivePercentOfTheEnginesOwnWithItsMachineLimi
   const double seconds = std::atof(gcode.c_str() + last + key.size());
   ASSERT_GT(seconds, 0.0);
   // fdmprinter's machine: no feed limits, its accelerations and jerks, 4000 mm/s² throughout.
-  const ToolResult run = runTool(
-      {"-j", "--limits",
-       "max_feedrate_x=0,max_feedrate_y=0,max_feedrate_z=0,max_feedrate_e=0,"
-       "max_acceleration_x=9000,max_acceleration_y=9000,max_acceleration_z=100,"
-       "max_acceleration_e=10000,max_jerk_x=20,max_jerk_y=20,max_jerk_z=0.4,max_jerk_e=5,"
-       "acceleration_extruding=4000,acceleration_travel=4000,acceleration_retracting=4000",
-       "cura.gcode"},
-      inDirectory(dir));
+  const ToolResult run =
+      runTool({"-j", "--limits",
+               "max_feedrate_x=0,max_feedrate_y=0,max_feedrate_z=0,max_feedrate_e=0,"
+               "max_acceleration_x=9000,max_acceleration_y=9000,max_acceleration_z=100,"
+               "max_acceleration_e=10000,max_jerk_x=20,max_jerk_y=20,max_jerk_z=0.4,max_jerk_e=5,"
+               "acceleration_extruding=4000,acceleration_travel=4000,acceleration_retracting=4000",
+               "cura.gcode"},
+              inDirectory(dir));
   ASSERT_EQ(run.status, 0) << run.err;
   const nlohmann::json estimate = nlohmann::json::parse(run.out)["estimate"];
   EXPECT_NEAR(movesSeconds(estimate), seconds, 0.05 * seconds);
