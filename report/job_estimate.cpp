@@ -27,12 +27,16 @@ constexpr std::array<std::string_view, kLimitCount> kNames = {
     "acceleration_retracting",
     "acceleration_travel",
     "rapid_feedrate",
+    "rapid_feedrate_x",
+    "rapid_feedrate_y",
+    "rapid_feedrate_z",
 };
 
 // The stated defaults: PrusaSlicer's own for a printer (its MK3's normal mode), and a rapid
-// rate of 5000 mm/min for a machine that names none.
+// rate of 5000 mm/min for a machine that names none, whatever the axis.
 constexpr std::array<double, kLimitCount> kDefaults = {
     500, 500, 12, 120, 9000, 9000, 500, 10000, 10, 10, 0.2, 2.5, 0, 0, 0, 1500, 1500, 1500, 5000,
+    0,   0,   0,
 };
 
 std::size_t index(Limit limit) { return static_cast<std::size_t>(limit); }
@@ -95,7 +99,7 @@ LimitValues slicerSettingsLimits(std::string_view text) {
       name.remove_prefix(kByKind.size() - std::string_view("acceleration_").size());
     }
     const std::optional<Limit> limit = limitNamed(name);
-    if (!limit || *limit == Limit::kRapid || *limit == Limit::kJunctionDeviation) continue;
+    if (!limit || *limit >= Limit::kRapid || *limit == Limit::kJunctionDeviation) continue;
     // The first of the values: the normal mode's.
     const std::string_view number = line.substr(equals + 3);
     double value = 0.0;
@@ -223,7 +227,14 @@ void JobEstimate::move(const PlanStep& step, bool rapid) {
   if (length <= 0.0) return;
   double perMinute = feed_;
   if (rapid) {
+    // The move is as fast as its slowest axis lets it be, each at its own rate at most.
     perMinute = value(Limit::kRapid);
+    for (std::size_t a = 0; a < 3; ++a) {
+      const double rate = value(axisLimit(Limit::kRapidX, a));
+      if (rate > 0.0 && delta[a] != 0.0) {
+        perMinute = std::min(perMinute, rate * length / std::fabs(delta[a]));
+      }
+    }
   } else if (feedMode_ == 1) {
     perMinute = feed_ * length;  // the move takes 1/F minutes
   } else if (feedMode_ == 2) {

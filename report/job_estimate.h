@@ -34,8 +34,11 @@ enum class Limit : std::uint8_t {
   kAccelRetracting,
   kAccelTravel,
   kRapid,
+  kRapidX,  ///< an axis's own rapid rate, 0 for none
+  kRapidY,
+  kRapidZ,
 };
-constexpr std::size_t kLimitCount = static_cast<std::size_t>(Limit::kRapid) + 1;
+constexpr std::size_t kLimitCount = static_cast<std::size_t>(Limit::kRapidZ) + 1;
 
 /// The name of `limit` as the JSON report and --limits give it.
 std::string_view limitName(Limit limit);

@@ -51,6 +51,10 @@ TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
       {"per revolution at the spindle's speed", "S1000 M3\nG95 G1 X10 F0.1\n", {}, 6.0, 0.0},
       {"back to per minute", "G93 G1 X10 F30\nG94 G1 X20 F600\n", {}, 3.0, 0.0},
       {"rapids at the rate given", "G0 X30 Y40\n", {"--limits", "rapid_feedrate=600"}, 5.0, 0.0},
+      // Y at 240 mm/min takes 10 s for its 40 mm; X's 30 mm go along.
+      {"rapids held by an axis's own rate", "G0 X30 Y40\nG0 Z10\n",
+       {"--limits", "rapid_feedrate=6000,rapid_feedrate_y=240,rapid_feedrate_x=6000"},
+       10.0 + 0.1, 0.0},
       {"a drilling cycle: rapid to R, feed to Z, rapid back",
        "G0 Z5\nG81 X0 Y0 Z-5 R1 F100\nG80\n",
        {},
