@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -91,7 +92,12 @@ int sayWhetherItFits(const std::string& program, const RunPlan& plan, const With
 // end: PrusaSlicer's settings block, some 20 KB.
 LimitValues slicerLimitsOf(const RunPlan& plan) {
   constexpr std::streamoff kTail = 256 << 10;
-  if (plan.inputPath == kStandardStream) return {};
+  // Only a plain file: a FIFO or a device cannot be read from its end, nor read twice.
+  std::error_code error;
+  if (plan.inputPath == kStandardStream ||
+      !std::filesystem::is_regular_file(plan.inputPath, error)) {
+    return {};
+  }
   std::ifstream file(plan.inputPath, std::ios::binary);
   if (!file.seekg(0, std::ios::end)) return {};
   const std::streamoff size = file.tellg();
