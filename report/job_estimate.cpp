@@ -30,13 +30,14 @@ constexpr std::array<std::string_view, kLimitCount> kNames = {
     "rapid_feedrate_x",
     "rapid_feedrate_y",
     "rapid_feedrate_z",
+    "machine_acceleration",
 };
 
 // The stated defaults: PrusaSlicer's own for a printer (its MK3's normal mode), and a rapid
 // rate of 5000 mm/min for a machine that names none, whatever the axis.
 constexpr std::array<double, kLimitCount> kDefaults = {
     500, 500, 12, 120, 9000, 9000, 500, 10000, 10, 10, 0.2, 2.5, 0, 0, 0, 1500, 1500, 1500, 5000,
-    0,   0,   0,
+    0,   0,   0,   0,
 };
 
 std::size_t index(Limit limit) { return static_cast<std::size_t>(limit); }
@@ -126,6 +127,13 @@ JobEstimate::JobEstimate(const LimitValues& slicer, const LimitValues& options, 
   capExtruding_ = value(Limit::kAccelExtruding);
   capTravel_ = value(Limit::kAccelTravel);
   apply();
+  if (value(Limit::kMachineAccel) > 0.0) {
+    // No jerk: collinear moves run on, a corner stops.
+    PlannerLimits machine;
+    machine.printAccel = machine.retractAccel = machine.travelAccel = value(Limit::kMachineAccel);
+    machine_ = std::make_unique<ChunkedPlanner>(machine, threads);
+    machine_->start();
+  }
 }
 
 void JobEstimate::set(Limit limit, double value, LimitSource source) {
@@ -166,6 +174,7 @@ void JobEstimate::words(const WordValues& values) {
     const double p = values.has('P') ? written(values.get('P')) : 0.0;
     const double s = values.has('S') ? written(values.get('S')) : 0.0;
     printer_.stop();
+    if (machine_) machine_->stop();
     printerDwell_ += std::max(0.0, values.has('S') ? s : p / 1000.0);
     machineDwell_ += std::max(0.0, p);
     return;
@@ -241,7 +250,12 @@ void JobEstimate::move(const PlanStep& step, bool rapid) {
     perMinute = feed_ * spindle_;
   }
   if (!rapid) perMinute *= factor_;
-  if (perMinute > 0.0) machineSeconds_ += length * 60.0 / perMinute;
+  if (machine_) {
+    machine_->move({delta[0], delta[1], delta[2], 0.0}, length, perMinute / 60.0,
+                   MoveClass::kTravel);
+  } else if (perMinute > 0.0) {
+    machineSeconds_ += length * 60.0 / perMinute;
+  }
 }
 
 void JobEstimate::take(const PlanSteps& steps) {
@@ -274,7 +288,8 @@ void JobEstimate::step(const PlanStep& step, const WordValues* words) {
 JobEstimate::Result JobEstimate::result() {
   Result result;
   result.dwellSeconds = sawE_ ? printerDwell_ : machineDwell_;
-  result.seconds = (sawE_ ? printer_.seconds() : machineSeconds_) + result.dwellSeconds;
+  const double moving = sawE_ ? printer_.seconds() : machine_ ? machine_->seconds() : machineSeconds_;
+  result.seconds = moving + result.dwellSeconds;
   if (sawE_ && mostE_ > 0.0) result.filament = mostE_;
   result.limits = values_;
   result.sources = sources_;

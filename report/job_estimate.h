@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +38,9 @@ enum class Limit : std::uint8_t {
   kRapidX,  ///< an axis's own rapid rate, 0 for none
   kRapidY,
   kRapidZ,
+  kMachineAccel,  ///< a machine's (not a printer's) acceleration, 0 for speed changed at once
 };
-constexpr std::size_t kLimitCount = static_cast<std::size_t>(Limit::kRapidZ) + 1;
+constexpr std::size_t kLimitCount = static_cast<std::size_t>(Limit::kMachineAccel) + 1;
 
 /// The name of `limit` as the JSON report and --limits give it.
 std::string_view limitName(Limit limit);
@@ -93,6 +95,8 @@ class JobEstimate {
   double capTravel_ = 0.0;
   ChunkedPlanner printer_;
   double machineSeconds_ = 0.0;  // the CNC estimate: each move at its feed, at once
+  // With an acceleration given, the CNC estimate is planned: each corner from a stop.
+  std::unique_ptr<ChunkedPlanner> machine_;
   double feed_ = 0.0;            // as F gave it, per minute
   double factor_ = 1.0;          // M220
   int feedMode_ = 0;

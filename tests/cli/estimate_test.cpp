@@ -60,6 +60,10 @@ TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
        {},
        (5.0 + 4.0 + 10.0) / 5000.0 * 60.0 + 3.6,
        0.0},
+      // A machine's acceleration given: 100 mm at 100 mm/s and 100 mm/s² is 2 s from rest to
+      // rest; a line in two halves runs on, a corner stops.
+      {"a machine's acceleration", "G1 X50 F6000\nG1 X100\nG1 Y100\n",
+       {"--limits", "machine_acceleration=100"}, 4.0, 0.0},
       // With no jerk, each move starts and ends at rest: 100 mm at 100 mm/s² and 100 mm/s is
       // two seconds of speeding up and slowing down; the retract of 5 mm at 50 mm/s under
       // 1000 mm/s² speeds up and slows down over 1.25 mm each, cruising 2.5 mm: 0.15 s.
