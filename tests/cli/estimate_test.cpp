@@ -86,6 +86,12 @@ TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
        {},
        2.0,
        0.0},
+      // A right angle under junction deviation J at acceleration a is taken at
+      // sqrt(a J sin45 / (1 - sin45)) = 3.4743 mm/s: each 100 mm leg speeds up or slows down
+      // over 50 mm and 49.94 mm, 1 s and 0.96526 s, and cruises the 0.06 mm between.
+      {"a right angle under junction deviation",
+       "M83\nM201 X100 Y100\nM204 P100 T100\nM205 J0.05\nG1 X100 E1 F6000\nG1 Y100 E1\n", {},
+       3.9317202, 0.0},
       {"a printer's feed factor",
        "M83\nM220 S50\nG1 X10 E1 F600\n",
        {"--limits", "max_acceleration_x=0,acceleration_extruding=0"},
