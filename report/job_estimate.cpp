@@ -36,8 +36,8 @@ constexpr std::array<std::string_view, kLimitCount> kNames = {
 // The stated defaults: PrusaSlicer's own for a printer (its MK3's normal mode), and a rapid
 // rate of 5000 mm/min for a machine that names none, whatever the axis.
 constexpr std::array<double, kLimitCount> kDefaults = {
-    500, 500, 12, 120, 9000, 9000, 500, 10000, 10, 10, 0.2, 2.5, 0, 0, 0, 1500, 1500, 1500, 5000,
-    0,   0,   0,   0,
+    500, 500, 12, 120,  9000, 9000, 500,  10000, 10, 10, 0.2, 2.5,
+    0,   0,   0,  1500, 1500, 1500, 5000, 0,     0,  0,  0,
 };
 
 std::size_t index(Limit limit) { return static_cast<std::size_t>(limit); }
@@ -288,7 +288,9 @@ void JobEstimate::step(const PlanStep& step, const WordValues* words) {
 JobEstimate::Result JobEstimate::result() {
   Result result;
   result.dwellSeconds = sawE_ ? printerDwell_ : machineDwell_;
-  const double moving = sawE_ ? printer_.seconds() : machine_ ? machine_->seconds() : machineSeconds_;
+  const double moving = sawE_      ? printer_.seconds()
+                        : machine_ ? machine_->seconds()
+                                   : machineSeconds_;
   result.seconds = moving + result.dwellSeconds;
   if (sawE_ && mostE_ > 0.0) result.filament = mostE_;
   result.limits = values_;

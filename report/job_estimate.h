@@ -97,8 +97,8 @@ class JobEstimate {
   double machineSeconds_ = 0.0;  // the CNC estimate: each move at its feed, at once
   // With an acceleration given, the CNC estimate is planned: each corner from a stop.
   std::unique_ptr<ChunkedPlanner> machine_;
-  double feed_ = 0.0;            // as F gave it, per minute
-  double factor_ = 1.0;          // M220
+  double feed_ = 0.0;    // as F gave it, per minute
+  double factor_ = 1.0;  // M220
   int feedMode_ = 0;
   double spindle_ = 0.0;
   bool sawE_ = false;

@@ -52,9 +52,11 @@ TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
       {"back to per minute", "G93 G1 X10 F30\nG94 G1 X20 F600\n", {}, 3.0, 0.0},
       {"rapids at the rate given", "G0 X30 Y40\n", {"--limits", "rapid_feedrate=600"}, 5.0, 0.0},
       // Y at 240 mm/min takes 10 s for its 40 mm; X's 30 mm go along.
-      {"rapids held by an axis's own rate", "G0 X30 Y40\nG0 Z10\n",
+      {"rapids held by an axis's own rate",
+       "G0 X30 Y40\nG0 Z10\n",
        {"--limits", "rapid_feedrate=6000,rapid_feedrate_y=240,rapid_feedrate_x=6000"},
-       10.0 + 0.1, 0.0},
+       10.0 + 0.1,
+       0.0},
       {"a drilling cycle: rapid to R, feed to Z, rapid back",
        "G0 Z5\nG81 X0 Y0 Z-5 R1 F100\nG80\n",
        {},
@@ -62,8 +64,11 @@ TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
        0.0},
       // A machine's acceleration given: 100 mm at 100 mm/s and 100 mm/s² is 2 s from rest to
       // rest; a line in two halves runs on, a corner stops.
-      {"a machine's acceleration", "G1 X50 F6000\nG1 X100\nG1 Y100\n",
-       {"--limits", "machine_acceleration=100"}, 4.0, 0.0},
+      {"a machine's acceleration",
+       "G1 X50 F6000\nG1 X100\nG1 Y100\n",
+       {"--limits", "machine_acceleration=100"},
+       4.0,
+       0.0},
       // With no jerk, each move starts and ends at rest: 100 mm at 100 mm/s² and 100 mm/s is
       // two seconds of speeding up and slowing down; the retract of 5 mm at 50 mm/s under
       // 1000 mm/s² speeds up and slows down over 1.25 mm each, cruising 2.5 mm: 0.15 s.
@@ -90,8 +95,10 @@ TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
       // sqrt(a J sin45 / (1 - sin45)) = 3.4743 mm/s: each 100 mm leg speeds up or slows down
       // over 50 mm and 49.94 mm, 1 s and 0.96526 s, and cruises the 0.06 mm between.
       {"a right angle under junction deviation",
-       "M83\nM201 X100 Y100\nM204 P100 T100\nM205 J0.05\nG1 X100 E1 F6000\nG1 Y100 E1\n", {},
-       3.9317202, 0.0},
+       "M83\nM201 X100 Y100\nM204 P100 T100\nM205 J0.05\nG1 X100 E1 F6000\nG1 Y100 E1\n",
+       {},
+       3.9317202,
+       0.0},
       {"a printer's feed factor",
        "M83\nM220 S50\nG1 X10 E1 F600\n",
        {"--limits", "max_acceleration_x=0,acceleration_extruding=0"},
