@@ -1,9 +1,10 @@
 // Inputs and conditions that real files and real machines produce rarely or never: the tool
 // must end every one of them with a clear result, never a crash, a hang or a damaged file.
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>

@@ -1,10 +1,9 @@
-#include "report/bounds_report.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "model/GCodeArray.h"
+#include "report/bounds_report.h"
 
 namespace pathwrangle {
 namespace {
@@ -41,28 +40,28 @@ TEST(BoundsReport, MeasuresTheDrawing) {
       {"G1 X10 Y5\nG1 X-3 Y20\nG1 X0 Y0\n",
        reportOf("-3.000000", "10.000000", "5.000000", "20.000000", "13.000000", "15.000000")},
       // The first word counts like any other, and so does a last line without a break.
-      {"X5 Y5\nG1 X8 Y9",
-       reportOf("5.000000", "8.000000", "5.000000", "9.000000", "3.000000", "4.000000")},
+      {"X5 Y5\nG1 X8 Y9", reportOf("5.000000", "8.000000", "5.000000", "9.000000", "3.000000",
+                                   "4.000000")},
       {"G1 X5", reportOf("5.000000", "5.000000", "inf", "-inf", "0.000000", "-inf")},
-      {"G1 X50 Y50\n",
-       reportOf("50.000000", "50.000000", "50.000000", "50.000000", "0.000000", "0.000000")},
+      {"G1 X50 Y50\n", reportOf("50.000000", "50.000000", "50.000000", "50.000000", "0.000000",
+                                "0.000000")},
       // Only the tool's own closing line, as the last line with words, is left out.
-      {"G1 X1 Y1\nG1 X0 Y0\n%\n; end\n",
-       reportOf("1.000000", "1.000000", "1.000000", "1.000000", "0.000000", "0.000000")},
-      {"G1 X1 Y1\nG1 X0 Y0\nG1 X2 Y2",
-       reportOf("0.000000", "2.000000", "0.000000", "2.000000", "2.000000", "2.000000")},
-      {"G1 X1 Y1\nG1 X0 Y0 \n",
-       reportOf("0.000000", "1.000000", "0.000000", "1.000000", "1.000000", "1.000000")},
+      {"G1 X1 Y1\nG1 X0 Y0\n%\n; end\n", reportOf("1.000000", "1.000000", "1.000000",
+                                                  "1.000000", "0.000000", "0.000000")},
+      {"G1 X1 Y1\nG1 X0 Y0\nG1 X2 Y2", reportOf("0.000000", "2.000000", "0.000000",
+                                                "2.000000", "2.000000", "2.000000")},
+      {"G1 X1 Y1\nG1 X0 Y0 \n", reportOf("0.000000", "1.000000", "0.000000", "1.000000",
+                                         "1.000000", "1.000000")},
       {"", noX},
       {"; only\n(comments)\n\n  \t\n", noX},
       {"G1 X0 Y0", noX},
       // Comments, '%' lines and code kept verbatim add nothing; E words are not X or Y.
       {"G1 X5 ; to x 7\n(X9)\n%X11\nM117 X12\nG1 X[13]\n#1=X14\nG1 E20 X6\n(a) G1 Y3\n",
        reportOf("5.000000", "6.000000", "3.000000", "3.000000", "1.000000", "0.000000")},
-      {"G1 X1 Y2\r\nG1 X3 Y4\r\n",
-       reportOf("1.000000", "3.000000", "2.000000", "4.000000", "2.000000", "2.000000")},
-      {"/G1 X-4 Y-1\n",
-       reportOf("-4.000000", "-4.000000", "-1.000000", "-1.000000", "0.000000", "0.000000")},
+      {"G1 X1 Y2\r\nG1 X3 Y4\r\n", reportOf("1.000000", "3.000000", "2.000000", "4.000000",
+                                            "2.000000", "2.000000")},
+      {"/G1 X-4 Y-1\n", reportOf("-4.000000", "-4.000000", "-1.000000", "-1.000000",
+                                 "0.000000", "0.000000")},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(report(text), expected) << ::testing::PrintToString(text);

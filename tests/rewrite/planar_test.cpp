@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "model/GCodeArray.h"
-#include "rewrite/line_transform.h"
-#include "rewrite/offsets.h"
 #include "tests/support/tool_runner.h"
+#include "rewrite/line_transform.h"
 #include "texts/messages.h"
+#include "rewrite/offsets.h"
 
 namespace pathwrangle {
 namespace {
