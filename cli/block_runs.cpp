@@ -257,6 +257,7 @@ bool reportInBlocks(LineReader* input, bool keep, unsigned threads, const BlockC
   fresh.readWordsAsWritten();
   JsonLines::Carried carried;
   MotionSimulator placed;  // where the blocks taken so far leave the machine
+  if (report->estimates()) fresh.keepPlanSteps();
   const auto work = [&](Block& block, const Block* first) {
     const BlockText text = textOf(block, keep, &block.result.invalid);
     if (block.result.invalid != std::string_view::npos) return;

@@ -35,6 +35,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   plan.translating = !options.offsets.empty();
   plan.quiet = options.quiet;
   plan.json = options.json;
+  plan.limits = options.limits;
   if (options.previewPath) plan.previewPath = *options.previewPath;
   plan.planarUnused = options.planar && effectiveFactor(options.requestedScale) == 1.0f;
   plan.place = options.place;
