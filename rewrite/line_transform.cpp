@@ -444,8 +444,8 @@ bool LineTransformer::takePolar(std::string_view* piece, Again again) {
 }
 
 LineTransformer::ParameterLine LineTransformer::moveAndShowParameterLine(std::string_view piece,
-                                                                       bool polar,
-                                                                       std::string* out) {
+                                                                         bool polar,
+                                                                         std::string* out) {
   if (positions_ && !isControlLine(piece) && holdsPlaneWords(piece)) positions_->lose();
   const ParameterLine outcome = moveParameterLine(piece, out);
   if (polar) {
