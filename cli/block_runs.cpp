@@ -233,6 +233,7 @@ class ReportPass {
   ReportPass(bool keep, JsonReport* report) : keep_(keep), report_(report) {
     // The report's numbers come from the words as written.
     fresh_.readWordsAsWritten();
+    if (report->estimates()) fresh_.keepPlanSteps();
   }
 
   void run(const BlockText& text, std::uint64_t, const Work* first, const std::string* recent,

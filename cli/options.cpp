@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/limit_options.h"
 #include "cli/place_options.h"
 #include "cli/turn_options.h"
 #include "platform/leading_number.h"
@@ -24,6 +25,7 @@ constexpr int kCenterOption = 0x102;
 constexpr int kWithinOption = 0x103;
 constexpr int kThreadsOption = 0x104;
 constexpr int kWholeOption = 0x105;
+constexpr int kLimitsOption = 0x106;
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -34,6 +36,7 @@ constexpr option kLongOptions[] = {
     {"within", required_argument, nullptr, kWithinOption},
     {"threads", required_argument, nullptr, kThreadsOption},
     {"whole", no_argument, nullptr, kWholeOption},
+    {"limits", required_argument, nullptr, kLimitsOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -133,14 +136,21 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
       case kAlignOption:
       case kCenterOption:
       case kWithinOption: {
-        const std::string error = readPlaceOption(option - kAlignOption, optarg, options);
+        const std::string error = readPlaceOption(option - kAlignOption, optarg, &options->place,
+                                                   &options->within);
+        if (!error.empty()) return usageError(program, error);
+        break;
+      }
+      case kLimitsOption: {
+        const std::string error = readLimitsOption(optarg, &options->limits);
         if (!error.empty()) return usageError(program, error);
         break;
       }
       case 'r':
       case 'm': {
         const std::string error =
-            option == 'r' ? readTurnOption(optarg, options) : readMirrorOption(optarg, options);
+            option == 'r' ? readTurnOption(optarg, &options->turn)
+                           : readMirrorOption(optarg, &options->mirror);
         if (!error.empty()) return usageError(program, error);
         break;
       }

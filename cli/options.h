@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/job_estimate.h"
 #include "rewrite/offsets.h"
 #include "rewrite/placement.h"
 #include "rewrite/plane_map.h"
@@ -37,6 +38,8 @@ struct Options {
   bool whole = false;
   /// -J: the threads to rewrite and measure with; the cores the run may use when not given.
   std::optional<unsigned> threads;
+  /// --limits: the limits of the time estimate that -j gives.
+  LimitValues limits;
 };
 
 enum class OptionsResult {

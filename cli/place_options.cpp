@@ -4,22 +4,23 @@
 
 namespace pathwrangle {
 
-std::string readPlaceOption(int which, const char* text, Options* options) {
+std::string readPlaceOption(int which, const char* text, std::optional<PlaceRequest>* place,
+                            std::optional<WithinBox>* within) {
   static constexpr const char* kNames[] = {"--align", "--center", "--within"};
   std::string why;
   if (which == 2) {
     std::optional<WithinBox> box = readWithin(text, &why);
     if (!box) return messages::invalidPlace(kNames[which], text, why);
-    options->within = *box;
+    *within = *box;
     return "";
   }
   const auto anchor = which == 0 ? PlaceRequest::Anchor::kLowerLeft : PlaceRequest::Anchor::kCentre;
   std::optional<PlaceRequest> request = readPlace(text, anchor, &why);
   if (!request) return messages::invalidPlace(kNames[which], text, why);
-  if (options->place && options->place->anchor != anchor) {
+  if (*place && (*place)->anchor != anchor) {
     return std::string(messages::kAlignAndCenter);
   }
-  options->place = *request;
+  *place = *request;
   return "";
 }
 

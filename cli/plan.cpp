@@ -35,6 +35,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   plan.translating = !options.offsets.empty();
   plan.quiet = options.quiet;
   plan.json = options.json;
+  plan.limits = options.limits;
   if (options.previewPath) plan.previewPath = *options.previewPath;
   plan.planarUnused = options.planar && effectiveFactor(options.requestedScale) == 1.0f;
   plan.place = options.place;
@@ -83,7 +84,7 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
       const std::string base = plan.scaledName || plan.translating || plan.place
                                    ? deletingPathExtension(plan.outputPath)
                                    : deletingPathExtension(plan.inputPath);
-      plan.outputPath = appendingPathExtension(base + turnNameSuffix(options), "gcode");
+      plan.outputPath = appendingPathExtension(base + turnNameSuffix(options.turn, options.mirror), "gcode");
     }
   }
   plan.messagesToStandardError = plan.output == RunPlan::Output::kStandardOutput ||

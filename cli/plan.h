@@ -86,6 +86,8 @@ struct RunPlan {
   bool followPositions = false;
   /// The threads that rewrite or measure the lines: -J, or the cores the run may use.
   unsigned threads = 1;
+  /// --limits: the time estimate's limits named on the command line.
+  LimitValues limits;
   /// Why the run cannot go on, as a usage error; empty when it can.
   std::string refusal;
 };

@@ -2,12 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/block_runs.h"
@@ -69,10 +73,13 @@ constexpr std::size_t kPictureBudget = std::size_t{7} << 19;
 // and then `whereTheGCodeIs`, if any.
 int writePreview(const std::string& program, const RunPlan& plan, const PreviewPaths& shown,
                  const PreviewPaths* underneath, const std::string& shownPath,
+                 const std::optional<JobEstimate::Result>& estimate,
                  const std::string& whereTheGCodeIs = "") {
   if (plan.previewPath.empty()) return 0;
   std::string error;
-  if (writeOutputFile(plan.previewPath, svgPicture(lastPathComponent(shownPath), shown, underneath),
+  if (writeOutputFile(plan.previewPath,
+                      svgPicture(lastPathComponent(shownPath), shown, underneath,
+                                 estimate ? &*estimate : nullptr),
                       &error)) {
     return 0;
   }
@@ -111,6 +118,26 @@ int sayWhetherItFits(const std::string& program, const RunPlan& plan, const With
   return 0;
 }
 
+// The limits a slicer wrote at the end of the input, when it is a file that can be read from its
+// end: PrusaSlicer's settings block, some 20 KB.
+LimitValues slicerLimitsOf(const RunPlan& plan) {
+  constexpr std::streamoff kTail = 256 << 10;
+  // Only a plain file: a FIFO or a device cannot be read from its end, nor read twice.
+  std::error_code error;
+  if (plan.inputPath == kStandardStream ||
+      !std::filesystem::is_regular_file(plan.inputPath, error)) {
+    return {};
+  }
+  std::ifstream file(plan.inputPath, std::ios::binary);
+  if (!file.seekg(0, std::ios::end)) return {};
+  const std::streamoff size = file.tellg();
+  if (size <= 0 || !file.seekg(std::max<std::streamoff>(0, size - kTail))) return {};
+  std::string tail(static_cast<std::size_t>(std::min(size, kTail)), '\0');
+  file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  tail.resize(static_cast<std::size_t>(file.gcount()));
+  return slicerSettingsLimits(tail);
+}
+
 int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input) {
   BoundsMeter meter;
   // The JSON report's simulation serves the picture too.
@@ -119,6 +146,7 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   if (plan.json || !plan.previewPath.empty()) {
     report = std::make_unique<JsonReport>();
     if (plan.json) report->readWordsAsWritten();
+    report->estimate(slicerLimitsOf(plan), plan.limits, plan.threads);
     if (!plan.previewPath.empty()) {
       if (plan.within) shown.setArea(*plan.within);
       // Called after the line's run: the report's simulator is in the line's units.
@@ -164,7 +192,10 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   }
   // Dump mode only checks: a job that leaves the box of --within gets its picture too, which
   // shows where it leaves.
-  if (writePreview(program, plan, shown, nullptr, plan.inputPath) != 0) return 1;
+  if (writePreview(program, plan, shown, nullptr, plan.inputPath,
+                   report ? report->estimateResult() : std::nullopt) != 0) {
+    return 1;
+  }
   if (plan.inPlaceUnused) {
     Console(plan.quiet, true).notice(messages::nothingToRewrite(plan.inputPath));
   }
@@ -304,12 +335,13 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
     transformer.setWatch(within->watch());
   }
   // The JSON report reads the rewritten text as it is written, in chunks that may end within a
-  // line, on a thread of its own.
+  // line, on a thread of its own; for the picture's legend, it estimates the job's time.
   std::unique_ptr<JsonReport> report;
   std::unique_ptr<BackgroundLines> rewritten;
-  if (plan.json) {
+  if (plan.json || !plan.previewPath.empty()) {
     report = std::make_unique<JsonReport>();
-    report->readWordsAsWritten();
+    if (plan.json) report->readWordsAsWritten();
+    report->estimate(slicerLimitsOf(plan), plan.limits, plan.threads);
     rewritten = std::make_unique<BackgroundLines>(
         [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); },
         plan.keep);
@@ -398,12 +430,18 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   const auto picture = [&] {
     if (!preview) return 0;
     preview->finish();
+    std::optional<JobEstimate::Result> estimate;
+    if (rewritten) {
+      rewritten->finish();
+      estimate = report->estimateResult();
+    }
     // Out of place, the G-code is already where it goes when the picture fails.
     const std::string where = inPlace ? messages::inputLeftAsItWas(plan.inputPath)
                               : plan.output == RunPlan::Output::kStandardOutput
                                   ? messages::gcodeWrittenAnyway("standard output")
                                   : messages::gcodeWrittenAnyway("'" + plan.outputPath + "'");
-    return writePreview(program, plan, preview->shown(), &preview->underneath(), shown, where);
+    return writePreview(program, plan, preview->shown(), &preview->underneath(), shown, estimate,
+                        where);
   };
   if (inPlace && output.ok() && picture() != 0) return 1;
   if (!output.commit()) {
@@ -413,7 +451,7 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
     return 1;
   }
   if (!inPlace && picture() != 0) return 1;
-  if (rewritten) {
+  if (plan.json) {
     rewritten->finish();
     Console(false, false).report(report->text(plan.outputPath));
     return 0;

@@ -19,7 +19,7 @@ std::string_view readAmount(std::string_view text, UnitAmount* amount) {
 
 }  // namespace
 
-std::string readTurnOption(const char* text, Options* options) {
+std::string readTurnOption(const char* text, std::optional<TurnRequest>* request) {
   const std::string_view all(text);
   const std::size_t at = all.find('@');
   const std::string_view degrees = all.substr(0, at);
@@ -43,11 +43,11 @@ std::string readTurnOption(const char* text, Options* options) {
     if (problem.empty()) problem = readAmount(centre.substr(comma + 1), &turn.y);
     if (!problem.empty()) return messages::invalidTurn(all, problem);
   }
-  options->turn = turn;
+  *request = turn;
   return "";
 }
 
-std::string readMirrorOption(const char* text, Options* options) {
+std::string readMirrorOption(const char* text, std::optional<MirrorRequest>* request) {
   const std::string_view all(text);
   MirrorRequest mirror;
   if (all.empty() || (all.size() > 1 && all[1] != '@')) {
@@ -64,19 +64,19 @@ std::string readMirrorOption(const char* text, Options* options) {
     const std::string_view problem = readAmount(all.substr(2), &mirror.at);
     if (!problem.empty()) return messages::invalidMirror(all, problem);
   }
-  options->mirror = mirror;
+  *request = mirror;
   return "";
 }
 
-std::string turnNameSuffix(const Options& options) {
+std::string turnNameSuffix(const std::optional<TurnRequest>& turn,
+                           const std::optional<MirrorRequest>& mirror) {
   std::string suffix;
-  if (options.turn) {
+  if (turn) {
     char text[64];
-    const std::to_chars_result written =
-        std::to_chars(text, text + sizeof text, options.turn->degrees);
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, turn->degrees);
     suffix += "_turned-" + std::string(text, written.ptr) + "deg";
   }
-  if (options.mirror) suffix += options.mirror->axis == 0 ? "_mirrored-x" : "_mirrored-y";
+  if (mirror) suffix += mirror->axis == 0 ? "_mirrored-x" : "_mirrored-y";
   return suffix;
 }
 

@@ -61,6 +61,10 @@ void addGCode(int code, LineFacts* facts) {
     case 911: facts->arcDistance = 1; return;
     case 920: facts->setPosition = true; return;
     case 410: case 411: case 420: case 421: facts->compensation = true; return;
+    case 40: facts->dwell = true; return;
+    case 930: facts->feedMode = 1; return;
+    case 940: facts->feedMode = 0; return;
+    case 950: facts->feedMode = 2; return;
     default: break;
   }
   if (code >= 810 && code <= 890 && code % 10 == 0) {

@@ -133,6 +133,10 @@ class MotionSimulator {
   bool usedMillimetres() const { return usedMillimetres_; }
   /// The number of the tool in use (the last T word), 0 before any.
   int tool() const { return tool_; }
+  /// Where the machine stands, in the work coordinates the program started in.
+  const Point& position() const { return position_; }
+  /// The extruder's position, as E words have set it (in their own units, not scaled).
+  double e() const { return e_; }
   /// `value`, a length or a feed of the current line, in millimetres.
   double millimetres(float value) const { return unit(value); }
 

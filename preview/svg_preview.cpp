@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "platform/utf8.h"
 #include "preview/svg_numbers.h"
@@ -93,10 +94,27 @@ std::string twoDecimals(double value) {
   return text;
 }
 
+// The job's time in whole seconds as slicers write it (1d 2h 3m 4s, no leading zero units),
+// and its filament.
+std::string estimateWords(const JobEstimate::Result& estimate) {
+  auto left = static_cast<long long>(std::llround(std::max(0.0, estimate.seconds)));
+  std::string time;
+  for (const auto& [unit, seconds] : {std::pair{'d', 86400LL}, {'h', 3600LL}, {'m', 60LL}}) {
+    if (left >= seconds || !time.empty()) time += std::to_string(left / seconds) + unit + " ";
+    left %= seconds;
+  }
+  std::string words = std::string(messages::kLegendEstimate) + time + std::to_string(left) + "s";
+  if (estimate.filament) {
+    words +=
+        ", " + std::string(messages::kLegendFilament) + twoDecimals(*estimate.filament) + " mm";
+  }
+  return words;
+}
+
 }  // namespace
 
 std::string svgPicture(const std::string& name, const PreviewPaths& shown,
-                       const PreviewPaths* underneath) {
+                       const PreviewPaths* underneath, const JobEstimate::Result* estimate) {
   Box extent = shown.extent();
   if (underneath != nullptr) extent.merge(underneath->extent());
   // The machine's area as the file's lines read its limits: for lines in millimetres (as a
@@ -288,6 +306,7 @@ std::string svgPicture(const std::string& name, const PreviewPaths& shown,
     std::snprintf(loosened, sizeof loosened, messages::kLegendLoosenedFormat, shown.loosening());
     place += "; " + std::string(loosened);
   }
+  if (estimate != nullptr) place += "; " + estimateWords(*estimate);
   out += text(left + 16 * px, line3, kFont, place, " fill=\"#333333\"");
   if (!areas.empty()) {
     const double line4 = line3 + kAreaLine * px;

@@ -1,8 +1,11 @@
 #include "report/json_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 #include "texts/messages.h"
 
@@ -39,6 +42,19 @@ Json boxJson(const Box& box) {
   return Json{{"min", axes(box.min, box.axes)}, {"max", axes(box.max, box.axes)}};
 }
 
+// Seconds and millimetres as they come: the writer formats them.
+Json estimateJson(const JobEstimate::Result& result) {
+  Json limits = Json::object();
+  for (std::size_t i = 0; i < kLimitCount; ++i) {
+    limits[std::string(limitName(static_cast<Limit>(i)))] = {
+        {"value", result.limits[i]}, {"from", std::string(limitSourceName(result.sources[i]))}};
+  }
+  return {{"seconds", result.seconds},
+          {"dwell_seconds", result.dwellSeconds},
+          {"filament_mm", result.filament ? Json(*result.filament) : Json(nullptr)},
+          {"limits", limits}};
+}
+
 }  // namespace
 
 JsonReport::JsonReport()
@@ -52,9 +68,55 @@ JsonReport::JsonReport()
           }
           tally.line(tally.records.role(), tally.records.facts(), tally.records.values());
         }
+        if (estimate_) {
+          sendSteps(*tally.planSteps());
+          tally.planSteps()->clear();
+        }
       }}) {}
 
 JsonReport::~JsonReport() = default;
+
+void JsonReport::estimate(const LimitValues& slicer, const LimitValues& options, unsigned threads) {
+  estimate_ = std::make_unique<JobEstimate>(slicer, options, threads);
+  tally_->keepPlanSteps();
+  // Each step as its bytes, a settings line's words after it.
+  estimateBlocks_ = std::make_unique<BackgroundBlocks>(
+      std::vector<BackgroundBlocks::Consumer>{[this](std::string_view block) {
+        PlanStep step;
+        WordValues words;
+        for (const char* at = block.data(); at < block.data() + block.size();) {
+          std::memcpy(&step, at, sizeof step);
+          at += sizeof step;
+          if (step.kind == PlanStep::Kind::kWords) {
+            std::memcpy(static_cast<void*>(&words), at, sizeof words);
+            at += sizeof words;
+          }
+          estimate_->step(step, &words);
+        }
+      }});
+}
+
+void JsonReport::sendSteps(const PlanSteps& steps) {
+  static_assert(std::is_trivially_copyable_v<PlanStep> && std::is_trivially_copyable_v<WordValues>);
+  // In batches whose room, were every step a settings line's, stays within what one claim
+  // may take.
+  constexpr std::size_t kBatch = 400;
+  static_assert(kBatch * (sizeof(PlanStep) + sizeof(WordValues)) <= std::size_t{64} << 10);
+  for (std::size_t first = 0; first < steps.steps.size(); first += kBatch) {
+    const std::size_t end = std::min(first + kBatch, steps.steps.size());
+    char* at = estimateBlocks_->claim((end - first) * (sizeof(PlanStep) + sizeof(WordValues)));
+    for (std::size_t i = first; i < end; ++i) {
+      const PlanStep& step = steps.steps[i];
+      std::memcpy(at, &step, sizeof step);
+      at += sizeof step;
+      if (step.kind == PlanStep::Kind::kWords) {
+        std::memcpy(at, static_cast<const void*>(&steps.words[step.words]), sizeof(WordValues));
+        at += sizeof(WordValues);
+      }
+    }
+    estimateBlocks_->advance(at);
+  }
+}
 
 std::string JsonReport::text(const std::string& file) {
   finish();
@@ -89,6 +151,7 @@ std::string JsonReport::text(const std::string& file) {
     report["print"] = boxJson(boxes.workBox(tally.sawE()));
     report["routines"] = boxJson(boxes.routines);
   }
+  if (estimate_) report["estimate"] = estimateJson(estimate_->result());
   // A file name need not be UTF-8: each byte that is no part of a character becomes U+FFFD.
   return report.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "model/code_line.h"
 #include "model/motion.h"
 #include "platform/background_blocks.h"
+#include "report/job_estimate.h"
 #include "report/json_lines.h"
 #include "report/line_records.h"
 #include "report/move_tally.h"
@@ -39,7 +41,10 @@ class JsonReport {
 
   /// Takes the tally of the lines after those taken so far, tallied from where those left the
   /// machine (see MoveTally::resume), in place of those lines; not to be mixed with addLine.
-  void addTally(const MoveTally& tally) { tally_->append(tally); }
+  void addTally(const MoveTally& tally) {
+    if (estimate_) sendSteps(tally.planSteps());
+    tally_->append(tally);
+  }
   /// Takes the counts of lines taken as a tally, read from the modes the lines before them left
   /// (see JsonLines::resume).
   void addCounts(const LineCounts& counts) { added_.add(counts); }
@@ -62,12 +67,28 @@ class JsonReport {
   /// the first line. A picture alone follows them as 32-bit floats.
   void readWordsAsWritten() { tally_->readWordsAsWritten(); }
 
+  /// Adds the estimate of the job's time and material to the report, with the limits of
+  /// `slicer` and `options` (see JobEstimate), planned on up to `threads` threads; set it
+  /// before the first line. Tallies added
+  /// whole then need their plan steps kept (MoveTally::keepPlanSteps).
+  void estimate(const LimitValues& slicer, const LimitValues& options, unsigned threads);
+  bool estimates() const { return estimate_ != nullptr; }
+  /// The estimate of the lines, after finish() (which it calls), if estimate() was asked for.
+  std::optional<JobEstimate::Result> estimateResult() {
+    finish();
+    if (!estimate_) return std::nullopt;
+    return estimate_->result();
+  }
+
   /// The simulation of the lines, complete after finish().
   const MotionSimulator& simulator() const { return tally_->simulator(); }
 
   /// Returns once every line added is tallied and its moves observed. No line may be added
   /// after it.
-  void finish() { blocks_.finish(); }
+  void finish() {
+    blocks_.finish();
+    if (estimateBlocks_) estimateBlocks_->finish();
+  }
 
   /// The JSON object, followed by a line break, after finish() (which it calls). `file` names
   /// the input in it.
@@ -93,6 +114,11 @@ class JsonReport {
   };
   std::function<void()> unevaluatedObserver_;  // called on the report's thread
   std::unique_ptr<Tally> tally_;
+  // Hands `steps` to the estimate's thread: from the report's thread, or from addTally's.
+  void sendSteps(const PlanSteps& steps);
+  std::unique_ptr<JobEstimate> estimate_;
+  // The estimate plans on a thread of its own, fed the steps in order; stopped first.
+  std::unique_ptr<BackgroundBlocks> estimateBlocks_;
   BackgroundBlocks blocks_;  // it stops the thread before the tally goes
   BlocksSink sink_{&blocks_};
 };

@@ -26,8 +26,10 @@ const char* take(const char* at, T* value) {
   return at + sizeof *value;
 }
 
-std::uint32_t keptLetters(const WordValues& values) {
-  return values.letters() & LineRecordWriter::kLettersKept;
+// A settings line (M201, G4 P, G93...) is rare and carries its words whole: their meaning
+// is the code's own.
+std::uint32_t keptLetters(const LineFacts& facts, const WordValues& values) {
+  return facts.special ? values.letters() : values.letters() & LineRecordWriter::kLettersKept;
 }
 
 // Writes the values of `letters`, letters that `values` has.
@@ -63,7 +65,7 @@ char* LineRecordWriter::write(char* at, const LineRole& role, const LineFacts& f
     tag |= kNewModes;
     at = put(put(at, role), facts);
   }
-  const std::uint32_t letters = keptLetters(values);
+  const std::uint32_t letters = keptLetters(facts, values);
   if (restarted || letters != lastLetters_) {
     lastLetters_ = letters;
     tag |= kNewLetters;

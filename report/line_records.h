@@ -19,9 +19,12 @@ namespace pathwrangle {
 /// the values of kLettersKept are held.
 class LineRecordWriter {
  public:
-  /// The letters whose values a record holds: those the simulation reads, and F for the
-  /// range of feeds. The others (G, M, N, S...) tell nothing the line's modes do not.
-  static constexpr std::uint32_t kLettersKept = MotionSimulator::kLettersRead | 1u << ('F' - 'A');
+  /// The letters whose values a record holds: those the simulation reads, F for the range of
+  /// feeds and S for a spindle's speed. The others (G, M, N...) tell nothing the line's modes
+  /// do not, but on a line whose facts are special (firmware settings, dwells), which keeps
+  /// all of its letters.
+  static constexpr std::uint32_t kLettersKept =
+      MotionSimulator::kLettersRead | 1u << ('F' - 'A') | 1u << ('S' - 'A');
 
   /// The most bytes a record takes.
   static constexpr std::size_t kLongest =

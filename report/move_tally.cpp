@@ -8,7 +8,13 @@ void MoveTally::line(const LineRole& role, const LineFacts& facts, const WordVal
   if (values.has('E')) sawE_ = true;
   sawRoutine_ = sawRoutine_ || role.routine;
   moves_.clear();
-  simulator_.run(role, facts, values, &moves_);
+  if (keepSteps_) {
+    const PlanStart start{simulator_.position(), simulator_.e()};
+    simulator_.run(role, facts, values, &moves_);
+    addPlanSteps(role, facts, values, simulator_, start, moves_, &steps_);
+  } else {
+    simulator_.run(role, facts, values, &moves_);
+  }
   for (const Move& move : moves_) count(move, role.routine);
   // After the run, so that a G20 or G21 of the line itself applies to its F.
   if (values.has('F') && role.words == LineWords::kPositions) {

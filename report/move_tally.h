@@ -9,6 +9,7 @@
 #include "model/modal_state.h"
 #include "model/motion.h"
 #include "report/box.h"
+#include "report/plan_steps.h"
 
 namespace pathwrangle {
 
@@ -38,6 +39,12 @@ class MoveTally {
   void setMoveObserver(std::function<void(const Move& move, bool printing)> observer) {
     observer_ = std::move(observer);
   }
+
+  /// Keeps the steps of the lines for a time estimate from now on (see planSteps()).
+  void keepPlanSteps() { keepSteps_ = true; }
+  /// The steps of the lines tallied since keepPlanSteps(), to be taken (and cleared) in order.
+  PlanSteps* planSteps() { return &steps_; }
+  const PlanSteps& planSteps() const { return steps_; }
 
   /// Simulates one code line whose modes `role` and `facts` and word values `values` describe.
   void line(const LineRole& role, const LineFacts& facts, const WordValues& values);
@@ -102,6 +109,8 @@ class MoveTally {
   std::uint64_t arcCount_ = 0;
   bool assumedOrigin_ = false;
   std::function<void(const Move& move, bool printing)> observer_;
+  bool keepSteps_ = false;
+  PlanSteps steps_;
 };
 
 }  // namespace pathwrangle

@@ -6,13 +6,7 @@ namespace pathwrangle {
 namespace {
 
 bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 char upper(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
-
-std::size_t skipBlanks(std::string_view text, std::size_t at) {
-  while (at < text.size() && isBlankOrTab(text[at])) ++at;
-  return at;
-}
 
 // The end of the bracketed expression at `text[at]` ('['), or npos when it does not close on
 // the line's code.
@@ -47,6 +41,11 @@ constexpr std::array<std::string_view, 14> kFunctions = {"ABS",    "ACOS", "ASIN
                                                          "ROUND",  "SIN",  "SQRT", "TAN"};
 
 }  // namespace
+
+std::size_t skipBlanks(std::string_view text, std::size_t at) {
+  while (at < text.size() && isBlankOrTab(text[at])) ++at;
+  return at;
+}
 
 std::size_t parametricEnd(std::string_view text, std::size_t at) {
   return text[at] == '[' ? bracketEnd(text, at) : parameterEnd(text, at);

@@ -5,6 +5,12 @@
 
 namespace pathwrangle {
 
+/// True for the blanks that may stand between the words of an expression: space and tab.
+inline bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+/// The first place at or after `at` in `text` that holds no blank or tab.
+std::size_t skipBlanks(std::string_view text, std::size_t at);
+
 /// Where the call of one of LinuxCNC's functions at `text[at]` ends, its name in any case and
 /// its argument in brackets (SIN[30], ATAN[1]/[2], EXISTS[#<x>]): 0 when no function's name and
 /// bracket stand there, npos when its brackets do not close on the line.

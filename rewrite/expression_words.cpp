@@ -9,13 +9,7 @@ namespace pathwrangle {
 namespace {
 
 bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 char upper(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
-
-std::size_t skipBlanks(std::string_view text, std::size_t at) {
-  while (at < text.size() && isBlankOrTab(text[at])) ++at;
-  return at;
-}
 
 // The end of a value at `text[at]`: a signed number, parameter, expression or function call;
 // npos when none stands there.

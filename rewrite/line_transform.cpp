@@ -443,6 +443,21 @@ bool LineTransformer::takePolar(std::string_view* piece, Again again) {
   return true;
 }
 
+LineTransformer::ParameterLine LineTransformer::moveAndShowParameterLine(std::string_view piece,
+                                                                         bool polar,
+                                                                         std::string* out) {
+  if (positions_ && !isControlLine(piece) && holdsPlaneWords(piece)) positions_->lose();
+  const ParameterLine outcome = moveParameterLine(piece, out);
+  if (polar) {
+    // The picture marks a polar line it cannot follow, moved or not.
+    if (watch_ != nullptr) watch_->unevaluated();
+    followPolar();
+  } else {
+    showParameterLine(outcome);
+  }
+  return outcome;
+}
+
 void LineTransformer::showParameterLine(ParameterLine outcome) {
   if (watch_ == nullptr) return;
   // A line whose parameters leave its move known (a feed, a speed) is followed by its literal
@@ -493,15 +508,7 @@ void LineTransformer::keepLine(std::string_view piece, std::string_view lineBrea
           refuse(Refusal::kMappedParameters);
           return;
         }
-        if (positions_ && !isControlLine(piece) && holdsPlaneWords(piece)) positions_->lose();
-        const ParameterLine outcome = moveParameterLine(piece, out);
-        if (line.polar) {
-          // The picture marks a polar line it cannot follow, moved or not.
-          if (watch_ != nullptr) watch_->unevaluated();
-          followPolar();
-        } else {
-          showParameterLine(outcome);
-        }
+        const ParameterLine outcome = moveAndShowParameterLine(piece, line.polar, out);
         switch (outcome) {
           case ParameterLine::kMoved:
             break;
@@ -614,15 +621,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
           refuse(Refusal::kMappedParameters);
           return;
         }
-        if (positions_ && !isControlLine(piece) && holdsPlaneWords(piece)) positions_->lose();
-        const ParameterLine outcome = moveParameterLine(piece, out);
-        if (line.polar) {
-          // The picture marks a polar line it cannot follow, moved or not.
-          if (watch_ != nullptr) watch_->unevaluated();
-          followPolar();
-        } else {
-          showParameterLine(outcome);
-        }
+        const ParameterLine outcome = moveAndShowParameterLine(piece, line.polar, out);
         switch (outcome) {
           case ParameterLine::kMoved:
             out->push_back('\n');

@@ -236,6 +236,9 @@ class LineTransformer {
   // Shows the watch, if any, the line of parameters in hand, which moveParameterLine left
   // with `outcome`.
   void showParameterLine(ParameterLine outcome);
+  // Moves the line of parameters in hand (see moveParameterLine), a line of polar words when
+  // `polar`, and shows the watch what became of it.
+  ParameterLine moveAndShowParameterLine(std::string_view piece, bool polar, std::string* out);
   // Counts the line in hand as a line of parameters left unchanged.
   void countUnchanged();
   // Takes the line in hand as a line of code, part of a routine kept as written or not.

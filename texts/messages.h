@@ -222,6 +222,9 @@ inline constexpr std::string_view kLegendAfter = "after: ";
 inline constexpr std::string_view kLegendBox = "box of the cuts";
 inline constexpr std::string_view kLegendUnevaluated = "not evaluated (parameters, expressions)";
 inline constexpr std::string_view kLegendGrid = "grid ";
+/// The estimate in the legend: "estimated 1h 2m 3s, filament 426.99 mm".
+inline constexpr std::string_view kLegendEstimate = "estimated ";
+inline constexpr std::string_view kLegendFilament = "filament ";
 /// printf format of the note of a picture whose budget made it coarser than a pixel.
 inline constexpr const char* kLegendLoosenedFormat = "drawn to within %.0f pixels";
 
@@ -264,6 +267,11 @@ inline std::string invalidTurn(std::string_view text, std::string_view why) {
 inline std::string invalidMirror(std::string_view text, std::string_view why) {
   return "invalid mirror '" + std::string(text) + "': " + std::string(why);
 }
+inline std::string invalidLimit(std::string_view piece, std::string_view why) {
+  return "invalid limit '" + std::string(piece) + "': " + std::string(why);
+}
+inline constexpr std::string_view kLimitNeedsAName = "give NAME=VALUE, as the JSON report names it";
+inline constexpr std::string_view kLimitNotANumber = "give a finite number, 0 or more";
 inline constexpr std::string_view kMirrorNeedsAnAxis = "give x or y, then @C if wanted";
 inline constexpr std::string_view kTurnNeedsACentre = "give the centre as @X,Y";
 /// Why a turned run is refused: the line that names one of X and Y where the other is not

@@ -11,17 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::startToolQuietly;
-using testing::ToolResult;
-using testing::ToolRun;
 
 const std::string kScaled = std::string(messages::kScaled) + "\n";
 const std::string kTranslated = std::string(messages::kTranslated) + "\n";

@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::inDirectory;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
 
 // CP1252 comments, a lone CR, a CR LF and no break at the end.
 const std::string kCamFile =

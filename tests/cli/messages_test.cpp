@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
 
 const std::string kHeading = std::string(messages::kDumpHeading) + "\n\n";
 const std::string kWarning = std::string(messages::kNegativeValue) + "\n";
@@ -85,17 +81,6 @@ TEST(Messages, EachOddRunSaysWhatHappenedAndWhatToDo) {
       // The cutting box is X50:60, Y40:50: its centre moves to the origin.
       {"placing says by how much", job, {"--center", "0,0", "part.nc"}, 0,
        "Gcode placed where asked, moved by X-55 Y-45 mm.\n", ""},
-      {"JSON numbers are the decimals of the words", "G20\nG1 X3.9 Y0.3\n", {"-j", "part.nc"},
-       0,
-       R"({"file":"part.nc","lines":2,"units":"inch",)"
-       R"("all":{"min":{"x":99.06,"y":7.62,"z":null},"max":{"x":99.06,"y":7.62,"z":null}},)"
-       R"("cutting":{"min":{"x":99.06,"y":7.62,"z":null},"max":{"x":99.06,"y":7.62,"z":null}},)"
-       R"("rapid":null,"tools":{"0":{"min":{"x":99.06,"y":7.62,"z":null},)"
-       R"("max":{"x":99.06,"y":7.62,"z":null}}},"feed":null,"moves":1,"arcs":0,)"
-       R"("not_evaluated":{"machine_coordinates":0,"home":0,"expressions":0},)"
-       R"("assumed_origin":false})"
-       "\n",
-       ""},
       {"-w with nothing to rewrite", job, {"-w", "part.nc"}, 0, "",
        messages::nothingToRewrite("part.nc") + "\n"},
       {"-w with nothing to rewrite, quiet", job, {"-q", "-w", "part.nc"}, 0, "", ""},
@@ -135,6 +120,25 @@ TEST(Messages, TheGCodeOfAFailedPictureIsWhereTheLineSays) {
       testing::inDirectory(dir));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(dir.read("out.nc"), "G1 X2 Y1 \nG1 X0 Y0");
+}
+
+// The JSON report's numbers are the decimals of the words, not the noise of single precision.
+TEST(Messages, JsonNumbersAreTheDecimalsOfTheWords) {
+  for (const char* threads : {"1", "3"}) {
+    SCOPED_TRACE(threads);
+    ScratchDirectory dir;
+    dir.write("part.nc", "G20\nG1 X3.9 Y0.3\n");
+    const ToolResult result = runTool({"-J", threads, "-j", "part.nc"}, inDirectory(dir));
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string box =
+        R"({"min":{"x":99.06,"y":7.62,"z":null},"max":{"x":99.06,"y":7.62,"z":null}})";
+    EXPECT_EQ(result.out.rfind(R"({"file":"part.nc","lines":2,"units":"inch","all":)" + box +
+                                   R"(,"cutting":)" + box + R"(,"rapid":null,"tools":{"0":)" + box +
+                                   R"(},"feed":null,"moves":1,"arcs":0,)",
+                               0),
+              0u)
+        << result.out;
+  }
 }
 
 }  // namespace

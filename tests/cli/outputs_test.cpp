@@ -23,18 +23,11 @@
 #include <vector>
 
 #include "platform/file_calls.h"
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::inDirectory;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::startToolQuietly;
-using testing::ToolResult;
-using testing::ToolRun;
 
 // A copy of the built tool that any user may run: the build may stand in a folder others may
 // not enter (a clone in root's home, mode 700), and the tests run it as nobody too.
@@ -391,7 +384,14 @@ std::string realPathOf(const std::string& path) {
 // has read the file and before it puts the new one in place.
 TEST(Outputs, AFileChangedUnderAnInPlaceRunIsLeftAsItIs) {
   ScratchDirectory dir;
-  dir.write("job.gcode", "G1 X1 Y1\n");
+  // Moves enough for a picture larger than a pipe holds: the run cannot finish writing it, and
+  // so cannot come to the rename, before the file has changed.
+  std::string job;
+  for (int i = 0; i < 20000; ++i) {
+    job +=
+        "G1 X" + std::to_string(i * 7919 % 1009) + " Y" + std::to_string(i * 104729 % 997) + "\n";
+  }
+  dir.write("job.gcode", job);
   ASSERT_EQ(::mkfifo(dir.file("job.svg").c_str(), 0644), 0);
   int messages[2];
   ASSERT_EQ(::pipe(messages), 0);

@@ -10,17 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::inDirectory;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
-using testing::ToolRun;
 
 const std::string kTranslated = std::string(messages::kTranslated) + "\n";
 const std::string kScaled = std::string(messages::kScaled) + "\n";

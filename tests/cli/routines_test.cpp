@@ -9,17 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
 
 using Json = nlohmann::json;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
-using testing::ToolRun;
 
 ToolResult runIn(const ScratchDirectory& dir, const std::vector<std::string>& args,
                  std::size_t blockBytes = 0) {

@@ -7,27 +7,22 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
 
-using testing::inDirectory;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
-using testing::ToolRun;
-
-// A cube of `size` mm standing on the bed, as an ASCII STL.
-std::string cubeStl(double size) {
+// A box of `sx` by `sy` by `sz` mm standing on the bed, as an ASCII STL.
+std::string boxStl(double sx, double sy, double sz) {
   const auto point = [&](int x, int y, int z) {
     std::ostringstream text;
-    text << "   vertex " << x * size << ' ' << y * size << ' ' << z * size << '\n';
+    text << "   vertex " << x * sx << ' ' << y * sy << ' ' << z * sz << '\n';
     return text.str();
   };
   // Each face as two triangles, counter-clockwise seen from outside.
@@ -48,6 +43,9 @@ std::string cubeStl(double size) {
   }
   return stl + "endsolid cube\n";
 }
+
+// A cube of `size` mm standing on the bed.
+std::string cubeStl(double size) { return boxStl(size, size, size); }
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -301,21 +299,146 @@ TEST(PrusaSlicer, AFailingStepFailsTheExportAndShowsWhy) {
       << failed.out << failed.err;
 }
 
-TEST(CuraEngine, AFileRewrittenInPlaceKeepsItsCommentsAndRoutinesAndMovesItsPrint) {
+// The seconds of PrusaSlicer's "estimated printing time (normal mode) = 1h 2m 3s" in `gcode`.
+double prusaSeconds(const std::string& gcode) {
+  const std::string key = "; estimated printing time (normal mode) = ";
+  const std::size_t at = gcode.find(key);
+  if (at == std::string::npos) return -1.0;
+  std::istringstream text(gcode.substr(at + key.size(), gcode.find('\n', at) - at - key.size()));
+  double seconds = 0.0;
+  for (std::string part; text >> part;) {
+    const double amount = std::atof(part.c_str());
+    const char unit = part.back();
+    seconds += amount * (unit == 'd' ? 86400 : unit == 'h' ? 3600 : unit == 'm' ? 60 : 1);
+  }
+  return seconds;
+}
+
+double prusaFilament(const std::string& gcode) {
+  const std::string key = "; filament used [mm] = ";
+  const std::size_t at = gcode.find(key);
+  return at == std::string::npos ? -1.0 : std::atof(gcode.c_str() + at + key.size());
+}
+
+nlohmann::json estimateOf(const ScratchDirectory& dir, const std::string& name) {
+  const ToolResult run = runTool({"-j", name}, inDirectory(dir));
+  EXPECT_EQ(run.status, 0) << run.err;
+  return nlohmann::json::parse(run.out)["estimate"];
+}
+
+// The moves' time: PrusaSlicer leaves dwells out.
+double movesSeconds(const nlohmann::json& estimate) {
+  return estimate["seconds"].get<double>() - estimate["dwell_seconds"].get<double>();
+}
+
+TEST(PrusaSlicer, TheEstimateIsTheSlicersOwnBeforeAndAfterATranslation) {
   ScratchDirectory dir;
+  dir.write("cube.stl", cubeStl(20));
+  const std::vector<std::vector<std::string>> configurations = {
+      {},
+      // Slower accelerations and jerks, written only in the settings block.
+      {"--machine-max-acceleration-x", "1000", "--machine-max-acceleration-y", "800",
+       "--machine-max-acceleration-extruding", "800", "--machine-max-acceleration-travel", "1000",
+       "--machine-max-jerk-x", "5", "--machine-max-jerk-y", "4", "--perimeter-speed", "80",
+       "--infill-speed", "150"},
+      // The limits written as M codes too.
+      {"--machine-limits-usage", "emit_to_gcode", "--machine-max-acceleration-x", "2000",
+       "--machine-max-acceleration-y", "2000", "--machine-max-jerk-x", "8", "--machine-max-jerk-y",
+       "8", "--machine-max-feedrate-x", "200", "--machine-max-feedrate-y", "200"},
+      // Relative E, a faster extruder's limits and faster travel.
+      {"--use-relative-e-distances", "--layer-gcode", "G92 E0",
+       "--machine-max-acceleration-extruding", "2500", "--machine-max-jerk-e", "4.5",
+       "--travel-speed", "200"},
+  };
+  for (std::size_t i = 0; i < configurations.size(); ++i) {
+    SCOPED_TRACE("configuration " + std::to_string(i));
+    std::vector<std::string> args = {"--export-gcode", "--gcode-flavor", "marlin2"};
+    args.insert(args.end(), configurations[i].begin(), configurations[i].end());
+    args.insert(args.end(), {"cube.stl", "-o", "plain.gcode"});
+    const ToolResult sliced = runProgram(dir, PRUSA_SLICER, args);
+    ASSERT_EQ(sliced.status, 0) << sliced.out << sliced.err;
+    const std::string gcode = dir.read("plain.gcode");
+    const double seconds = prusaSeconds(gcode);
+    ASSERT_GT(seconds, 0.0);
+    const nlohmann::json estimate = estimateOf(dir, "plain.gcode");
+    EXPECT_NEAR(movesSeconds(estimate), seconds, 0.01 * seconds);
+    const double filament = prusaFilament(gcode);
+    EXPECT_NEAR(estimate["filament_mm"].get<double>(), filament, 0.001 * filament);
+    if (i > 0) {
+      EXPECT_EQ(estimate["limits"]["max_jerk_x"]["from"], i == 2 ? "file" : "slicer settings");
+    }
+    // With its comments kept, the settings block still gives the limits.
+    const ToolResult moved = runTool(
+        {"-q", "-c", "-t", "x:10,y:5", "-o", "moved.gcode", "plain.gcode"}, inDirectory(dir));
+    ASSERT_EQ(moved.status, 0) << moved.err;
+    const double after = movesSeconds(estimateOf(dir, "moved.gcode"));
+    EXPECT_NEAR(after, movesSeconds(estimate), 0.001 * movesSeconds(estimate));
+  }
+}
+
+TEST(PrusaSlicer, AVaseScaledToHalfItsWidthTakesTheTimeOfTheHalfVase) {
+  ScratchDirectory dir;
+  dir.write("wide.stl", boxStl(40, 40, 30));
+  dir.write("narrow.stl", boxStl(20, 20, 30));
+  // One wall and nothing else: halving X, Y and E makes the narrow vase's job.
+  const std::vector<std::string> vase = {"--export-gcode",
+                                         "--gcode-flavor",
+                                         "marlin2",
+                                         "--spiral-vase",
+                                         "--perimeters",
+                                         "1",
+                                         "--top-solid-layers",
+                                         "0",
+                                         "--bottom-solid-layers",
+                                         "0",
+                                         "--fill-density",
+                                         "0",
+                                         "--skirts",
+                                         "0",
+                                         "--no-cooling"};
+  for (const char* name : {"wide", "narrow"}) {
+    std::vector<std::string> args = vase;
+    args.insert(args.end(), {std::string(name) + ".stl", "-o", std::string(name) + ".gcode"});
+    const ToolResult sliced = runProgram(dir, PRUSA_SLICER, args);
+    ASSERT_EQ(sliced.status, 0) << sliced.out << sliced.err;
+  }
+  const ToolResult scaled =
+      runTool({"-q", "-c", "-s", "50", "-p", "-o", "halved.gcode", "wide.gcode"}, inDirectory(dir));
+  ASSERT_EQ(scaled.status, 0) << scaled.err;
+  const double seconds = prusaSeconds(dir.read("narrow.gcode"));
+  ASSERT_GT(seconds, 0.0);
+  EXPECT_NEAR(movesSeconds(estimateOf(dir, "halved.gcode")), seconds, 0.01 * seconds);
+}
+
+// CuraEngine slices the 10 mm cube into `output` in `dir`, with `settings` for the job and
+// `meshSettings` for the cube.
+ToolResult curaSlice(const ScratchDirectory& dir, const std::string& output,
+                     const std::vector<std::string>& settings = {},
+                     const std::vector<std::string>& meshSettings = {}) {
   dir.write("cube.stl", cubeStl(10));
   const std::string definitions = CURA_DEFINITIONS;
   // CuraEngine 4.13 needs these settings that the definitions of a later Cura do not give.
+  std::vector<std::string> args = {"slice", "-j", definitions + "/fdmprinter.def.json", "-j",
+                                   definitions + "/fdmextruder.def.json", "-s",
+                                   "machine_extruders_share_nozzle=0", "-s", "roofing_monotonic=0",
+                                   "-s", "skin_monotonic=0"};
+  args.insert(args.end(), settings.begin(), settings.end());
+  args.insert(args.end(), {"-l", "cube.stl"});
+  args.insert(args.end(), meshSettings.begin(), meshSettings.end());
+  args.insert(args.end(), {"-o", output});
+  return runProgram(dir, CURA_ENGINE, args);
+}
+
+TEST(CuraEngine, AFileRewrittenInPlaceKeepsItsCommentsAndRoutinesAndMovesItsPrint) {
+  ScratchDirectory dir;
   // The cube stands 20 mm left of the bed's centre (50,50); the start G-code lays a purge
   // line at the front edge, the end G-code parks at the back.
-  const ToolResult sliced = runProgram(
-      dir, CURA_ENGINE,
-      {"slice", "-j", definitions + "/fdmprinter.def.json", "-j",
-       definitions + "/fdmextruder.def.json", "-s", "machine_extruders_share_nozzle=0", "-s",
-       "roofing_monotonic=0", "-s", "skin_monotonic=0", "-s",
+  const ToolResult sliced = curaSlice(
+      dir, "plain.gcode",
+      {"-s",
        "machine_start_gcode=G28 ;Home\nG1 Z0.3 F3000\nG1 X0 Y-3 F3000\nG1 X60 Y-3 E9 F1000\nG92 E0",
-       "-s", "machine_end_gcode=G91\nG1 Z1 E-1\nG90\nG1 X0 Y200 F3000\nM84", "-l", "cube.stl",
-       "-s", "mesh_position_x=-20", "-o", "plain.gcode"});
+       "-s", "machine_end_gcode=G91\nG1 Z1 E-1\nG90\nG1 X0 Y200 F3000\nM84"},
+      {"-s", "mesh_position_x=-20"});
   ASSERT_EQ(sliced.status, 0) << sliced.err.substr(0, 2000);
   const std::string before = dir.read("plain.gcode");
   ASSERT_NE(before.find("\nG28 ;Home\n"), std::string::npos);
@@ -329,6 +452,32 @@ TEST(CuraEngine, AFileRewrittenInPlaceKeepsItsCommentsAndRoutinesAndMovesItsPrin
               inDirectory(dir));
   ASSERT_EQ(centred.status, 0) << centred.err;
   expectCentred(before, dir.read("centred.gcode"), 50, 50, {});
+}
+
+TEST(CuraEngine, TheEstimateIsWithinFivePercentOfTheEnginesOwnWithItsMachineLimits) {
+  ScratchDirectory dir;
+  const ToolResult sliced = curaSlice(dir, "cura.gcode");
+  ASSERT_EQ(sliced.status, 0) << sliced.err.substr(0, 2000);
+  const std::string gcode = dir.read("cura.gcode");
+  // The engine alone heads the file with a stand-in ;TIME:6666; its own time is the last
+  // layer's ;TIME_ELAPSED.
+  const std::string key = ";TIME_ELAPSED:";
+  const std::size_t last = gcode.rfind(key);
+  ASSERT_NE(last, std::string::npos);
+  const double seconds = std::atof(gcode.c_str() + last + key.size());
+  ASSERT_GT(seconds, 0.0);
+  // fdmprinter's machine: no feed limits, its accelerations and jerks, 4000 mm/s² throughout.
+  const ToolResult run =
+      runTool({"-j", "--limits",
+               "max_feedrate_x=0,max_feedrate_y=0,max_feedrate_z=0,max_feedrate_e=0,"
+               "max_acceleration_x=9000,max_acceleration_y=9000,max_acceleration_z=100,"
+               "max_acceleration_e=10000,max_jerk_x=20,max_jerk_y=20,max_jerk_z=0.4,max_jerk_e=5,"
+               "acceleration_extruding=4000,acceleration_travel=4000,acceleration_retracting=4000",
+               "cura.gcode"},
+              inDirectory(dir));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json estimate = nlohmann::json::parse(run.out)["estimate"];
+  EXPECT_NEAR(movesSeconds(estimate), seconds, 0.05 * seconds);
 }
 
 }  // namespace

@@ -13,14 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::ScratchDirectory;
-using testing::ToolResult;
-using testing::ToolRun;
 
 // What a run left: its status and streams, and the file it wrote, if any.
 struct Outcome {

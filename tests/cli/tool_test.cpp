@@ -18,16 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
-using testing::ToolRun;
 
 const std::string kHelp = std::string(messages::kHelp) + std::string(messages::kPlaceHelp) +
                           std::string(messages::kTurnHelp) + std::string(messages::kThreadsHelp);

@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
 
 using Json = nlohmann::json;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
 
 ToolResult runIn(const ScratchDirectory& dir, const std::vector<std::string>& args) {
   return runTool(args, testing::inDirectory(dir));

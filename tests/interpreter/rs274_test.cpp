@@ -16,18 +16,14 @@
 #include <vector>
 
 #include "tests/support/rs274_runner.h"
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 
 namespace pathwrangle {
 namespace {
 
 using testing::CanonMove;
-using testing::corpusFiles;
 using testing::Rs274Result;
 using testing::runRs274;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
 
 struct Transform {
   const char* name;

@@ -15,12 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::ScratchDirectory;
 
 TEST(AtomicFile, ReplacesTheTargetWholeWithTheModeOfANewFile) {
   ScratchDirectory dir;

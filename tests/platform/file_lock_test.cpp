@@ -11,12 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::ScratchDirectory;
 
 ino_t inodeOf(const std::string& path) {
   struct stat info {};

@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "platform/line_splitter.h"
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::ScratchDirectory;
 
 struct ReadResult {
   std::vector<std::string> pieces;

@@ -9,16 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::inDirectory;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
-using testing::ToolRun;
 
 // A rendered picture with the millimetre coordinates of its view.
 struct Rendered {

@@ -17,7 +17,7 @@
 #include "model/code_line.h"
 #include "model/motion.h"
 #include "platform/line_splitter.h"
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
@@ -26,13 +26,6 @@ namespace testing {
 void PrintTo(const CorpusFile& file, std::ostream* out) { *out << file.name; }
 }  // namespace testing
 namespace {
-
-using testing::CorpusFile;
-using testing::inDirectory;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
-using testing::ToolRun;
 
 // `piece` without its feed and speed words that a parameter or an expression gives (F#100,
 // S[#1*2]): a line whose other words are all literal then reads as plain words.

@@ -16,17 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::inDirectory;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
-using testing::ToolRun;
 
 ToolResult runProgram(const ScratchDirectory& dir, const char* program,
                       const std::vector<std::string>& args) {

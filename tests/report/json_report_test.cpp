@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/line_splitter.h"
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
@@ -195,12 +195,6 @@ TEST(JsonReport, SaysWhenItAssumedTheOrigin) {
   EXPECT_FALSE(reportOf("G28\nG0 X1 Y1\n")["assumed_origin"]);
 }
 
-using testing::corpusFiles;
-using testing::inDirectory;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
-using testing::ToolRun;
 
 TEST(JsonReport, TheToolPrintsItAloneOrInPlaceOfTheSuccessLines) {
   ScratchDirectory dir;

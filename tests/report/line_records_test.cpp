@@ -17,9 +17,11 @@ struct Line {
   WordValues values;
 };
 
-// The values a record keeps of `written` are those of `read`, which has no others.
-bool sameValues(const WordValues& read, const WordValues& written) {
-  if (read.letters() != (written.letters() & LineRecordWriter::kLettersKept)) return false;
+// The values a record keeps of `written` are those of `read`, which has no others: all of
+// them on a special line (firmware settings, dwells).
+bool sameValues(const WordValues& read, const WordValues& written, bool special) {
+  const std::uint32_t kept = special ? ~0u : LineRecordWriter::kLettersKept;
+  if (read.letters() != (written.letters() & kept)) return false;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (read.has(letter) && !(read.get(letter) == written.get(letter))) return false;
   }
@@ -37,6 +39,7 @@ TEST(LineRecords, ReadBackAsWrittenWhetherModesAndLettersRepeatOrChange) {
       line.role.incremental = random() % 2 == 0;
       line.facts.axes = static_cast<std::uint8_t>(random() % 8);
       line.facts.l = static_cast<float>(random() % 30);
+      line.facts.special = random() % 5 == 0;
     }
     if (random() % 3 == 0) {
       line.values.clear();
@@ -64,7 +67,7 @@ TEST(LineRecords, ReadBackAsWrittenWhetherModesAndLettersRepeatOrChange) {
     at = reader.read(at);
     ASSERT_TRUE(reader.role() == lines[i].role) << i;
     ASSERT_TRUE(reader.facts() == lines[i].facts) << i;
-    ASSERT_TRUE(sameValues(reader.values(), lines[i].values)) << i;
+    ASSERT_TRUE(sameValues(reader.values(), lines[i].values, lines[i].facts.special)) << i;
   }
   EXPECT_EQ(at, end);
 }

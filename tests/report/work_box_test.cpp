@@ -13,7 +13,7 @@
 #include "report/json_report.h"
 #include "rewrite/line_transform.h"
 #include "rewrite/placement.h"
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 
 namespace pathwrangle {
 namespace {

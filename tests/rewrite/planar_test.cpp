@@ -11,20 +11,13 @@
 #include <vector>
 
 #include "model/GCodeArray.h"
-#include "tests/support/tool_runner.h"
+#include "tests/support/tool_names.h"
 #include "rewrite/line_transform.h"
 #include "texts/messages.h"
 #include "rewrite/offsets.h"
 
 namespace pathwrangle {
 namespace {
-
-using testing::corpusFiles;
-using testing::inDirectory;
-using testing::runTool;
-using testing::ScratchDirectory;
-using testing::ToolResult;
-using testing::ToolRun;
 
 std::string planar(const std::string& input, const char* offsets, float factor) {
   GCodeArray record;

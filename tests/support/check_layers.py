@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the source tree's layering: a file includes only its own folder's headers and those
-of folders below it, and no chain of includes comes back to where it started.
+of folders below it, and no chain of includes between units (a header and its source taken
+as one) comes back to where it started.
 
 Usage: check_layers.py SOURCE_DIR. Prints each breach and exits 1 if there is any."""
 import pathlib
@@ -27,19 +28,26 @@ def main(root: pathlib.Path) -> int:
                     breaches.append(f"{name}: includes {target}, which is in no layer")
                 elif rank[top] > rank[folder]:
                     breaches.append(f"{name}: includes {target} from the higher layer {top}/")
-    # A header's source is part of it: a cycle through either is a cycle.
+    # A header and its source are one unit: a cycle through the units is a cycle, even where
+    # no chain of files comes back to where it started.
+    def unit(name):
+        return name.rsplit(".", 1)[0]
+
+    units = {}
+    for name, targets in graph.items():
+        units.setdefault(unit(name), set()).update(unit(t) for t in targets if unit(t) != unit(name))
     state = {}
 
     def visit(node, trail):
         state[node] = "open"
-        for target in graph.get(node, []):
+        for target in sorted(units.get(node, ())):
             if state.get(target) == "open":
                 breaches.append("include cycle: " + " -> ".join(trail[trail.index(target):] + [target]))
             elif target not in state:
                 visit(target, trail + [target])
         state[node] = "done"
 
-    for node in graph:
+    for node in sorted(units):
         if node not in state:
             visit(node, [node])
     for breach in breaches:

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "model/motion.h"
+
+namespace pathwrangle {
+
+/// What a time estimate needs of a program's lines, in file order: its moves as lengths per
+/// axis, the feeds and feed modes, and the lines that set limits or wait. A program read in
+/// parts gives each part's steps, which read in order are the steps of the whole.
+struct PlanStep {
+  enum class Kind : std::uint8_t {
+    kFeed,      ///< F: `value` in millimetres (or inverse minutes) per minute
+    kFeedMode,  ///< G93, G94, G95: `value` 1, 0 or 2
+    kSpindle,   ///< S on a line of moves: revolutions per minute
+    kMove,      ///< a feed move of `delta`, `length` long (an arc's is its path's)
+    kRapid,     ///< a rapid move
+    kWords,     ///< a settings M code or a dwell: `words` holds its line's values
+  };
+  Kind kind = Kind::kMove;
+  float value = 0.0f;
+  std::array<float, 4> delta{};  ///< X Y Z E, millimetres (E as written)
+  float length = 0.0f;
+  std::uint32_t words = 0;  ///< for kWords: the index in PlanSteps::words
+};
+
+/// The steps of some lines, with the words of their settings lines.
+struct PlanSteps {
+  std::vector<PlanStep> steps;
+  std::vector<WordValues> words;
+  void clear() {
+    steps.clear();
+    words.clear();
+  }
+};
+
+/// Where a line started: the machine's position and E.
+struct PlanStart {
+  Point position;
+  double e;
+};
+
+/// Adds the steps of one line that `simulator` has just run (making `moves`) from `start`, to
+/// `*out`. Homing (G28) is a feed move to where it leaves the axes, as PrusaSlicer counts it.
+void addPlanSteps(const LineRole& role, const LineFacts& facts, const WordValues& values,
+                  const MotionSimulator& simulator, const PlanStart& start,
+                  const std::vector<Move>& moves, PlanSteps* out);
+
+}  // namespace pathwrangle

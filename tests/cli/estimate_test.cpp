@@ -1,0 +1,201 @@
+// The time and filament estimate of -j: exact times of small jobs whose motion can be worked
+// out by hand, and every corpus file estimated to a finite time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/tool_runner.h"
+
+namespace pathwrangle {
+namespace {
+
+using testing::inDirectory;
+using testing::runTool;
+using testing::ScratchDirectory;
+using testing::ToolResult;
+
+nlohmann::json estimateOf(const std::string& program, const std::vector<std::string>& extra = {}) {
+  ScratchDirectory dir;
+  dir.write("job.nc", program);
+  std::vector<std::string> args = {"-j"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back("job.nc");
+  const ToolResult run = runTool(args, inDirectory(dir));
+  EXPECT_EQ(run.status, 0) << run.err;
+  return nlohmann::json::parse(run.out)["estimate"];
+}
+
+struct ExactCase {
+  const char* what;
+  const char* program;
+  std::vector<std::string> options;
+  double seconds;
+  double dwell;
+};
+
+TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
+  const double pi = std::acos(-1.0);
+  const std::vector<ExactCase> cases = {
+      {"lines at F per minute", "G21 G90 G94\nG1 X30 F600\nG1 Y40\n", {}, 7.0, 0.0},
+      {"an arc by its length, after a rapid at the default rate",
+       "G0 X10\nG2 X-10 Y0 I-10 J0 F600\n",
+       {},
+       10.0 / 5000.0 * 60.0 + pi,
+       0.0},
+      {"a dwell in seconds", "G1 X60 F600\nG4 P2.5\n", {}, 8.5, 2.5},
+      {"inverse time: F moves a minute", "G93 G1 X10 F30\nG1 X40 F60\n", {}, 3.0, 0.0},
+      {"per revolution at the spindle's speed", "S1000 M3\nG95 G1 X10 F0.1\n", {}, 6.0, 0.0},
+      {"back to per minute", "G93 G1 X10 F30\nG94 G1 X20 F600\n", {}, 3.0, 0.0},
+      {"rapids at the rate given", "G0 X30 Y40\n", {"--limits", "rapid_feedrate=600"}, 5.0, 0.0},
+      // Y at 240 mm/min takes 10 s for its 40 mm; X's 30 mm go along.
+      {"rapids held by an axis's own rate",
+       "G0 X30 Y40\nG0 Z10\n",
+       {"--limits", "rapid_feedrate=6000,rapid_feedrate_y=240,rapid_feedrate_x=6000"},
+       10.0 + 0.1,
+       0.0},
+      {"a drilling cycle: rapid to R, feed to Z, rapid back",
+       "G0 Z5\nG81 X0 Y0 Z-5 R1 F100\nG80\n",
+       {},
+       (5.0 + 4.0 + 10.0) / 5000.0 * 60.0 + 3.6,
+       0.0},
+      // A machine's acceleration given: 100 mm at 100 mm/s and 100 mm/s² is 2 s from rest to
+      // rest; a line in two halves runs on, a corner stops.
+      {"a machine's acceleration",
+       "G1 X50 F6000\nG1 X100\nG1 Y100\n",
+       {"--limits", "machine_acceleration=100"},
+       4.0,
+       0.0},
+      // With no jerk, each move starts and ends at rest: 100 mm at 100 mm/s² and 100 mm/s is
+      // two seconds of speeding up and slowing down; the retract of 5 mm at 50 mm/s under
+      // 1000 mm/s² speeds up and slows down over 1.25 mm each, cruising 2.5 mm: 0.15 s.
+      {"a printer's trapezoids, jerk off",
+       "M83\nM201 X100 Y100\nM204 P100 T100 R1000\nM205 X0 Y0 Z0 E0\nG1 X100 E1 F6000\n"
+       "G1 E-5 F3000\n",
+       {},
+       2.15,
+       0.0},
+      // Marlin reads P in milliseconds and S in seconds.
+      {"a printer's dwells",
+       "M83\nG1 X10 E1 F600\nG4 P500\nG4 S2\n",
+       {"--limits", "max_acceleration_x=0,acceleration_extruding=0"},
+       1.0 + 2.5,
+       2.5},
+      // Junction deviation takes a straight junction at full speed: two halves of a line
+      // take what the whole does.
+      {"a line in two halves under junction deviation",
+       "M83\nM201 X100 Y100\nM204 P100 T100\nM205 J0.05\nG1 X50 E0.5 F6000\nG1 X100 E1\n",
+       {},
+       2.0,
+       0.0},
+      // A right angle under junction deviation J at acceleration a is taken at
+      // sqrt(a J sin45 / (1 - sin45)) = 3.4743 mm/s: each 100 mm leg speeds up or slows down
+      // over 50 mm and 49.94 mm, 1 s and 0.96526 s, and cruises the 0.06 mm between.
+      {"a right angle under junction deviation",
+       "M83\nM201 X100 Y100\nM204 P100 T100\nM205 J0.05\nG1 X100 E1 F6000\nG1 Y100 E1\n",
+       {},
+       3.9317202,
+       0.0},
+      {"a printer's feed factor",
+       "M83\nM220 S50\nG1 X10 E1 F600\n",
+       {"--limits", "max_acceleration_x=0,acceleration_extruding=0"},
+       2.0,
+       0.0},
+  };
+  for (const ExactCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const nlohmann::json estimate = estimateOf(c.program, c.options);
+    EXPECT_NEAR(estimate["seconds"].get<double>(), c.seconds, 1e-6);
+    EXPECT_NEAR(estimate["dwell_seconds"].get<double>(), c.dwell, 1e-9);
+  }
+}
+
+TEST(Estimate, FilamentIsTheExtrusionBeyondTheMostRetractedPointAndLimitsSayWhereTheyCameFrom) {
+  // Relative E: a retract and its refill count once; G92 E0 in absolute E starts the count anew.
+  const nlohmann::json relative =
+      estimateOf("M83\nG1 X10 E5 F600\nG1 E-2\nG1 E2\nG1 X20 E3\nG1 E-1\n");
+  EXPECT_NEAR(relative["filament_mm"].get<double>(), 8.0, 1e-9);
+  const nlohmann::json absolute =
+      estimateOf("M82\nM204 S700\nM205 Z0.2\nG1 X10 E5 F600\nG1 E3\nG1 E5\nG92 E0\nG1 X20 E4\n",
+                 {"--limits", "max_jerk_x=4"});
+  EXPECT_NEAR(absolute["filament_mm"].get<double>(), 9.0, 1e-9);
+  const nlohmann::json& limits = absolute["limits"];
+  EXPECT_EQ(limits["acceleration_extruding"]["value"], 700.0);
+  EXPECT_EQ(limits["acceleration_extruding"]["from"], "file");
+  EXPECT_EQ(limits["max_jerk_x"]["from"], "option");
+  EXPECT_EQ(limits["max_jerk_x"]["value"], 4.0);
+  EXPECT_EQ(limits["max_feedrate_x"]["from"], "default");
+  // As written, not as the 32-bit float the word was read in.
+  EXPECT_EQ(limits["max_jerk_z"]["value"], 0.2);
+  // A job that extrudes nothing has no filament.
+  EXPECT_TRUE(estimateOf("G1 X10 F600\n")["filament_mm"].is_null());
+}
+
+TEST(Estimate, TheSlicersSettingsBlockGivesLimitsUnderTheFilesOwnCodes) {
+  const std::string settings =
+      "; prusaslicer_config = begin\n; machine_max_acceleration_extruding = 100,960\n"
+      "; machine_max_jerk_x = 0,8\n; machine_max_jerk_y = 0,8\n; machine_max_jerk_e = 0,8\n"
+      "; prusaslicer_config = end\n";
+  // 100 mm at 100 mm/s, speeding up and slowing down at 100 mm/s²: 2 s.
+  const nlohmann::json estimate = estimateOf("M83\nG1 X100 E1 F6000\n" + settings);
+  EXPECT_NEAR(estimate["seconds"].get<double>(), 2.0, 1e-9);
+  EXPECT_EQ(estimate["limits"]["acceleration_extruding"]["from"], "slicer settings");
+  // M204 set in the file wins, but is held under the settings' most.
+  const nlohmann::json held = estimateOf("M83\nM204 P400\nG1 X100 E1 F6000\n" + settings,
+                                         {"--limits", "acceleration_extruding=50"});
+  EXPECT_NEAR(held["seconds"].get<double>(), 2.0, 1e-9);
+  EXPECT_EQ(held["limits"]["acceleration_extruding"]["from"], "file");
+}
+
+TEST(Estimate, ThePicturesLegendGivesTheTimeAndFilament) {
+  ScratchDirectory dir;
+  // 70 mm at 600 mm/min: 7 s; a job of over an hour in hours, minutes and seconds.
+  dir.write("mill.nc", "G1 X30 F600\nG1 Y40\n");
+  dir.write("long.nc", "G1 X3723 F60\n");
+  dir.write("print.gcode", "M83\nM204 P0 T0\nM201 X0 Y0\nG1 X10 E1.25 F600\n");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+      {{"-g", "a.svg", "mill.nc"}, "; estimated 7s<"},
+      // Moved, the first line is 35 mm long: 7.5 s in all, to the nearest second.
+      {{"-q", "-t", "x:5", "-o", "moved.nc", "-g", "a.svg", "mill.nc"}, "; estimated 8s<"},
+      {{"-g", "a.svg", "long.nc"}, "; estimated 1h 2m 3s<"},
+      {{"-g", "a.svg", "print.gcode"}, "; estimated 1s, filament 1.25 mm<"},
+  };
+  for (const auto& [args, words] : runs) {
+    SCOPED_TRACE(args.back());
+    const ToolResult run = runTool(args, inDirectory(dir));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(dir.read("a.svg").find(words), std::string::npos);
+  }
+}
+
+TEST(Estimate, ALimitThatIsNotOneIsAUsageError) {
+  for (const char* limits :
+       {"speed=5", "max_jerk_x", "max_jerk_x=fast", "max_jerk_x=-1", "max_jerk_x=1,"}) {
+    SCOPED_TRACE(limits);
+    ScratchDirectory dir;
+    dir.write("job.nc", "G1 X1 F10\n");
+    const ToolResult run = runTool({"-j", "--limits", limits, "job.nc"}, inDirectory(dir));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_NE(run.err.find("invalid limit '"), std::string::npos) << run.err;
+  }
+}
+
+TEST(Estimate, EveryCorpusFileTakesAFiniteTime) {
+  const std::vector<testing::CorpusFile> corpus = testing::corpusFiles();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus beside the source tree";
+  for (const testing::CorpusFile& file : corpus) {
+    if (file.name == "SOURCES.md") continue;
+    SCOPED_TRACE(file.name);
+    const nlohmann::json estimate = estimateOf(file.content);
+    ASSERT_TRUE(estimate.is_object());
+    const double seconds = estimate["seconds"].get<double>();
+    EXPECT_TRUE(std::isfinite(seconds) && seconds >= 0.0);
+  }
+}
+
+}  // namespace
+}  // namespace pathwrangle
