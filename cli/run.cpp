@@ -324,7 +324,8 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   std::unique_ptr<PreviewFollower> preview;
   if (!plan.previewPath.empty()) {
     preview = std::make_unique<PreviewFollower>(offsets, plan.factors, kPictureBudget,
-                                                plan.within ? &*plan.within : nullptr);
+                                                plan.within ? &*plan.within : nullptr,
+                                                plan.threads <= 1);
     transformer.setWatch(preview.get());
   }
   std::unique_ptr<WithinRun> within;

@@ -167,7 +167,8 @@ class alignas(64) PreviewFollower::Path {
 };
 
 PreviewFollower::PreviewFollower(const Offsets& offsets, const ScaleFactors& factors,
-                                 std::size_t budget, const WithinBox* area)
+                                 std::size_t budget, const WithinBox* area,
+                                 bool onCallersThread)
     // The path shown is drawn finer than the one underneath, and follows the edited values:
     // twice the work, which two threads share.
     : offsets_(offsets),
@@ -175,9 +176,11 @@ PreviewFollower::PreviewFollower(const Offsets& offsets, const ScaleFactors& fac
       input_(std::make_unique<Path>(PreviewPaths::Layer::kUnderneath, budget / 4, nullptr, nullptr,
                                     false)),
       output_(std::make_unique<Path>(PreviewPaths::Layer::kShown, budget - budget / 4,
-                                     std::make_unique<WordEdits>(offsets, factors), area, true)),
+                                     std::make_unique<WordEdits>(offsets, factors), area,
+                                     !onCallersThread)),
       blocks_({[this](std::string_view block) { input_->follow(block); },
-               [this](std::string_view block) { output_->follow(block); }}) {}
+               [this](std::string_view block) { output_->follow(block); }},
+              onCallersThread) {}
 
 PreviewFollower::~PreviewFollower() = default;
 

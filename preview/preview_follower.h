@@ -31,9 +31,11 @@ class PreviewFollower : public LineWatch {
  public:
   /// `offsets` and `factors` are the transformer's; `budget` is the picture's (see
   /// PreviewPaths): three quarters of it for the rewritten path, the one the picture is for.
-  /// `area`, if not null, is the machine's area that the rewritten path is drawn in.
+  /// `area`, if not null, is the machine's area that the rewritten path is drawn in. With
+  /// `onCallersThread`, the lines shown one after another are followed and drawn on the
+  /// caller's thread, no thread started.
   PreviewFollower(const Offsets& offsets, const ScaleFactors& factors, std::size_t budget,
-                  const WithinBox* area = nullptr);
+                  const WithinBox* area = nullptr, bool onCallersThread = false);
   ~PreviewFollower() override;
 
   void line(const LineRole& role, const LineFacts& facts, const WordValues& values) override;
