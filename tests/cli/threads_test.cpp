@@ -383,8 +383,15 @@ TEST(Threads, EveryModeKeepsToTheThreadsItIsGiven) {
       {"--within", "-9999:9999,-9999:9999,-999:999", "-o", "out.nc"},
       {"-r", "30", "--within", "-9999:9999,-9999:9999,-999:999", "-o", "out.nc"},
   };
+  // On several threads, these draw and report beside the rewriting's workers.
+  const std::vector<std::vector<std::string>> besides = {
+      {"-j", "-s", "150", "-o", "out.nc"},
+      {"-g", "pic.svg", "-t", "x:1", "-o", "out.nc"},
+  };
   for (const int threads : {1, 3}) {
-    for (const std::vector<std::string>& mode : modes) {
+    std::vector<std::vector<std::string>> runs = modes;
+    if (threads == 1) runs.insert(runs.end(), besides.begin(), besides.end());
+    for (const std::vector<std::string>& mode : runs) {
       std::vector<std::string> args = {"-J", std::to_string(threads)};
       args.insert(args.end(), mode.begin(), mode.end());
       args.push_back("job.nc");
