@@ -84,6 +84,7 @@ class TransformPass {
   bool startsRight(const Work& work) const { return work.block.start == carried_; }
 
   void redo(const BlockText& text, Work* work) {
+    work->drawn.prepared = false;
     work->watch.clear();
     transformBlock(make_, text, carried_, &work->block, preview_ ? &work->watch : nullptr);
   }

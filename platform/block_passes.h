@@ -27,7 +27,8 @@ struct PassBlock {
 /// `threads` threads. Each block but the first two starts from a guess: what the first block
 /// leaves, carried through the lines just before the block. The blocks are taken in order,
 /// and a block whose guess proves wrong is run again from what the blocks before it leave, so
-/// that the fold ends as one reading of the lines one after another would.
+/// that the fold ends as one reading of the lines one after another would. On one thread
+/// nothing is guessed: each block after the first is run from what the blocks before it leave.
 ///
 /// A Pass provides:
 /// - `Work`, what it makes of a block;
@@ -37,7 +38,7 @@ struct PassBlock {
 /// - `stopped()`, in order: true once it needs no more blocks (the rest are still read, so
 ///   that an input that cannot be read says so);
 /// - `startsRight(work)`: the block ran from what the blocks taken so far leave;
-/// - `redo(text, &work)`: runs the block again from there;
+/// - `redo(text, &work)`: runs the block (again) from there;
 /// - `take(work, index, remade)`: adds the block, in order.
 ///
 /// False, with `*readError` set, when the input cannot be read or is not UTF-8.
@@ -45,6 +46,7 @@ template <typename Pass>
 bool runPass(LineReader* input, bool keep, unsigned threads, const BlockCut& cut, Pass& pass,
              std::string* readError) {
   using Block = InputBlock<PassBlock<typename Pass::Work>>;
+  const bool oneThread = threads <= 1;
   const auto textOf = [keep](const Block& block, std::size_t* invalid) {
     return passText(block.text.view(), block.index == 0, block.last, keep, invalid);
   };
@@ -54,6 +56,7 @@ bool runPass(LineReader* input, bool keep, unsigned threads, const BlockCut& cut
     // A first block that cannot be read leaves nothing to start from, nor ever lets a block
     // after it be taken.
     if (first != nullptr && first->result.invalid != std::string_view::npos) return;
+    if (oneThread && block.index > 0) return;  // run in order as it is taken
     pass.run(text, block.index, first != nullptr ? &first->result.work : nullptr,
              block.index > 1 ? &block.recent : nullptr, &block.result.work);
   };
@@ -64,7 +67,7 @@ bool runPass(LineReader* input, bool keep, unsigned threads, const BlockCut& cut
     }
     if (pass.stopped()) return true;
     bool remade = false;
-    if (block.index > 0 && !pass.startsRight(block.result.work)) {
+    if (block.index > 0 && (oneThread || !pass.startsRight(block.result.work))) {
       std::size_t invalid = 0;
       pass.redo(textOf(block, &invalid), &block.result.work);
       remade = true;
