@@ -44,23 +44,19 @@ Offsets offsetsForRun(const RunPlan& plan) {
 namespace pathwrangle {
 
 std::string WithinRun::checkFirst(const RunPlan& plan, const Offsets& offsets) {
-  return check(plan, offsets, plan.threads);
-}
-
-std::string WithinRun::check(const RunPlan& plan, const Offsets& offsets, unsigned threads) {
-  // On `threads` threads, block by block, unless the edits follow the position along a turn
+  // On the run's threads, block by block, unless the edits follow the position along a turn
   // or mirror.
-  if (threads <= 1 || plan.factors.plane.active) {
-    return checkResult(plan.inputPath, offsets, plan.factors, *plan.within, plan.keep, threads,
-                       blockCutFor(threads))
+  if (plan.threads <= 1 || plan.factors.plane.active) {
+    return checkResult(plan.inputPath, offsets, plan.factors, *plan.within, plan.keep, plan.threads,
+                       blockCutFor(plan.threads))
         .value_or("");
   }
   LineReader input;
   std::string error;
   if (!input.open(plan.inputPath, &error)) return "";
   if (plan.keep) input.keepBytes();
-  return checkRewrittenInBlocks(&input, offsets, plan.factors, *plan.within, plan.keep, threads,
-                                blockCutFor(threads))
+  return checkRewrittenInBlocks(&input, offsets, plan.factors, *plan.within, plan.keep,
+                                plan.threads, blockCutFor(plan.threads))
       .value_or("");
 }
 
@@ -75,8 +71,7 @@ WithinRun::WithinRun(const RunPlan& plan, const LineTransformer& transformer,
     // A run on one thread checks the file after the rewriting, on the caller's thread.
     if (plan.threads <= 1) return;
     try {
-      // One thread for the check, in order, beside the rewriting's workers.
-      reading_ = std::thread([this] { leaving_ = check(plan_, offsets_, 1); });
+      reading_ = std::thread([this] { leaving_ = checkFirst(plan_, offsets_); });
     } catch (const std::system_error&) {
       // No thread to spare: finish() reads the file itself.
     }

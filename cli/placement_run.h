@@ -46,9 +46,6 @@ class WithinRun {
   std::string finish();
 
  private:
-  // checkFirst on `threads` threads.
-  static std::string check(const RunPlan& plan, const Offsets& offsets, unsigned threads);
-
   class Both : public LineWatch {
    public:
     Both(LineWatch* first, LineWatch* second) : first_(first), second_(second) {}

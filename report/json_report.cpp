@@ -79,8 +79,7 @@ JsonReport::~JsonReport() = default;
 void JsonReport::estimate(const LimitValues& slicer, const LimitValues& options, unsigned threads) {
   estimate_ = std::make_unique<JobEstimate>(slicer, options, threads);
   tally_->keepPlanSteps();
-  // Each step as its bytes, a settings line's words after it; planned on a thread of its own
-  // unless the run has one.
+  // Each step as its bytes, a settings line's words after it.
   estimateBlocks_ = std::make_unique<BackgroundBlocks>(
       std::vector<BackgroundBlocks::Consumer>{[this](std::string_view block) {
         PlanStep step;
@@ -94,8 +93,7 @@ void JsonReport::estimate(const LimitValues& slicer, const LimitValues& options,
           }
           estimate_->step(step, &words);
         }
-      }},
-      threads <= 1);
+      }});
 }
 
 void JsonReport::sendSteps(const PlanSteps& steps) {

@@ -68,8 +68,7 @@ class JsonReport {
   void readWordsAsWritten() { tally_->readWordsAsWritten(); }
 
   /// Adds the estimate of the job's time and material to the report, with the limits of
-  /// `slicer` and `options` (see JobEstimate), planned on up to `threads` threads (on the
-  /// caller's with one); set it
+  /// `slicer` and `options` (see JobEstimate), planned on up to `threads` threads; set it
   /// before the first line. Tallies added
   /// whole then need their plan steps kept (MoveTally::keepPlanSteps).
   void estimate(const LimitValues& slicer, const LimitValues& options, unsigned threads);

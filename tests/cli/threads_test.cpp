@@ -380,17 +380,18 @@ TEST(Threads, EveryModeKeepsToTheThreadsItIsGiven) {
       {"-k", "-r", "10", "-o", "out.nc"},
       {"--align", "0,0", "-s", "150", "-o", "out.nc"},
       {"-m", "x", "--center", "0,0", "-o", "out.nc"},
-      {"--within", "-9999:9999,-9999:9999,-999:999", "-o", "out.nc"},
-      {"-r", "30", "--within", "-9999:9999,-9999:9999,-999:999", "-o", "out.nc"},
+      {"--within", "-9999:9999,-9999:9999,-999:999", "-o", "-"},
+      {"-r", "30", "--within", "-9999:9999,-9999:9999,-999:999", "-o", "-"},
   };
-  // On several threads, these draw and report beside the rewriting's workers.
-  const std::vector<std::vector<std::string>> besides = {
-      {"-j", "-s", "150", "-o", "out.nc"},
-      {"-g", "pic.svg", "-t", "x:1", "-o", "out.nc"},
+  // Beside the workers of a run on several threads, a file written is checked by --within on
+  // threads of its own, and the picture is drawn on its own.
+  const std::vector<std::vector<std::string>> besideWorkers = {
+      {"-r", "30", "--within", "-9999:9999,-9999:9999,-999:999", "-o", "out.nc"},
+      {"-g", "pic.svg", "-t", "x:1", "-o", "-"},
   };
   for (const int threads : {1, 3}) {
     std::vector<std::vector<std::string>> runs = modes;
-    if (threads == 1) runs.insert(runs.end(), besides.begin(), besides.end());
+    if (threads == 1) runs.insert(runs.end(), besideWorkers.begin(), besideWorkers.end());
     for (const std::vector<std::string>& mode : runs) {
       std::vector<std::string> args = {"-J", std::to_string(threads)};
       args.insert(args.end(), mode.begin(), mode.end());
