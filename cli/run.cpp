@@ -109,8 +109,12 @@ std::string placingShift(const Offsets& offsets) {
 }
 
 // Says whether the job measured in dump mode fits the box of --within; the status of the run.
-int sayWhetherItFits(const std::string& program, const RunPlan& plan, const WithinCheck& check) {
+int sayWhetherItFits(const std::string& program, const RunPlan& plan, const WithinReader& read) {
+  const WithinCheck& check = read.check();
   if (!check.fits()) return refuse(program, check.leaving());
+  // A move the check cannot follow may leave the box: it cannot be said to fit.
+  if (read.firstPolarLine() != 0)
+    return refuse(program, messages::polarPlaced(read.firstPolarLine()));
   // After the JSON report, standard output holds JSON only; with -w a slicer shows standard
   // error alone.
   Console(false, plan.json || plan.messagesToStandardError)
@@ -209,7 +213,7 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
     appendBoundsReport(meter.bounds(), &text);
     console.report(text);
   }
-  if (within) return sayWhetherItFits(program, plan, within->check());
+  if (within) return sayWhetherItFits(program, plan, *within);
   return 0;
 }
 
@@ -315,7 +319,7 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
     setScaleTraps(plan, made.get());
     if (plan.keep) made->keepBytes();
     if (plan.followPositions) made->followPositions();
-    if (plan.place) made->refusePolarMoves();
+    if (plan.place || plan.within) made->refusePolarMoves();
     return made;
   };
   GCodeArray record;

@@ -84,7 +84,7 @@ std::string refusalBeforeStreaming(const RunPlan& plan, bool* followPositions) {
     if (plan.refuseNegativeZ) made->refuseNegativeZ();
     if (plan.keep) made->keepBytes();
     if (plan.followPositions) made->followPositions();
-    if (plan.place) made->refusePolarMoves();
+    if (plan.place || plan.within) made->refusePolarMoves();
     return made;
   };
   // Standard output cannot take back what it was given: a refused line is said before

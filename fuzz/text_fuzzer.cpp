@@ -24,6 +24,7 @@
 #include "rewrite/line_transform.h"
 #include "rewrite/offsets.h"
 #include "preview/svg_preview.h"
+#include "texts/messages.h"
 
 namespace {
 
@@ -100,8 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pathwrangle::dumpGCodeInformation(withoutMark, &report);
   std::size_t reportLines = 0;
   for (const char c : report) reportLines += c == '\n';
-  FUZZ_CHECK(reportLines == 6 && report.back() == '\n');
-  FUZZ_CHECK(report.rfind("Min X-offset value: ", 0) == 0);
+  // Six lines, one of them in place of an axis no move gave and one more for mixed units, or
+  // the one line of a file without moves; never an endless number.
+  FUZZ_CHECK(!report.empty() && report.back() == '\n');
+  if (report != std::string(pathwrangle::messages::kNoMoves) + "\n") {
+    FUZZ_CHECK(reportLines >= 4 && reportLines <= 7);
+    FUZZ_CHECK(report.rfind("Min X-offset value: ", 0) == 0 ||
+               report.rfind("Min Y-offset value: ", 0) == 0);
+  }
+  FUZZ_CHECK(report.find("inf") == std::string::npos);
 
   // The JSON report is valid JSON, and the picture of the same moves is bounded and whole.
   pathwrangle::JsonReport json;

@@ -117,6 +117,7 @@ const WithinCheck& WithinWatch::finish() {
 void WithinReader::addLine(std::string_view piece) {
   ++lines_;
   const CodeLine line = read(piece);
+  if (line.polar && firstPolarLine_ == 0) firstPolarLine_ = lines_;
   if (line.kind != LineKind::kWords || record_.count() == 0) return;
   // The closing line counts only when another line with words follows it.
   if (closingLine_ != 0) {

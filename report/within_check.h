@@ -107,6 +107,9 @@ class WithinReader {
   void addLine(std::string_view piece);
 
   const WithinCheck& check() const { return check_; }
+  /// The number of the first line that moves by LinuxCNC's polar words (@, ^), which the check
+  /// does not follow; 0 when none did.
+  std::uint64_t firstPolarLine() const { return firstPolarLine_; }
 
  private:
   // Reads `piece` into record_: a line of parameters whose move is known as the kWords line
@@ -121,6 +124,7 @@ class WithinReader {
   WordValues values_;
   std::uint64_t lines_ = 0;
   std::uint64_t closingLine_ = 0;  // the number of a closing line held back, or 0
+  std::uint64_t firstPolarLine_ = 0;
 };
 
 }  // namespace pathwrangle

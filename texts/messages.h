@@ -350,11 +350,12 @@ inline std::string polarParameters(unsigned long long line) {
                              "its polar words (@, ^) hold parameters or expressions, which the "
                              "controller works out; give their values as numbers to move it");
 }
-/// Why a placed run is refused: the work box that places it leaves polar moves out.
+/// Why a placed or checked run is refused: the work box that places it, and the check of
+/// --within, leave polar moves out.
 inline std::string polarPlaced(unsigned long long line) {
-  return "cannot place the job: line " + std::to_string(line) +
-         " moves by polar words (@, ^), which the work box that --align and --center measure "
-         "leaves out; give its move as X and Y to place the job";
+  return "cannot place or check the job: line " + std::to_string(line) +
+         " moves by polar words (@, ^), which the work box of --align and --center and the "
+         "check of --within leave out; give its move as X and Y";
 }
 
 /// The notice of -m on a file that cuts with a spindle: the mirror reverses every contour.

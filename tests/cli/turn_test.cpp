@@ -113,6 +113,11 @@ TEST(Turn, RefusalsNameTheLineAndWriteNothing) {
       {"G0 X1 Y0\nG91 G1 ^#1\n", {"-t", "y:1"}, messages::polarParameters(2)},
       {"G1 @[2*3] ^90\n", {"-t", "x:1", "-k"}, messages::polarParameters(1)},
       {"G0 X1 Y1\nG1 @2 ^90\n", {"--align", "0,0"}, messages::polarPlaced(2)},
+      // --within cannot follow them either: a polar move may leave the box.
+      {"G0 X1 Y1\nG1 @150 ^0\n", {"-t", "x:1", "--within", "0:100,0:100"},
+       messages::polarPlaced(2)},
+      {"G0 X1 Y1\nG1 @150 ^0\n", {"-k", "-r", "90", "--within", "-200:200,-200:200"},
+       messages::polarPlaced(2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -129,6 +134,17 @@ TEST(Turn, RefusalsNameTheLineAndWriteNothing) {
       EXPECT_EQ(dir.entries(), std::vector<std::string>{"part.nc"});
     }
   }
+}
+
+// A file checked as it is cannot be said to fit the box of --within when a polar move, which
+// the check does not follow, may leave it.
+TEST(Turn, AFileWithPolarMovesIsNotSaidToFit) {
+  ScratchDirectory dir;
+  dir.write("part.nc", "G21 G90\nG0 X0 Y0\nG1 @150 ^0 F100\nG1 X1 Y1\n");
+  const ToolResult result = runIn(dir, {"-q", "--within", "0:100,0:100", "part.nc"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out.find(messages::kFits), std::string::npos) << result.out;
+  EXPECT_EQ(result.err, "pathwrangle: " + messages::polarPlaced(3) + "\n");
 }
 
 // Polar words keep their form where the map keeps them polar, and become X and Y, in the
