@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pathwrangle {
@@ -27,24 +28,33 @@ std::string writeRecords(BackgroundBlocks* blocks, int count) {
   return all;
 }
 
+// On threads of their own, and on the caller's thread alone.
 TEST(BackgroundBlocks, EveryConsumerSeesEveryWholeRecordInOrder) {
-  std::string first, second;
-  std::vector<bool> blocksEndOnRecords;
-  {
-    BackgroundBlocks blocks({[&](std::string_view block) {
-                               first.append(block);
-                               blocksEndOnRecords.push_back(block.back() == ';');
-                             },
-                             [&](std::string_view block) { second.append(block); }});
-    // Enough for many blocks, so that the caller runs ahead of the consumers and waits.
-    const std::string written = writeRecords(&blocks, 400000);
-    blocks.finish();
-    ASSERT_GT(written.size(), 10 * BackgroundBlocks::kBlock);
-    EXPECT_EQ(first, written);
-    EXPECT_EQ(second, written);
+  for (const bool onCallersThread : {false, true}) {
+    SCOPED_TRACE(onCallersThread ? "on the caller's thread" : "on threads of their own");
+    std::string first, second;
+    std::vector<bool> blocksEndOnRecords;
+    std::vector<bool> onCaller;
+    const std::thread::id caller = std::this_thread::get_id();
+    {
+      BackgroundBlocks blocks({[&](std::string_view block) {
+                                 first.append(block);
+                                 blocksEndOnRecords.push_back(block.back() == ';');
+                                 onCaller.push_back(std::this_thread::get_id() == caller);
+                               },
+                               [&](std::string_view block) { second.append(block); }},
+                              onCallersThread);
+      // Enough for many blocks, so that the caller runs ahead of the consumers and waits.
+      const std::string written = writeRecords(&blocks, 400000);
+      blocks.finish();
+      ASSERT_GT(written.size(), 10 * BackgroundBlocks::kBlock);
+      EXPECT_EQ(first, written);
+      EXPECT_EQ(second, written);
+    }
+    ASSERT_GT(blocksEndOnRecords.size(), 10u);
+    for (const bool ends : blocksEndOnRecords) EXPECT_TRUE(ends);
+    for (const bool on : onCaller) EXPECT_EQ(on, onCallersThread);
   }
-  ASSERT_GT(blocksEndOnRecords.size(), 10u);
-  for (const bool ends : blocksEndOnRecords) EXPECT_TRUE(ends);
 }
 
 TEST(BackgroundBlocks, FinishWithLittleOrNothingWrittenAndStoppingEarly) {
