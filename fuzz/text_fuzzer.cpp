@@ -81,7 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       withOffsets ? pathwrangle::parseOffsets(offsetsText) : pathwrangle::Offsets{};
   pathwrangle::GCodeArray record;
   std::string output;
-  pathwrangle::transformLines(withoutMark, offsets, factor, keepComments, &record, &output);
+  // As transformLines does, but keeping the transformer to ask whether it refused a line (a
+  // polar move it cannot place, say): a refused run writes nothing, so its lines are not counted.
+  pathwrangle::LineTransformer transformer(offsets, pathwrangle::ScaleFactors::uniform(factor),
+                                           keepComments, &record);
+  {
+    pathwrangle::LineSplitter lines(withoutMark);
+    std::string_view piece;
+    while (lines.next(&piece)) transformer.transformLine(piece, lines.atFinalPiece(), &output);
+    transformer.finish(&output);
+  }
+  const bool refused = transformer.refusal() != pathwrangle::LineTransformer::Refusal::kNone;
   FUZZ_CHECK(output.size() >= 8 && output.compare(output.size() - 8, 8, "G1 X0 Y0") == 0);
   FUZZ_CHECK(pathwrangle::firstInvalidUtf8(output) == std::string_view::npos);
 
@@ -91,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char c : output) outputLines += c == '\n';
   std::size_t expected = pieces.size();
   if (pieces.back().empty() || pieces.back() == "G1 X0 Y0") --expected;
-  if (keepComments) {
+  if (keepComments && !refused) {
     FUZZ_CHECK(outputLines == expected);
   } else {
     FUZZ_CHECK(outputLines <= expected);
