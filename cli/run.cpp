@@ -340,12 +340,14 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
     transformer.setWatch(within->watch());
   }
   // The JSON report reads the rewritten text as it is written, in chunks that may end within a
-  // line, on a thread of its own; for the picture's legend, it estimates the job's time.
+  // line, on a thread of its own. The picture's legend takes its estimate; without it, the
+  // picture estimates the job's time from the rewritten moves it follows.
   std::unique_ptr<JsonReport> report;
   std::unique_ptr<BackgroundLines> rewritten;
-  if (plan.json || !plan.previewPath.empty()) {
+  if (preview && !plan.json) preview->estimate(slicerLimitsOf(plan), plan.limits, plan.threads);
+  if (plan.json) {
     report = std::make_unique<JsonReport>();
-    if (plan.json) report->readWordsAsWritten();
+    report->readWordsAsWritten();
     report->estimate(slicerLimitsOf(plan), plan.limits, plan.threads);
     rewritten = std::make_unique<BackgroundLines>(
         [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); },
@@ -435,7 +437,7 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   const auto picture = [&] {
     if (!preview) return 0;
     preview->finish();
-    std::optional<JobEstimate::Result> estimate;
+    std::optional<JobEstimate::Result> estimate = preview->estimateResult();
     if (rewritten) {
       rewritten->finish();
       estimate = report->estimateResult();

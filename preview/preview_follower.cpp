@@ -9,6 +9,7 @@
 #include "model/motion.h"
 #include "platform/background_queue.h"
 #include "report/line_records.h"
+#include "report/plan_steps.h"
 #include "rewrite/word_edits.h"
 
 namespace pathwrangle {
@@ -53,7 +54,13 @@ class alignas(64) PreviewFollower::Path {
       const WordValues& values = records_.values();
       printing_ = printing_ || values.has('E');
       moves_.clear();
-      simulator_.run(role, records_.facts(), values, &moves_);
+      if (estimate != nullptr) {
+        const PlanStart start{simulator_.position(), simulator_.e()};
+        simulator_.run(role, records_.facts(), values, &moves_);
+        addPlanSteps(role, records_.facts(), values, simulator_, start, moves_, &steps_);
+      } else {
+        simulator_.run(role, records_.facts(), values, &moves_);
+      }
       const bool inches = records_.role().inches;
       if (drawing_) {
         for (std::size_t i = 0; i < moves_.size(); i += kBatchMoves) {
@@ -63,6 +70,10 @@ class alignas(64) PreviewFollower::Path {
       } else {
         for (const Move& move : moves_) paths_.draw(move, printing_, inches);
       }
+    }
+    if (estimate != nullptr) {
+      estimate->take(steps_);
+      steps_.clear();
     }
   }
 
@@ -79,6 +90,8 @@ class alignas(64) PreviewFollower::Path {
 
   // Where the blocks added so far left the machine, and the tool in use there.
   MotionSimulator placed;
+  // Takes the steps of the moves followed, in order, when not null: of the rewritten path.
+  EstimateThread* estimate = nullptr;
 
   // Follows a block's lines anew from `placed`, or again where the guess was wrong, and hands
   // its parts to the thread that draws them.
@@ -94,6 +107,7 @@ class alignas(64) PreviewFollower::Path {
       edits->resume(start);
     }
     PreviewPart::Following following{&paths_, edits.get(), placed.tool()};
+    following.planning = estimate != nullptr;
     if (remade) {
       parts->follow(records, {}, PreviewPart(&following), placed);
     } else {
@@ -106,6 +120,7 @@ class alignas(64) PreviewFollower::Path {
     for (const PreviewPart& part : taken) {
       if (part.simulator().tool() != PreviewPart::kToolBefore)
         placed.setTool(part.simulator().tool());
+      if (estimate != nullptr) estimate->take(part.planSteps());
     }
     parts_->add(std::move(taken));
   }
@@ -158,6 +173,7 @@ class alignas(64) PreviewFollower::Path {
   LineRecordReader records_;
   MotionSimulator simulator_;
   std::vector<Move> moves_;
+  PlanSteps steps_;             // of a block's lines followed, for the estimate
   bool printing_ = false;       // the file has had E words
   PreviewPart::Drawing drawn_;  // of the parts of blocks
   MotionSimulator used_;        // the units the parts used
@@ -269,6 +285,7 @@ void PreviewFollower::prepare(const RecordChunks& records, const Block* first,
   }
   PreviewPart::Following in{&input_->paths(), nullptr, input.tool()};
   PreviewPart::Following out{&output_->paths(), &edits, output.tool()};
+  out.planning = estimate_ != nullptr;
   block->input.follow(records, {}, PreviewPart(&in), input);
   block->output.follow(records, {}, PreviewPart(&out), output);
   block->inputEnd = block->input.end();
@@ -287,10 +304,23 @@ void PreviewFollower::add(const RecordChunks& records, Block* block, bool remade
   output_->add(records, &block->output, remade, offsets_, factors_, start);
 }
 
+void PreviewFollower::estimate(const LimitValues& slicer, const LimitValues& options,
+                               unsigned threads) {
+  // Blocks rewritten on workers hand their steps over on the caller's thread, which has time
+  // to spare; lines followed one after another, on the thread that follows them.
+  estimate_ = std::make_unique<EstimateThread>(slicer, options, threads, threads > 1);
+  output_->estimate = estimate_.get();
+}
+
 void PreviewFollower::finish() {
   blocks_.finish();
   input_->finish();
   output_->finish();
+}
+
+std::optional<JobEstimate::Result> PreviewFollower::estimateResult() {
+  if (!estimate_) return std::nullopt;
+  return estimate_->result();
 }
 
 const PreviewPaths& PreviewFollower::shown() const { return output_->paths(); }

@@ -11,6 +11,8 @@
 #include "preview/preview_part.h"
 #include "preview/preview_paths.h"
 #include "report/block_tally.h"
+#include "report/estimate_thread.h"
+#include "report/job_estimate.h"
 #include "report/line_records.h"
 #include "rewrite/line_transform.h"
 #include "rewrite/offsets.h"
@@ -68,8 +70,16 @@ class PreviewFollower : public LineWatch {
   void add(const RecordChunks& records, Block* block, bool remade,
            const PlaneFollower::Where& start);
 
+  /// Estimates the job's time and material from the rewritten path's moves as they are
+  /// followed, with the limits of `slicer` and `options` (see JobEstimate), on a thread of
+  /// its own that plans on up to `threads` threads; set it before the first line.
+  void estimate(const LimitValues& slicer, const LimitValues& options, unsigned threads);
+
   /// Draws every line shown, and returns once they are drawn.
   void finish();
+
+  /// The estimate of the rewritten path, after finish(), if estimate() was asked for.
+  std::optional<JobEstimate::Result> estimateResult();
 
   /// The paths, complete after finish(): the rewritten path, and the input's underneath it.
   const PreviewPaths& shown() const;
@@ -88,6 +98,7 @@ class PreviewFollower : public LineWatch {
 
   Offsets offsets_;
   ScaleFactors factors_;
+  std::unique_ptr<EstimateThread> estimate_;
   std::unique_ptr<Path> input_;
   std::unique_ptr<Path> output_;
   LineRecordWriter records_;

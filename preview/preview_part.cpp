@@ -32,7 +32,13 @@ void PreviewPart::take(const LineRecordReader& record, std::uint64_t) {
   }
   printing_ = printing_ || values->has('E');
   moves_.clear();
-  simulator_.run(role, record.facts(), *values, &moves_);
+  if (following_->planning) {
+    const PlanStart start{simulator_.position(), simulator_.e()};
+    simulator_.run(role, record.facts(), *values, &moves_);
+    addPlanSteps(role, record.facts(), *values, simulator_, start, moves_, &steps_);
+  } else {
+    simulator_.run(role, record.facts(), *values, &moves_);
+  }
   const bool inches = record.role().inches;
   const bool printing = printing_ || following_->look.printing();
   for (const Move& move : moves_) {

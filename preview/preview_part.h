@@ -7,6 +7,7 @@
 #include "model/motion.h"
 #include "preview/preview_paths.h"
 #include "report/line_records.h"
+#include "report/plan_steps.h"
 #include "rewrite/word_edits.h"
 
 namespace pathwrangle {
@@ -27,6 +28,8 @@ class PreviewPart {
     const PreviewPaths* paths = nullptr;
     WordEdits* edits = nullptr;
     int tool = 0;
+    /// The parts keep the steps of their lines for the job's time estimate.
+    bool planning = false;
     /// The picture as it stood when the part being followed began. Held here, not in the
     /// parts, so that a block waiting to be drawn keeps no ink grid since replaced alive.
     PreviewPaths::Look look{};
@@ -37,6 +40,8 @@ class PreviewPart {
   /// Goes on from where `before` left the machine.
   void resume(const MotionSimulator& before);
   const MotionSimulator& simulator() const { return simulator_; }
+  /// The steps of the part's lines for the estimate, when the following plans.
+  const PlanSteps& planSteps() const { return steps_; }
   /// Follows the line of `record`.
   void take(const LineRecordReader& record, std::uint64_t number);
   static bool done() { return false; }
@@ -92,6 +97,7 @@ class PreviewPart {
   std::vector<Item> items_;
   std::vector<ArcItem> arcs_;
   std::vector<Move> moves_;
+  PlanSteps steps_;
 };
 
 }  // namespace pathwrangle

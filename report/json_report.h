@@ -11,6 +11,7 @@
 #include "model/code_line.h"
 #include "model/motion.h"
 #include "platform/background_blocks.h"
+#include "report/estimate_thread.h"
 #include "report/job_estimate.h"
 #include "report/json_lines.h"
 #include "report/line_records.h"
@@ -42,7 +43,7 @@ class JsonReport {
   /// Takes the tally of the lines after those taken so far, tallied from where those left the
   /// machine (see MoveTally::resume), in place of those lines; not to be mixed with addLine.
   void addTally(const MoveTally& tally) {
-    if (estimate_) sendSteps(tally.planSteps());
+    if (estimate_) estimate_->take(tally.planSteps());
     tally_->append(tally);
   }
   /// Takes the counts of lines taken as a tally, read from the modes the lines before them left
@@ -87,7 +88,7 @@ class JsonReport {
   /// after it.
   void finish() {
     blocks_.finish();
-    if (estimateBlocks_) estimateBlocks_->finish();
+    if (estimate_) estimate_->finish();
   }
 
   /// The JSON object, followed by a line break, after finish() (which it calls). `file` names
@@ -114,11 +115,8 @@ class JsonReport {
   };
   std::function<void()> unevaluatedObserver_;  // called on the report's thread
   std::unique_ptr<Tally> tally_;
-  // Hands `steps` to the estimate's thread: from the report's thread, or from addTally's.
-  void sendSteps(const PlanSteps& steps);
-  std::unique_ptr<JobEstimate> estimate_;
-  // The estimate plans on a thread of its own, fed the steps in order; stopped first.
-  std::unique_ptr<BackgroundBlocks> estimateBlocks_;
+  // Fed from the report's thread, or from addTally's.
+  std::unique_ptr<EstimateThread> estimate_;
   BackgroundBlocks blocks_;  // it stops the thread before the tally goes
   BlocksSink sink_{&blocks_};
 };

@@ -17,6 +17,7 @@ using testing::inDirectory;
 using testing::runTool;
 using testing::ScratchDirectory;
 using testing::ToolResult;
+using testing::ToolRun;
 
 nlohmann::json estimateOf(const std::string& program, const std::vector<std::string>& extra = {}) {
   ScratchDirectory dir;
@@ -168,6 +169,53 @@ TEST(Estimate, ThePicturesLegendGivesTheTimeAndFilament) {
     const ToolResult run = runTool(args, inDirectory(dir));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(dir.read("a.svg").find(words), std::string::npos);
+  }
+}
+
+// The words of a picture's legend from "; estimated" to the tag's end.
+std::string legendEstimate(const std::string& svg) {
+  const std::size_t at = svg.find("; estimated");
+  if (at == std::string::npos) return "";
+  return svg.substr(at, svg.find('<', at) - at);
+}
+
+TEST(Estimate, ThePicturesLegendEstimatesTheFileWrittenOnAnyThreadsAndBlocks) {
+  ScratchDirectory dir;
+  // Layers of extrusion with retracts, travel, arcs, a dwell and settings that change the
+  // limits midway: blocks cut anywhere guess where the machine stands and what E it holds.
+  std::string print = "G21 G90\nM83\nM204 P800 R1000 T1200\nM205 X8 Y8\n";
+  for (int layer = 0; layer < 40; ++layer) {
+    print += "G1 Z" + std::to_string(0.2 * (layer + 1)) + " F600\n";
+    for (int i = 0; i < 30; ++i) {
+      const int x = 10 + (i * 7 + layer) % 50, y = 10 + (i * 11 + layer * 3) % 40;
+      print += "G0 X" + std::to_string(x) + " Y" + std::to_string(y) + " F7200\n";
+      print += "G1 X" + std::to_string(x + 5) + " Y" + std::to_string(y + 2) + " E0.31 F1800\n";
+      print += "G2 X" + std::to_string(x + 9) + " Y" + std::to_string(y + 2) + " I2 J0 E0.2\n";
+      print += "G1 E-0.8 F2400\nG1 E0.8\n";
+    }
+    if (layer == 20) print += "G4 P500\nM204 P400\nM201 X600 Y500\n";
+  }
+  dir.write("print.gcode", print);
+  // The rewritten file drawn in dump mode, whose estimate is that of the lines it reads.
+  const std::vector<std::string> rewrite = {"-q", "-s", "50", "-p", "-t", "x:3", "-o", "out.gcode"};
+  std::vector<std::string> first = rewrite;
+  first.insert(first.end(), {"print.gcode"});
+  ASSERT_EQ(runTool(first, inDirectory(dir)).status, 0);
+  ASSERT_EQ(runTool({"-q", "-g", "written.svg", "out.gcode"}, inDirectory(dir)).status, 0);
+  const std::string written = legendEstimate(dir.read("written.svg"));
+  ASSERT_NE(written.find("filament"), std::string::npos) << written;
+  for (const char* threads : {"1", "2", "3", "15"}) {
+    for (const char* blockBytes : {"", "300"}) {
+      SCOPED_TRACE(std::string("-J ") + threads + ", blocks of " + blockBytes);
+      ToolRun how = inDirectory(dir);
+      if (*blockBytes != '\0') how.environment.emplace_back("PATHWRANGLE_BLOCK_BYTES", blockBytes);
+      std::vector<std::string> args = {"-J", threads, "-g", "a.svg"};
+      args.insert(args.end(), rewrite.begin(), rewrite.end());
+      args.push_back("print.gcode");
+      const ToolResult run = runTool(args, how);
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(legendEstimate(dir.read("a.svg")), written);
+    }
   }
 }
 
