@@ -1,6 +1,8 @@
 #include "preview/preview_part.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace pathwrangle {
 
@@ -16,9 +18,8 @@ void PreviewPart::resume(const MotionSimulator& before) {
 
 void PreviewPart::take(const LineRecordReader& record, std::uint64_t) {
   if (record.unevaluated()) {
-    Item item{};
-    item.flags = kUnevaluated;
-    items_.push_back(item);
+    const unsigned char head[4] = {kUnevaluated, 0, 0, 0};
+    bytes_.insert(bytes_.end(), head, head + sizeof head);
     return;
   }
   // The input's path takes the record's own; the rewritten path's, copies it edits.
@@ -50,52 +51,85 @@ void PreviewPart::take(const LineRecordReader& record, std::uint64_t) {
     } else {
       hint = following_->look.hint(move, printing, inches);
     }
-    Item item;
-    item.from = move.from;
-    item.to = move.to;
-    item.tool = move.tool;
-    item.grid = hint.grid <= UINT32_MAX ? static_cast<std::uint32_t>(hint.grid) : 0;
-    item.arc = 0;
-    item.kind = move.kind;
-    item.fromAxes = static_cast<std::uint8_t>(move.fromAxes | (move.routine ? kRoutineMove : 0));
-    item.toAxes = move.toAxes;
-    item.flags = static_cast<std::uint8_t>(
+    const auto grid = hint.grid <= UINT32_MAX ? static_cast<std::uint32_t>(hint.grid) : 0;
+    const bool newTool = !any_ || move.tool != lastTool_;
+    const bool newGrid = !any_ || grid != lastGrid_;
+    const bool newStart = !any_ || std::memcmp(&move.from, &lastTo_, sizeof(Point)) != 0;
+    unsigned char written[4 + sizeof(int) + sizeof grid + 2 * sizeof(Point)];
+    written[0] = static_cast<std::uint8_t>(
         (move.extruding ? kExtruding : 0) | (printing_ ? kPrinting : 0) | (inches ? kInches : 0) |
         (hint.covered ? kCovered : 0) | (hint.chordsCovered ? kChordsCovered : 0) |
         (hint.endCovered ? kEndCovered : 0) | (hint.leaving ? kLeaving : 0));
+    written[1] = static_cast<std::uint8_t>(
+        static_cast<std::uint8_t>(move.kind) | (move.routine ? kRoutineMove : 0) |
+        (newTool ? kNewTool : 0) | (newGrid ? kNewGrid : 0) | (newStart ? kNewStart : 0));
+    written[2] = move.fromAxes;
+    written[3] = move.toAxes;
+    std::size_t size = 4;
+    const auto add = [&](const auto& value) {
+      std::memcpy(written + size, &value, sizeof value);
+      size += sizeof value;
+    };
+    if (newTool) add(move.tool);
+    if (newGrid) add(grid);
+    if (newStart) add(move.from);
+    add(move.to);
+    bytes_.insert(bytes_.end(), written, written + size);
+    lastTool_ = move.tool;
+    lastGrid_ = grid;
+    lastTo_ = move.to;
+    any_ = true;
     if (move.kind == Move::Kind::kArc) {
-      item.arc = static_cast<std::uint32_t>(arcs_.size());
       arcs_.push_back(ArcItem{move.arc, hint.pixel, hint.sweep, hint.swept, hint.extremes, hint.low,
                               hint.high, hint.end});
     }
-    items_.push_back(item);
   }
 }
 
 void PreviewPart::drawOn(PreviewPaths* paths, Drawing* drawing) const {
   Move move;
   PreviewPaths::Hint hint;
-  for (const Item& item : items_) {
-    if ((item.flags & kUnevaluated) != 0) {
+  int tool = 0;
+  const unsigned char* const end = bytes_.data() + bytes_.size();
+  std::size_t arcs = 0;
+  for (const unsigned char* at = bytes_.data(); at < end;) {
+    std::array<std::uint8_t, 4> head;
+    std::memcpy(&head, at, sizeof head);
+    at += sizeof head;
+    const std::uint8_t flags = head[0], more = head[1];
+    if ((flags & kUnevaluated) != 0) {
       paths->unevaluated();
       continue;
     }
-    move.kind = item.kind;
-    move.from = item.from;
-    move.to = item.to;
-    move.fromAxes = static_cast<std::uint8_t>(item.fromAxes & ~kRoutineMove);
-    move.routine = (item.fromAxes & kRoutineMove) != 0;
-    move.toAxes = item.toAxes;
-    move.extruding = (item.flags & kExtruding) != 0;
-    move.tool = item.tool == kToolBefore ? drawing->tool : item.tool;
-    hint.grid = item.grid;
-    hint.covered = (item.flags & kCovered) != 0;
-    hint.chordsCovered = (item.flags & kChordsCovered) != 0;
-    hint.endCovered = (item.flags & kEndCovered) != 0;
-    hint.leaving = (item.flags & kLeaving) != 0;
+    const auto read = [&at](auto* value) {
+      std::memcpy(value, at, sizeof *value);
+      at += sizeof *value;
+    };
+    if ((more & kNewTool) != 0) read(&tool);
+    if ((more & kNewGrid) != 0) {
+      std::uint32_t grid = 0;
+      read(&grid);
+      hint.grid = grid;
+    }
+    if ((more & kNewStart) != 0) {
+      read(&move.from);
+    } else {
+      move.from = move.to;
+    }
+    read(&move.to);
+    move.kind = static_cast<Move::Kind>(more & kKindBits);
+    move.fromAxes = head[2];
+    move.toAxes = head[3];
+    move.routine = (more & kRoutineMove) != 0;
+    move.extruding = (flags & kExtruding) != 0;
+    move.tool = tool == kToolBefore ? drawing->tool : tool;
+    hint.covered = (flags & kCovered) != 0;
+    hint.chordsCovered = (flags & kChordsCovered) != 0;
+    hint.endCovered = (flags & kEndCovered) != 0;
+    hint.leaving = (flags & kLeaving) != 0;
     hint.extremes = false;
-    if (item.kind == Move::Kind::kArc) {
-      const ArcItem& arc = arcs_[item.arc];
+    if (move.kind == Move::Kind::kArc) {
+      const ArcItem& arc = arcs_[arcs++];
       move.arc = arc.path;
       hint.pixel = arc.pixel;
       hint.sweep = arc.sweep;
@@ -105,8 +139,8 @@ void PreviewPart::drawOn(PreviewPaths* paths, Drawing* drawing) const {
       hint.high = arc.high;
       hint.end = arc.end;
     }
-    paths->draw(move, drawing->printing || (item.flags & kPrinting) != 0,
-                (item.flags & kInches) != 0, &hint);
+    paths->draw(move, drawing->printing || (flags & kPrinting) != 0, (flags & kInches) != 0,
+                &hint);
   }
   if (simulator_.tool() != kToolBefore) drawing->tool = simulator_.tool();
   drawing->printing = drawing->printing || printing_;

@@ -60,24 +60,17 @@ class PreviewPart {
   static constexpr int kToolBefore = std::numeric_limits<int>::min();
 
  private:
-  // A move as the picture needs it, and the hint found of it, on one cache line: the thread
-  // that draws them reads millions, written on other cores. An arc's own keeps the rest.
-  struct Item {
-    Point from;
-    Point to;
-    int tool;
-    std::uint32_t grid;  // the hint's grid, 0 for none or past this many
-    std::uint32_t arc;   // for an arc, its place in arcs_
-    Move::Kind kind;
-    std::uint8_t fromAxes;
-    std::uint8_t toAxes;
-    std::uint8_t flags;  // the bits below
-  };
+  // The moves as the picture needs them, and the hints found of them, one after another in
+  // bytes_: the thread that draws them reads millions, written on other cores, so each takes
+  // what differs from the move before it. A move's four bytes: the flags below; its kind in
+  // the low bits, with the bits below it; the axes of its start and of its end. Then its tool
+  // (an int) and the hint's grid (32 bits) where they change, its start where it is not the
+  // end of the move before, and its end. An arc's own keep the rest, in order.
   static constexpr std::uint8_t kExtruding = 1, kPrinting = 2, kInches = 4, kUnevaluated = 8,
                                 kCovered = 16, kChordsCovered = 32, kEndCovered = 64,
                                 kLeaving = 128;
-  // A bit of fromAxes beyond the axes' own, the flags being full: the move is a routine's.
-  static constexpr std::uint8_t kRoutineMove = 128;
+  static constexpr std::uint8_t kKindBits = 7, kRoutineMove = 8, kNewTool = 16, kNewGrid = 32,
+                                kNewStart = 64;
   struct ArcItem {
     ArcPath path;
     double pixel;
@@ -88,14 +81,17 @@ class PreviewPart {
     Point high;
     Point end;
   };
-  static_assert(sizeof(Item) <= 64);
-
   Following* following_;
   MotionSimulator simulator_;
   int guess_ = 0;  // the tool guessed for the moves until the first T word
   bool printing_ = false;
-  std::vector<Item> items_;
+  std::vector<unsigned char> bytes_;
   std::vector<ArcItem> arcs_;
+  // What the move last written left, that the next one takes when it has the same.
+  Point lastTo_{};
+  int lastTool_ = 0;
+  std::uint32_t lastGrid_ = 0;
+  bool any_ = false;
   std::vector<Move> moves_;
   PlanSteps steps_;
 };
