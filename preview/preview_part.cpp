@@ -55,7 +55,8 @@ void PreviewPart::take(const LineRecordReader& record, std::uint64_t) {
     const bool newTool = !any_ || move.tool != lastTool_;
     const bool newGrid = !any_ || grid != lastGrid_;
     const bool newStart = !any_ || std::memcmp(&move.from, &lastTo_, sizeof(Point)) != 0;
-    unsigned char written[4 + sizeof(int) + sizeof grid + 2 * sizeof(Point)];
+    unsigned char written[4 + sizeof(int) + sizeof grid + 2 * sizeof(Point) + 4 +
+                          5 * sizeof(double) + 2 * sizeof(double) + 3 * sizeof(Point)];
     written[0] = static_cast<std::uint8_t>(
         (move.extruding ? kExtruding : 0) | (printing_ ? kPrinting : 0) | (inches ? kInches : 0) |
         (hint.covered ? kCovered : 0) | (hint.chordsCovered ? kChordsCovered : 0) |
@@ -74,15 +75,29 @@ void PreviewPart::take(const LineRecordReader& record, std::uint64_t) {
     if (newGrid) add(grid);
     if (newStart) add(move.from);
     add(move.to);
+    if (move.kind == Move::Kind::kArc) {
+      const ArcPath& arc = move.arc;
+      const bool offEnd = std::memcmp(&hint.end, &move.to, sizeof(Point)) != 0;
+      for (const int axis : arc.axes) written[size++] = static_cast<unsigned char>(axis);
+      written[size++] = static_cast<unsigned char>((hint.swept ? kSwept : 0) |
+                                                   (hint.extremes ? kExtremes : 0) |
+                                                   (offEnd ? kOffEnd : 0));
+      for (const double value : {arc.centreA, arc.centreB, arc.radius, arc.start, arc.sweep}) {
+        add(value);
+      }
+      add(hint.pixel);
+      if (hint.swept) add(hint.sweep);
+      if (hint.extremes) {
+        add(hint.low);
+        add(hint.high);
+      }
+      if (offEnd) add(hint.end);
+    }
     bytes_.insert(bytes_.end(), written, written + size);
     lastTool_ = move.tool;
     lastGrid_ = grid;
     lastTo_ = move.to;
     any_ = true;
-    if (move.kind == Move::Kind::kArc) {
-      arcs_.push_back(ArcItem{move.arc, hint.pixel, hint.sweep, hint.swept, hint.extremes, hint.low,
-                              hint.high, hint.end});
-    }
   }
 }
 
@@ -91,7 +106,6 @@ void PreviewPart::drawOn(PreviewPaths* paths, Drawing* drawing) const {
   PreviewPaths::Hint hint;
   int tool = 0;
   const unsigned char* const end = bytes_.data() + bytes_.size();
-  std::size_t arcs = 0;
   for (const unsigned char* at = bytes_.data(); at < end;) {
     std::array<std::uint8_t, 4> head;
     std::memcpy(&head, at, sizeof head);
@@ -129,15 +143,25 @@ void PreviewPart::drawOn(PreviewPaths* paths, Drawing* drawing) const {
     hint.leaving = (flags & kLeaving) != 0;
     hint.extremes = false;
     if (move.kind == Move::Kind::kArc) {
-      const ArcItem& arc = arcs_[arcs++];
-      move.arc = arc.path;
-      hint.pixel = arc.pixel;
-      hint.sweep = arc.sweep;
-      hint.swept = arc.swept;
-      hint.extremes = arc.extremes;
-      hint.low = arc.low;
-      hint.high = arc.high;
-      hint.end = arc.end;
+      ArcPath& arc = move.arc;
+      for (int& axis : arc.axes) axis = *at++;
+      const std::uint8_t bits = *at++;
+      for (double* value : {&arc.centreA, &arc.centreB, &arc.radius, &arc.start, &arc.sweep}) {
+        read(value);
+      }
+      read(&hint.pixel);
+      hint.swept = (bits & kSwept) != 0;
+      if (hint.swept) read(&hint.sweep);
+      hint.extremes = (bits & kExtremes) != 0;
+      if (hint.extremes) {
+        read(&hint.low);
+        read(&hint.high);
+      }
+      if ((bits & kOffEnd) != 0) {
+        read(&hint.end);
+      } else {
+        hint.end = move.to;
+      }
     }
     paths->draw(move, drawing->printing || (flags & kPrinting) != 0, (flags & kInches) != 0,
                 &hint);

@@ -65,28 +65,20 @@ class PreviewPart {
   // what differs from the move before it. A move's four bytes: the flags below; its kind in
   // the low bits, with the bits below it; the axes of its start and of its end. Then its tool
   // (an int) and the hint's grid (32 bits) where they change, its start where it is not the
-  // end of the move before, and its end. An arc's own keep the rest, in order.
+  // end of the move before, and its end. An arc's follow: the axes of its plane, a byte of the
+  // arc's bits below, its path's numbers, the hint's pixel, and its sweep, box and circle's
+  // end where the hint has them.
   static constexpr std::uint8_t kExtruding = 1, kPrinting = 2, kInches = 4, kUnevaluated = 8,
                                 kCovered = 16, kChordsCovered = 32, kEndCovered = 64,
                                 kLeaving = 128;
   static constexpr std::uint8_t kKindBits = 7, kRoutineMove = 8, kNewTool = 16, kNewGrid = 32,
                                 kNewStart = 64;
-  struct ArcItem {
-    ArcPath path;
-    double pixel;
-    double sweep;
-    bool swept;
-    bool extremes;
-    Point low;
-    Point high;
-    Point end;
-  };
+  static constexpr std::uint8_t kSwept = 1, kExtremes = 2, kOffEnd = 4;
   Following* following_;
   MotionSimulator simulator_;
   int guess_ = 0;  // the tool guessed for the moves until the first T word
   bool printing_ = false;
   std::vector<unsigned char> bytes_;
-  std::vector<ArcItem> arcs_;
   // What the move last written left, that the next one takes when it has the same.
   Point lastTo_{};
   int lastTool_ = 0;
