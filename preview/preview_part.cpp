@@ -16,21 +16,18 @@ void PreviewPart::resume(const MotionSimulator& before) {
   following_->look = following_->paths->look();
 }
 
-void PreviewPart::take(const LineRecordReader& record, std::uint64_t) {
+void PreviewPart::take(LineRecordReader& record, std::uint64_t) {
   if (record.unevaluated()) {
     const unsigned char head[4] = {kUnevaluated, 0, 0, 0};
     bytes_.insert(bytes_.end(), head, head + sizeof head);
     return;
   }
-  // The input's path takes the record's own; the rewritten path's, copies it edits.
+  // The input's path takes the record's own; the rewritten path's, as it edits them.
   LineRole role = record.role();
-  const WordValues* values = &record.values();
-  WordValues edited;
   if (following_->edits != nullptr) {
-    edited = record.values();
-    following_->edits->apply(&role, record.facts(), &edited);
-    values = &edited;
+    following_->edits->apply(&role, record.facts(), record.mutableValues());
   }
+  const WordValues* values = &record.values();
   printing_ = printing_ || values->has('E');
   moves_.clear();
   if (following_->planning) {

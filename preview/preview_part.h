@@ -42,8 +42,8 @@ class PreviewPart {
   const MotionSimulator& simulator() const { return simulator_; }
   /// The steps of the part's lines for the estimate, when the following plans.
   const PlanSteps& planSteps() const { return steps_; }
-  /// Follows the line of `record`.
-  void take(const LineRecordReader& record, std::uint64_t number);
+  /// Follows the line of `record`, whose values the rewritten path edits in place.
+  void take(LineRecordReader& record, std::uint64_t number);
   static bool done() { return false; }
 
   /// How the picture's drawing goes on from part to part: the tool in use, and whether the

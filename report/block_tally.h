@@ -37,7 +37,7 @@ class BlockParts {
     parts_.push_back(fresh);
     parts_.back().resume(placed);
     std::size_t lines = 0;
-    forEach(records, numbers, [&](const LineRecordReader& record, std::uint64_t number) {
+    forEach(records, numbers, [&](LineRecordReader& record, std::uint64_t number) {
       if (lines == kLines) {
         const MotionSimulator reached = parts_.back().simulator();
         parts_.push_back(fresh);
@@ -61,7 +61,7 @@ class BlockParts {
     std::size_t part = 0;
     bool joined = false;
     bool done = false;
-    forEach(records, numbers, [&](const LineRecordReader& record, std::uint64_t number) {
+    forEach(records, numbers, [&](LineRecordReader& record, std::uint64_t number) {
       again.take(record, number);
       done = again.done();
       if (done) return false;
@@ -91,7 +91,8 @@ class BlockParts {
 
  private:
   // Calls `each` with a reader of each record and its line's number, in order, until it
-  // returns false. Without numbers, each line is numbered 0.
+  // returns false. Without numbers, each line is numbered 0. A part may edit the values the
+  // reader holds: the next record is read whole.
   template <typename Each>
   static void forEach(const RecordChunks& records, const std::vector<std::uint64_t>& numbers,
                       const Each& each) {
