@@ -306,9 +306,7 @@ void PreviewFollower::add(const RecordChunks& records, Block* block, bool remade
 
 void PreviewFollower::estimate(const LimitValues& slicer, const LimitValues& options,
                                unsigned threads) {
-  // Blocks rewritten on workers hand their steps over on the caller's thread, which has time
-  // to spare; lines followed one after another, on the thread that follows them.
-  estimate_ = std::make_unique<EstimateThread>(slicer, options, threads, threads > 1);
+  estimate_ = std::make_unique<EstimateThread>(slicer, options, threads);
   output_->estimate = estimate_.get();
 }
 

@@ -8,7 +8,7 @@ namespace pathwrangle {
 
 // Each step as its bytes, a settings line's words after it.
 EstimateThread::EstimateThread(const LimitValues& slicer, const LimitValues& options,
-                               unsigned threads, bool onCallersThread)
+                               unsigned threads)
     : estimate_(slicer, options, threads), blocks_({[this](std::string_view block) {
         PlanStep step;
         WordValues words;
@@ -21,8 +21,7 @@ EstimateThread::EstimateThread(const LimitValues& slicer, const LimitValues& opt
           }
           estimate_.step(step, &words);
         }
-      }},
-                                             onCallersThread) {}
+      }}) {}
 
 void EstimateThread::take(const PlanSteps& steps) {
   static_assert(std::is_trivially_copyable_v<PlanStep> && std::is_trivially_copyable_v<WordValues>);

@@ -11,10 +11,7 @@ namespace pathwrangle {
 class EstimateThread {
  public:
   /// The limits of `slicer` and `options`, the moves planned on up to `threads` threads.
-  /// With `onCallersThread`, no thread is started: the steps are taken as they are handed
-  /// over.
-  EstimateThread(const LimitValues& slicer, const LimitValues& options, unsigned threads,
-                 bool onCallersThread = false);
+  EstimateThread(const LimitValues& slicer, const LimitValues& options, unsigned threads);
 
   /// Hands over the steps of the next lines.
   void take(const PlanSteps& steps);
