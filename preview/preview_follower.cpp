@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -17,6 +19,47 @@ namespace pathwrangle {
 // One path, simulated and drawn on its thread: on cache lines of its own, apart from the
 // caller's and from the other path's, since a line written on two cores by turns would cross
 // between them at every record.
+// The estimate of lines followed one after another, on a thread of its own: the rewritten
+// path followed again there from a copy of the records, so that planning it takes nothing from
+// the thread that follows them for the picture.
+class PreviewFollower::Estimating {
+ public:
+  Estimating(const Offsets& offsets, const ScaleFactors& factors, const EstimateLimits& limits)
+      : edits_(offsets, factors),
+        estimate_(limits.slicer, limits.options, limits.threads),
+        queue_([this](std::string& records) { follow(records); }, 4) {}
+
+  void add(std::string_view records) { queue_.add(std::string(records)); }
+  JobEstimate::Result result() {
+    queue_.finish();
+    return estimate_.result();
+  }
+
+ private:
+  void follow(std::string_view records) {
+    for (const char* at = records.data(); at < records.data() + records.size();) {
+      at = reader_.read(at);
+      if (reader_.unevaluated()) continue;
+      LineRole role = reader_.role();
+      edits_.apply(&role, reader_.facts(), reader_.mutableValues());
+      moves_.clear();
+      const PlanStart start{simulator_.position(), simulator_.e()};
+      simulator_.run(role, reader_.facts(), reader_.values(), &moves_);
+      addPlanSteps(role, reader_.facts(), reader_.values(), simulator_, start, moves_, &steps_);
+    }
+    estimate_.take(steps_);
+    steps_.clear();
+  }
+
+  WordEdits edits_;
+  LineRecordReader reader_;
+  MotionSimulator simulator_;
+  std::vector<Move> moves_;
+  PlanSteps steps_;
+  JobEstimate estimate_;
+  BackgroundQueue<std::string> queue_;  // last: it stops the thread before the rest goes
+};
+
 class alignas(64) PreviewFollower::Path {
  public:
   // With `edits`, the path is the rewritten one: the values read are edited first.
@@ -37,6 +80,7 @@ class alignas(64) PreviewFollower::Path {
   const PreviewPaths& paths() const { return paths_; }
 
   void follow(std::string_view block) {
+    if (estimating != nullptr) estimating->add(block);
     const char* at = block.data();
     const char* const end = at + block.size();
     while (at < end) {
@@ -54,13 +98,7 @@ class alignas(64) PreviewFollower::Path {
       const WordValues& values = records_.values();
       printing_ = printing_ || values.has('E');
       moves_.clear();
-      if (estimate != nullptr) {
-        const PlanStart start{simulator_.position(), simulator_.e()};
-        simulator_.run(role, records_.facts(), values, &moves_);
-        addPlanSteps(role, records_.facts(), values, simulator_, start, moves_, &steps_);
-      } else {
-        simulator_.run(role, records_.facts(), values, &moves_);
-      }
+      simulator_.run(role, records_.facts(), values, &moves_);
       const bool inches = records_.role().inches;
       if (drawing_) {
         for (std::size_t i = 0; i < moves_.size(); i += kBatchMoves) {
@@ -70,10 +108,6 @@ class alignas(64) PreviewFollower::Path {
       } else {
         for (const Move& move : moves_) paths_.draw(move, printing_, inches);
       }
-    }
-    if (estimate != nullptr) {
-      estimate->take(steps_);
-      steps_.clear();
     }
   }
 
@@ -90,8 +124,10 @@ class alignas(64) PreviewFollower::Path {
 
   // Where the blocks added so far left the machine, and the tool in use there.
   MotionSimulator placed;
-  // Takes the steps of the moves followed, in order, when not null: of the rewritten path.
+  // Take the rewritten path's moves, in order, when not null: the steps of the parts of
+  // blocks, or the lines followed one after another.
   EstimateThread* estimate = nullptr;
+  Estimating* estimating = nullptr;
 
   // Follows a block's lines anew from `placed`, or again where the guess was wrong, and hands
   // its parts to the thread that draws them.
@@ -173,7 +209,6 @@ class alignas(64) PreviewFollower::Path {
   LineRecordReader records_;
   MotionSimulator simulator_;
   std::vector<Move> moves_;
-  PlanSteps steps_;             // of a block's lines followed, for the estimate
   bool printing_ = false;       // the file has had E words
   PreviewPart::Drawing drawn_;  // of the parts of blocks
   MotionSimulator used_;        // the units the parts used
@@ -200,11 +235,20 @@ PreviewFollower::PreviewFollower(const Offsets& offsets, const ScaleFactors& fac
 
 PreviewFollower::~PreviewFollower() = default;
 
+void PreviewFollower::followLines() {
+  if (limits_ && !estimating_) {
+    estimating_ = std::make_unique<Estimating>(offsets_, factors_, *limits_);
+    output_->estimating = estimating_.get();
+  }
+}
+
 void PreviewFollower::line(const LineRole& role, const LineFacts& facts, const WordValues& values) {
+  followLines();
   blocks_.advance(records_.write(blocks_.claim(LineRecordWriter::kLongest), role, facts, values));
 }
 
 void PreviewFollower::unevaluated() {
+  followLines();
   blocks_.advance(records_.writeUnevaluated(blocks_.claim(LineRecordWriter::kLongest)));
 }
 
@@ -285,7 +329,7 @@ void PreviewFollower::prepare(const RecordChunks& records, const Block* first,
   }
   PreviewPart::Following in{&input_->paths(), nullptr, input.tool()};
   PreviewPart::Following out{&output_->paths(), &edits, output.tool()};
-  out.planning = estimate_ != nullptr;
+  out.planning = limits_.has_value();
   block->input.follow(records, {}, PreviewPart(&in), input);
   block->output.follow(records, {}, PreviewPart(&out), output);
   block->inputEnd = block->input.end();
@@ -299,6 +343,11 @@ void PreviewFollower::prepare(const RecordChunks& records, const Block* first,
 
 void PreviewFollower::add(const RecordChunks& records, Block* block, bool remade,
                           const PlaneFollower::Where& start) {
+  if (limits_ && !estimate_) {
+    estimate_ = std::make_unique<EstimateThread>(limits_->slicer, limits_->options,
+                                                 limits_->threads);
+    output_->estimate = estimate_.get();
+  }
   remade = remade || !block->prepared;
   input_->add(records, &block->input, remade, offsets_, factors_, start);
   output_->add(records, &block->output, remade, offsets_, factors_, start);
@@ -306,8 +355,7 @@ void PreviewFollower::add(const RecordChunks& records, Block* block, bool remade
 
 void PreviewFollower::estimate(const LimitValues& slicer, const LimitValues& options,
                                unsigned threads) {
-  estimate_ = std::make_unique<EstimateThread>(slicer, options, threads);
-  output_->estimate = estimate_.get();
+  limits_ = EstimateLimits{slicer, options, threads};
 }
 
 void PreviewFollower::finish() {
@@ -317,8 +365,11 @@ void PreviewFollower::finish() {
 }
 
 std::optional<JobEstimate::Result> PreviewFollower::estimateResult() {
-  if (!estimate_) return std::nullopt;
-  return estimate_->result();
+  if (estimate_) return estimate_->result();
+  if (estimating_) return estimating_->result();
+  if (!limits_) return std::nullopt;
+  // No line was shown.
+  return JobEstimate(limits_->slicer, limits_->options, limits_->threads).result();
 }
 
 const PreviewPaths& PreviewFollower::shown() const { return output_->paths(); }

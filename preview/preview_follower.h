@@ -98,7 +98,19 @@ class PreviewFollower : public LineWatch {
 
   Offsets offsets_;
   ScaleFactors factors_;
+  // The estimate's limits, when asked for; the estimate of the parts of blocks added, or of
+  // the lines shown, made at the first of them.
+  struct EstimateLimits {
+    LimitValues slicer;
+    LimitValues options;
+    unsigned threads;
+  };
+  class Estimating;
+  // Makes the estimate of the lines shown, if asked for and not yet made.
+  void followLines();
+  std::optional<EstimateLimits> limits_;
   std::unique_ptr<EstimateThread> estimate_;
+  std::unique_ptr<Estimating> estimating_;
   std::unique_ptr<Path> input_;
   std::unique_ptr<Path> output_;
   LineRecordWriter records_;

@@ -217,6 +217,15 @@ TEST(Estimate, ThePicturesLegendEstimatesTheFileWrittenOnAnyThreadsAndBlocks) {
       EXPECT_EQ(legendEstimate(dir.read("a.svg")), written);
     }
   }
+  // Read from standard input and checked by --within, the lines are followed one after another.
+  ToolRun piped = inDirectory(dir);
+  piped.standardInput = print;
+  std::vector<std::string> args = {"-J", "3", "--within", "-999:999,-999:999", "-g", "a.svg"};
+  args.insert(args.end(), rewrite.begin(), rewrite.end());
+  args.push_back("-");
+  const ToolResult run = runTool(args, piped);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(legendEstimate(dir.read("a.svg")), written);
 }
 
 TEST(Estimate, ALimitThatIsNotOneIsAUsageError) {
