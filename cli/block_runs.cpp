@@ -1,5 +1,6 @@
 #include "cli/block_runs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <optional>
@@ -142,12 +143,20 @@ class TransformPass {
 
 }  // namespace
 
+// The blocks in flight to a picture at most: it is drawn on two threads, slower than the
+// workers follow its blocks, and blocks beyond these would only hold their moves while they
+// wait for it.
+constexpr std::size_t kPictureBlocksInFlight = 11;
+
 BlockCut blockCutFor(unsigned threads, bool picture) {
   BlockCut cut;
   cut.inFlight = static_cast<std::size_t>(threads) + 2;
   // A block in flight to a picture holds the moves of both paths, several times its text:
-  // smaller blocks keep the memory to a few megabytes a thread.
-  if (picture) cut.size = std::size_t{256} << 10;
+  // smaller blocks, and fewer of them, keep the memory to a few megabytes a thread.
+  if (picture) {
+    cut.size = std::size_t{256} << 10;
+    cut.inFlight = std::min<std::size_t>(cut.inFlight, kPictureBlocksInFlight);
+  }
   if (const char* forced = std::getenv("PATHWRANGLE_BLOCK_BYTES")) {
     const std::size_t bytes = std::strtoull(forced, nullptr, 10);
     if (bytes > 0) cut.first = cut.size = bytes;
