@@ -329,7 +329,7 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   if (!plan.previewPath.empty()) {
     preview = std::make_unique<PreviewFollower>(offsets, plan.factors, kPictureBudget,
                                                 plan.within ? &*plan.within : nullptr,
-                                                plan.threads <= 1);
+                                                plan.threads);
     transformer.setWatch(preview.get());
   }
   std::unique_ptr<WithinRun> within;

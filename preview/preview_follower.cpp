@@ -132,7 +132,8 @@ class alignas(64) PreviewFollower::Path {
   // Follows a block's lines anew from `placed`, or again where the guess was wrong, and hands
   // its parts to the thread that draws them.
   void add(const RecordChunks& records, BlockParts<PreviewPart>* parts, bool remade,
-           const Offsets& offsets, const ScaleFactors& factors, const PlaneFollower::Where& start) {
+           const Offsets& offsets, const ScaleFactors& factors, const PlaneFollower::Where& start,
+           bool looking) {
     if (!parts_) {
       parts_ = std::make_unique<BackgroundQueue<std::vector<PreviewPart>>>(
           [this](std::vector<PreviewPart>& taken) { draw(taken); }, 4);
@@ -144,6 +145,7 @@ class alignas(64) PreviewFollower::Path {
     }
     PreviewPart::Following following{&paths_, edits.get(), placed.tool()};
     following.planning = estimate != nullptr;
+    following.looking = looking;
     if (remade) {
       parts->follow(records, {}, PreviewPart(&following), placed);
     } else {
@@ -217,21 +219,30 @@ class alignas(64) PreviewFollower::Path {
   std::unique_ptr<BackgroundQueue<std::vector<PreviewPart>>> parts_;
 };
 
+namespace {
+
+// The threads from which workers find what they can of the moves for the threads that draw
+// them: with fewer, finding it costs more than it spares the drawing, and the run waits for
+// all the work, not for the drawing.
+constexpr unsigned kLookingThreads = 6;
+
+}  // namespace
+
 PreviewFollower::PreviewFollower(const Offsets& offsets, const ScaleFactors& factors,
-                                 std::size_t budget, const WithinBox* area,
-                                 bool onCallersThread)
+                                 std::size_t budget, const WithinBox* area, unsigned threads)
     // The path shown is drawn finer than the one underneath, and follows the edited values:
     // twice the work, which two threads share.
     : offsets_(offsets),
       factors_(factors),
+      looking_(threads >= kLookingThreads),
       input_(std::make_unique<Path>(PreviewPaths::Layer::kUnderneath, budget / 4, nullptr, nullptr,
                                     false)),
       output_(std::make_unique<Path>(PreviewPaths::Layer::kShown, budget - budget / 4,
                                      std::make_unique<WordEdits>(offsets, factors), area,
-                                     !onCallersThread)),
+                                     threads > 1)),
       blocks_({[this](std::string_view block) { input_->follow(block); },
                [this](std::string_view block) { output_->follow(block); }},
-              onCallersThread) {}
+              threads <= 1) {}
 
 PreviewFollower::~PreviewFollower() = default;
 
@@ -330,6 +341,8 @@ void PreviewFollower::prepare(const RecordChunks& records, const Block* first,
   PreviewPart::Following in{&input_->paths(), nullptr, input.tool()};
   PreviewPart::Following out{&output_->paths(), &edits, output.tool()};
   out.planning = limits_.has_value();
+  in.looking = looking_;
+  out.looking = looking_;
   block->input.follow(records, {}, PreviewPart(&in), input);
   block->output.follow(records, {}, PreviewPart(&out), output);
   block->inputEnd = block->input.end();
@@ -349,8 +362,8 @@ void PreviewFollower::add(const RecordChunks& records, Block* block, bool remade
     output_->estimate = estimate_.get();
   }
   remade = remade || !block->prepared;
-  input_->add(records, &block->input, remade, offsets_, factors_, start);
-  output_->add(records, &block->output, remade, offsets_, factors_, start);
+  input_->add(records, &block->input, remade, offsets_, factors_, start, looking_);
+  output_->add(records, &block->output, remade, offsets_, factors_, start, looking_);
 }
 
 void PreviewFollower::estimate(const LimitValues& slicer, const LimitValues& options,

@@ -33,11 +33,12 @@ class PreviewFollower : public LineWatch {
  public:
   /// `offsets` and `factors` are the transformer's; `budget` is the picture's (see
   /// PreviewPaths): three quarters of it for the rewritten path, the one the picture is for.
-  /// `area`, if not null, is the machine's area that the rewritten path is drawn in. With
-  /// `onCallersThread`, the lines shown one after another are followed and drawn on the
-  /// caller's thread, no thread started.
+  /// `area`, if not null, is the machine's area that the rewritten path is drawn in. On one
+  /// of `threads`, the lines shown one after another are followed and drawn on the caller's
+  /// thread, no thread started; on few, the workers only follow the blocks, and the threads
+  /// that draw them find all the rest.
   PreviewFollower(const Offsets& offsets, const ScaleFactors& factors, std::size_t budget,
-                  const WithinBox* area = nullptr, bool onCallersThread = false);
+                  const WithinBox* area = nullptr, unsigned threads = 2);
   ~PreviewFollower() override;
 
   void line(const LineRole& role, const LineFacts& facts, const WordValues& values) override;
@@ -98,6 +99,7 @@ class PreviewFollower : public LineWatch {
 
   Offsets offsets_;
   ScaleFactors factors_;
+  bool looking_;  // the workers find what they can of the moves for the drawing
   // The estimate's limits, when asked for; the estimate of the parts of blocks added, or of
   // the lines shown, made at the first of them.
   struct EstimateLimits {

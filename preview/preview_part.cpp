@@ -13,7 +13,7 @@ void PreviewPart::resume(const MotionSimulator& before) {
   guess_ = following_->tool;
   simulator_.resume(before);
   simulator_.setTool(kToolBefore);
-  following_->look = following_->paths->look();
+  if (following_->looking) following_->look = following_->paths->look();
 }
 
 void PreviewPart::take(LineRecordReader& record, std::uint64_t) {
@@ -41,7 +41,9 @@ void PreviewPart::take(LineRecordReader& record, std::uint64_t) {
   const bool printing = printing_ || following_->look.printing();
   for (const Move& move : moves_) {
     PreviewPaths::Hint hint;
-    if (move.tool == kToolBefore) {
+    if (!following_->looking) {
+      // Nothing found: the drawing finds it all.
+    } else if (move.tool == kToolBefore) {
       Move guessed = move;
       guessed.tool = guess_;
       hint = following_->look.hint(guessed, printing, inches);
@@ -60,7 +62,8 @@ void PreviewPart::take(LineRecordReader& record, std::uint64_t) {
         (hint.endCovered ? kEndCovered : 0) | (hint.leaving ? kLeaving : 0));
     written[1] = static_cast<std::uint8_t>(
         static_cast<std::uint8_t>(move.kind) | (move.routine ? kRoutineMove : 0) |
-        (newTool ? kNewTool : 0) | (newGrid ? kNewGrid : 0) | (newStart ? kNewStart : 0));
+        (newTool ? kNewTool : 0) | (newGrid ? kNewGrid : 0) | (newStart ? kNewStart : 0) |
+        (following_->looking ? 0 : kUnhinted));
     written[2] = move.fromAxes;
     written[3] = move.toAxes;
     std::size_t size = 4;
@@ -82,13 +85,15 @@ void PreviewPart::take(LineRecordReader& record, std::uint64_t) {
       for (const double value : {arc.centreA, arc.centreB, arc.radius, arc.start, arc.sweep}) {
         add(value);
       }
-      add(hint.pixel);
-      if (hint.swept) add(hint.sweep);
-      if (hint.extremes) {
-        add(hint.low);
-        add(hint.high);
+      if (following_->looking) {
+        add(hint.pixel);
+        if (hint.swept) add(hint.sweep);
+        if (hint.extremes) {
+          add(hint.low);
+          add(hint.high);
+        }
+        if (offEnd) add(hint.end);
       }
-      if (offEnd) add(hint.end);
     }
     bytes_.insert(bytes_.end(), written, written + size);
     lastTool_ = move.tool;
@@ -139,13 +144,17 @@ void PreviewPart::drawOn(PreviewPaths* paths, Drawing* drawing) const {
     hint.endCovered = (flags & kEndCovered) != 0;
     hint.leaving = (flags & kLeaving) != 0;
     hint.extremes = false;
+    std::uint8_t bits = 0;  // an arc's
     if (move.kind == Move::Kind::kArc) {
       ArcPath& arc = move.arc;
       for (int& axis : arc.axes) axis = *at++;
-      const std::uint8_t bits = *at++;
+      bits = *at++;
       for (double* value : {&arc.centreA, &arc.centreB, &arc.radius, &arc.start, &arc.sweep}) {
         read(value);
       }
+    }
+    const bool hinted = (more & kUnhinted) == 0;
+    if (hinted && move.kind == Move::Kind::kArc) {
       read(&hint.pixel);
       hint.swept = (bits & kSwept) != 0;
       if (hint.swept) read(&hint.sweep);
@@ -161,7 +170,7 @@ void PreviewPart::drawOn(PreviewPaths* paths, Drawing* drawing) const {
       }
     }
     paths->draw(move, drawing->printing || (flags & kPrinting) != 0, (flags & kInches) != 0,
-                &hint);
+                hinted ? &hint : nullptr);
   }
   if (simulator_.tool() != kToolBefore) drawing->tool = simulator_.tool();
   drawing->printing = drawing->printing || printing_;

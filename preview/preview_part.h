@@ -30,6 +30,9 @@ class PreviewPart {
     int tool = 0;
     /// The parts keep the steps of their lines for the job's time estimate.
     bool planning = false;
+    /// The parts find what they can of their moves in the picture as it stands (see
+    /// PreviewPaths::Hint), for the thread that draws them.
+    bool looking = true;
     /// The picture as it stood when the part being followed began. Held here, not in the
     /// parts, so that a block waiting to be drawn keeps no ink grid since replaced alive.
     PreviewPaths::Look look{};
@@ -66,13 +69,13 @@ class PreviewPart {
   // the low bits, with the bits below it; the axes of its start and of its end. Then its tool
   // (an int) and the hint's grid (32 bits) where they change, its start where it is not the
   // end of the move before, and its end. An arc's follow: the axes of its plane, a byte of the
-  // arc's bits below, its path's numbers, the hint's pixel, and its sweep, box and circle's
-  // end where the hint has them.
+  // arc's bits below, its path's numbers, and for a move with a hint, the hint's pixel, and its
+  // sweep, box and circle's end where the hint has them.
   static constexpr std::uint8_t kExtruding = 1, kPrinting = 2, kInches = 4, kUnevaluated = 8,
                                 kCovered = 16, kChordsCovered = 32, kEndCovered = 64,
                                 kLeaving = 128;
   static constexpr std::uint8_t kKindBits = 7, kRoutineMove = 8, kNewTool = 16, kNewGrid = 32,
-                                kNewStart = 64;
+                                kNewStart = 64, kUnhinted = 128;
   static constexpr std::uint8_t kSwept = 1, kExtremes = 2, kOffEnd = 4;
   Following* following_;
   MotionSimulator simulator_;

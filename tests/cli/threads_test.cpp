@@ -231,9 +231,15 @@ TEST(Threads, FollowWhereTheToolReallyIs) {
   for (const auto& [input, args, blockBytes, status] : cases) {
     const Outcome one = runOn(input, args, 1, 0);
     EXPECT_EQ(one.result.status, status) << one.result.err;
-    for (const int bytes : blockBytes) {
-      expectSame(one, runOn(input, args, 3, bytes),
-                 join(args) + "in blocks of " + std::to_string(bytes));
+    // On many threads the workers find what they can of a picture's moves for its drawing; on
+    // few, the drawing finds it all.
+    const bool picture = std::find(args.begin(), args.end(), "-g") != args.end();
+    for (const int threads : picture ? std::vector<int>{3, 8} : std::vector<int>{3}) {
+      for (const int bytes : blockBytes) {
+        expectSame(one, runOn(input, args, threads, bytes),
+                   join(args) + "on " + std::to_string(threads) + " threads in blocks of " +
+                       std::to_string(bytes));
+      }
     }
   }
 }
@@ -243,8 +249,12 @@ TEST(Threads, GiveTheBytesOfOneThreadOnRealFilesAndFuzzSeeds) {
   ASSERT_FALSE(corpus.empty());
   for (const testing::CorpusFile& file : corpus) {
     for (const std::vector<std::string>& args : argumentSetsAndPicture()) {
-      expectSame(runOn(file.content, args, 1, 0), runOn(file.content, args, 4, 1499),
-                 file.name + ": " + join(args));
+      const Outcome one = runOn(file.content, args, 1, 0);
+      expectSame(one, runOn(file.content, args, 4, 1499), file.name + ": " + join(args));
+      if (std::find(args.begin(), args.end(), "-g") != args.end()) {
+        expectSame(one, runOn(file.content, args, 8, 1499),
+                   file.name + " on 8 threads: " + join(args));
+      }
     }
   }
   // The seeds are small and odd: blocks of a few lines, and the renderings and the report.
