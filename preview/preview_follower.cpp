@@ -16,9 +16,6 @@
 
 namespace pathwrangle {
 
-// One path, simulated and drawn on its thread: on cache lines of its own, apart from the
-// caller's and from the other path's, since a line written on two cores by turns would cross
-// between them at every record.
 // The estimate of lines followed one after another, on a thread of its own: the rewritten
 // path followed again there from a copy of the records, so that planning it takes nothing from
 // the thread that follows them for the picture.
@@ -60,6 +57,9 @@ class PreviewFollower::Estimating {
   BackgroundQueue<std::string> queue_;  // last: it stops the thread before the rest goes
 };
 
+// One path, simulated and drawn on its thread: on cache lines of its own, apart from the
+// caller's and from the other path's, since a line written on two cores by turns would cross
+// between them at every record.
 class alignas(64) PreviewFollower::Path {
  public:
   // With `edits`, the path is the rewritten one: the values read are edited first.
