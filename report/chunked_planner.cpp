@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "report/klipper_planner.h"
+
 namespace pathwrangle {
 
 ChunkedPlanner::ChunkedPlanner(const PlannerLimits& limits, unsigned threads)
@@ -87,21 +89,41 @@ void ChunkedPlanner::collect(std::size_t most) {
 
 double ChunkedPlanner::plan(const Stretch& stretch) {
   std::uint32_t limits = stretch.firstLimits;
-  Planner planner(stretch.limits.front());
+  // The firmware's planner, or Klipper's once its limits are in force: the one left stops.
+  Planner marlin(stretch.limits.front());
+  KlipperPlanner klipper(stretch.limits.front());
+  bool klipperOn = stretch.limits.front().klipper;
   for (std::size_t i = 0; i < stretch.inputs.size(); ++i) {
     const Input& input = stretch.inputs[i];
     if (input.limits != limits) {
       limits = input.limits;
-      planner.limits() = stretch.limits[limits - stretch.firstLimits];
+      const PlannerLimits& now = stretch.limits[limits - stretch.firstLimits];
+      if (now.klipper != klipperOn) {
+        if (klipperOn) {
+          klipper.stop();
+        } else {
+          marlin.stop();
+        }
+        klipperOn = now.klipper;
+      }
+      marlin.limits() = now;
+      klipper.limits() = now;
     }
     if (input.stop) {
-      planner.stop();
+      marlin.stop();
+      klipper.stop();
       continue;
     }
-    planner.move({input.delta[0], input.delta[1], input.delta[2], input.delta[3]}, input.distance,
-                 input.feed, input.kind, i >= stretch.countedFrom && i < stretch.countedTo);
+    const std::array<double, 4> delta = {input.delta[0], input.delta[1], input.delta[2],
+                                         input.delta[3]};
+    const bool counted = i >= stretch.countedFrom && i < stretch.countedTo;
+    if (klipperOn) {
+      klipper.move(delta, input.distance, input.feed, input.kind, counted);
+    } else {
+      marlin.move(delta, input.distance, input.feed, input.kind, counted);
+    }
   }
-  return planner.seconds();
+  return marlin.seconds() + klipper.seconds();
 }
 
 double ChunkedPlanner::seconds() {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "model/extended_command.h"
+
 namespace pathwrangle {
 namespace {
 
@@ -31,13 +33,17 @@ constexpr std::array<std::string_view, kLimitCount> kNames = {
     "rapid_feedrate_y",
     "rapid_feedrate_z",
     "machine_acceleration",
+    "max_velocity",
+    "square_corner_velocity",
+    "minimum_cruise_ratio",
 };
 
 // The stated defaults: PrusaSlicer's own for a printer (its MK3's normal mode), and a rapid
-// rate of 5000 mm/min for a machine that names none, whatever the axis.
+// rate of 5000 mm/min for a machine that names none, whatever the axis; Klipper's own square
+// corner velocity and minimum cruise ratio, and no top speed but the feeds'.
 constexpr std::array<double, kLimitCount> kDefaults = {
-    500, 500, 12, 120,  9000, 9000, 500,  10000, 10, 10, 0.2, 2.5,
-    0,   0,   0,  1500, 1500, 1500, 5000, 0,     0,  0,  0,
+    500, 500, 12,   120,  9000, 9000, 500, 10000, 10, 10, 0.2, 2.5, 0,
+    0,   0,   1500, 1500, 1500, 5000, 0,   0,     0,  0,  0,   5,   0.5,
 };
 
 std::size_t index(Limit limit) { return static_cast<std::size_t>(limit); }
@@ -118,6 +124,7 @@ JobEstimate::JobEstimate(const LimitValues& slicer, const LimitValues& options, 
     if (options[i]) {
       values_[i] = *options[i];
       sources_[i] = LimitSource::kOption;
+      if (klipperLimit(static_cast<Limit>(i))) klipper_ = true;
     }
     if (slicer[i]) {
       values_[i] = *slicer[i];
@@ -155,6 +162,10 @@ void JobEstimate::apply() {
   l.printAccel = value(Limit::kAccelExtruding);
   l.retractAccel = value(Limit::kAccelRetracting);
   l.travelAccel = value(Limit::kAccelTravel);
+  l.klipper = klipper_;
+  l.maxVelocity = value(Limit::kMaxVelocity);
+  l.squareCornerVelocity = value(Limit::kSquareCornerVelocity);
+  l.minCruiseRatio = value(Limit::kMinimumCruiseRatio);
   printer_.setLimits(l);
 }
 
@@ -189,8 +200,18 @@ void JobEstimate::words(const WordValues& values) {
     const auto capped = [&](Limit limit, double value, double cap) {
       set(limit, cap > 0.0 ? std::min(value, cap) : value, file);
     };
-    // S is the older form, for both extruding and travel; P R T the newer.
-    if (values.has('S')) {
+    // S is the older form, for both extruding and travel; P R T the newer. Klipper has one
+    // acceleration: S, or the lesser of P and T.
+    if (klipper_) {
+      const bool both = values.has('P') && values.has('T');
+      if (values.has('S') || both) {
+        const double accel = values.has('S')
+                                 ? written(values.get('S'))
+                                 : std::min(written(values.get('P')), written(values.get('T')));
+        set(Limit::kAccelExtruding, accel, file);
+        set(Limit::kAccelTravel, accel, file);
+      }
+    } else if (values.has('S')) {
       capped(Limit::kAccelExtruding, written(values.get('S')), capExtruding_);
       capped(Limit::kAccelTravel, written(values.get('S')), capTravel_);
     } else {
@@ -212,6 +233,30 @@ void JobEstimate::words(const WordValues& values) {
     jerk('J', Limit::kJunctionDeviation);
     jerk('S', Limit::kMinExtrudingRate);
     jerk('T', Limit::kMinTravelRate);
+  }
+  apply();
+}
+
+// Klipper's SET_VELOCITY_LIMIT: the top speed, the one acceleration (extruding and travel
+// alike), the cruise ratio (or its older form, the acceleration to decelerate at) and the
+// square corner velocity.
+void JobEstimate::velocityLimit(const WordValues& values) {
+  using namespace velocity_limit;
+  const LimitSource file = LimitSource::kFile;
+  klipper_ = true;
+  if (values.has(kVelocity)) set(Limit::kMaxVelocity, written(values.get(kVelocity)), file);
+  if (values.has(kAccel)) {
+    set(Limit::kAccelExtruding, written(values.get(kAccel)), file);
+    set(Limit::kAccelTravel, written(values.get(kAccel)), file);
+  }
+  if (values.has(kCruiseRatio)) {
+    set(Limit::kMinimumCruiseRatio, written(values.get(kCruiseRatio)), file);
+  } else if (values.has(kAccelToDecel) && value(Limit::kAccelExtruding) > 0.0) {
+    const double ratio = written(values.get(kAccelToDecel)) / value(Limit::kAccelExtruding);
+    set(Limit::kMinimumCruiseRatio, 1.0 - std::min(1.0, ratio), file);
+  }
+  if (values.has(kCornerVelocity)) {
+    set(Limit::kSquareCornerVelocity, written(values.get(kCornerVelocity)), file);
   }
   apply();
 }
@@ -260,7 +305,7 @@ void JobEstimate::move(const PlanStep& step, bool rapid) {
 
 void JobEstimate::take(const PlanSteps& steps) {
   for (const PlanStep& each : steps.steps) {
-    step(each, each.kind == PlanStep::Kind::kWords ? &steps.words[each.words] : nullptr);
+    step(each, each.hasWords() ? &steps.words[each.words] : nullptr);
   }
 }
 
@@ -282,6 +327,9 @@ void JobEstimate::step(const PlanStep& step, const WordValues* words) {
     case PlanStep::Kind::kWords:
       this->words(*words);
       break;
+    case PlanStep::Kind::kVelocityLimit:
+      velocityLimit(*words);
+      break;
   }
 }
 
@@ -295,6 +343,7 @@ JobEstimate::Result JobEstimate::result() {
   if (sawE_ && mostE_ > 0.0) result.filament = mostE_;
   result.limits = values_;
   result.sources = sources_;
+  result.klipper = klipper_;
   return result;
 }
 

@@ -39,8 +39,14 @@ enum class Limit : std::uint8_t {
   kRapidY,
   kRapidZ,
   kMachineAccel,  ///< a machine's (not a printer's) acceleration, 0 for speed changed at once
+  // Klipper's (SET_VELOCITY_LIMIT): given any of them, its planner plans the moves.
+  kMaxVelocity,  ///< the toolhead's top speed, 0 for none
+  kSquareCornerVelocity,
+  kMinimumCruiseRatio,
 };
-constexpr std::size_t kLimitCount = static_cast<std::size_t>(Limit::kMachineAccel) + 1;
+constexpr std::size_t kLimitCount = static_cast<std::size_t>(Limit::kMinimumCruiseRatio) + 1;
+/// Whether `limit` is one of Klipper's, named in a report only when its planner planned.
+constexpr bool klipperLimit(Limit limit) { return limit >= Limit::kMaxVelocity; }
 
 /// The name of `limit` as the JSON report and --limits give it.
 std::string_view limitName(Limit limit);
@@ -78,12 +84,14 @@ class JobEstimate {
     std::optional<double> filament;  ///< millimetres of E, if anything extruded
     std::array<double, kLimitCount> limits{};
     std::array<LimitSource, kLimitCount> sources{};
+    bool klipper = false;  ///< Klipper's planner planned moves, from some line or from the start
   };
   /// The estimate of every step taken.
   Result result();
 
  private:
   void words(const WordValues& values);
+  void velocityLimit(const WordValues& values);
   void set(Limit limit, double value, LimitSource source);
   void move(const PlanStep& step, bool rapid);
   void apply();
@@ -102,6 +110,7 @@ class JobEstimate {
   int feedMode_ = 0;
   double spindle_ = 0.0;
   bool sawE_ = false;
+  bool klipper_ = false;  // Klipper's limits given: its planner from here on
   double printerDwell_ = 0.0;
   double machineDwell_ = 0.0;
   double e_ = 0.0;

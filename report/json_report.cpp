@@ -46,6 +46,7 @@ Json boxJson(const Box& box) {
 Json estimateJson(const JobEstimate::Result& result) {
   Json limits = Json::object();
   for (std::size_t i = 0; i < kLimitCount; ++i) {
+    if (klipperLimit(static_cast<Limit>(i)) && !result.klipper) continue;
     limits[std::string(limitName(static_cast<Limit>(i)))] = {
         {"value", result.limits[i]}, {"from", std::string(limitSourceName(result.sources[i]))}};
   }
@@ -87,7 +88,7 @@ void JsonReport::estimate(const LimitValues& slicer, const LimitValues& options,
         for (const char* at = block.data(); at < block.data() + block.size();) {
           std::memcpy(&step, at, sizeof step);
           at += sizeof step;
-          if (step.kind == PlanStep::Kind::kWords) {
+          if (step.hasWords()) {
             std::memcpy(static_cast<void*>(&words), at, sizeof words);
             at += sizeof words;
           }
@@ -109,7 +110,7 @@ void JsonReport::sendSteps(const PlanSteps& steps) {
       const PlanStep& step = steps.steps[i];
       std::memcpy(at, &step, sizeof step);
       at += sizeof step;
-      if (step.kind == PlanStep::Kind::kWords) {
+      if (step.hasWords()) {
         std::memcpy(at, static_cast<const void*>(&steps.words[step.words]), sizeof(WordValues));
         at += sizeof(WordValues);
       }

@@ -5,9 +5,14 @@
 namespace pathwrangle {
 
 void MoveTally::line(const LineRole& role, const LineFacts& facts, const WordValues& values) {
-  if (values.has('E')) sawE_ = true;
+  if (values.has('E') && !facts.velocityLimit) sawE_ = true;
   sawRoutine_ = sawRoutine_ || role.routine;
   moves_.clear();
+  // Its values are the firmware's limits: no move, nor any mode, comes of them.
+  if (facts.velocityLimit) {
+    if (keepSteps_) addPlanSteps(role, facts, values, simulator_, {}, moves_, &steps_);
+    return;
+  }
   if (keepSteps_) {
     const PlanStart start{simulator_.position(), simulator_.e()};
     simulator_.run(role, facts, values, &moves_);

@@ -28,6 +28,13 @@ double pathLength(const Move& move) {
 void addPlanSteps(const LineRole& role, const LineFacts& facts, const WordValues& values,
                   const MotionSimulator& simulator, const PlanStart& start,
                   const std::vector<Move>& moves, PlanSteps* out) {
+  if (facts.velocityLimit) {
+    PlanStep step{PlanStep::Kind::kVelocityLimit};
+    step.words = static_cast<std::uint32_t>(out->words.size());
+    out->words.push_back(values);
+    out->steps.push_back(step);
+    return;
+  }
   if (facts.special) {
     if (facts.feedMode >= 0) {
       out->steps.push_back({PlanStep::Kind::kFeedMode, static_cast<float>(facts.feedMode)});

@@ -13,13 +13,16 @@ namespace pathwrangle {
 /// parts gives each part's steps, which read in order are the steps of the whole.
 struct PlanStep {
   enum class Kind : std::uint8_t {
-    kFeed,      ///< F: `value` in millimetres (or inverse minutes) per minute
-    kFeedMode,  ///< G93, G94, G95: `value` 1, 0 or 2
-    kSpindle,   ///< S on a line of moves: revolutions per minute
-    kMove,      ///< a feed move of `delta`, `length` long (an arc's is its path's)
-    kRapid,     ///< a rapid move
-    kWords,     ///< a settings M code or a dwell: `words` holds its line's values
+    kFeed,           ///< F: `value` in millimetres (or inverse minutes) per minute
+    kFeedMode,       ///< G93, G94, G95: `value` 1, 0 or 2
+    kSpindle,        ///< S on a line of moves: revolutions per minute
+    kMove,           ///< a feed move of `delta`, `length` long (an arc's is its path's)
+    kRapid,          ///< a rapid move
+    kWords,          ///< a settings M code or a dwell: `words` holds its line's values
+    kVelocityLimit,  ///< Klipper's SET_VELOCITY_LIMIT: `words` holds its values
   };
+  /// Whether the step's line's values are in PlanSteps::words.
+  bool hasWords() const { return kind == Kind::kWords || kind == Kind::kVelocityLimit; }
   Kind kind = Kind::kMove;
   float value = 0.0f;
   std::array<float, 4> delta{};  ///< X Y Z E, millimetres (E as written)

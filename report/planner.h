@@ -19,6 +19,12 @@ struct PlannerLimits {
   double printAccel = 0.0;     ///< moves that extrude (M204 P)
   double retractAccel = 0.0;   ///< moves of E alone (M204 R)
   double travelAccel = 0.0;    ///< moves that do not extrude (M204 T)
+  /// Klipper's look-ahead in place of the above's corners (KlipperPlanner): the toolhead's
+  /// top speed (0: none), the square corner velocity (mm/s) and the minimum cruise ratio.
+  bool klipper = false;
+  double maxVelocity = 0.0;
+  double squareCornerVelocity = 0.0;
+  double minCruiseRatio = 0.0;
 
   bool operator==(const PlannerLimits&) const = default;
 };
