@@ -50,8 +50,8 @@ class TransformPass {
                 const std::function<void(std::string_view)>& write, PreviewFollower* preview)
       : make_(make), keep_(keep), preview_(preview), writer_(write, 4) {}
 
-  void run(const BlockText& text, std::uint64_t index, const Work* first,
-           const std::string* recent, Work* result) {
+  void run(const BlockText& text, std::uint64_t index, const Work* first, const std::string* recent,
+           Work* result) {
     result->drawn.prepared = false;
     if (refused_) return;
     LineTransformer::Carried start;
@@ -73,7 +73,8 @@ class TransformPass {
     if (drawnFirst != nullptr && !drawnFirst->prepared) return;
     // A turn's position: where the first block left it, which the lines before are carried
     // from too.
-    const PlaneFollower::Where from = first != nullptr ? first->block.end.where : PlaneFollower::Where{};
+    const PlaneFollower::Where from =
+        first != nullptr ? first->block.end.where : PlaneFollower::Where{};
     preview_->prepare(result->watch.records(), drawnFirst, recent ? &before.records() : nullptr,
                       index, from, &result->drawn);
   }
@@ -234,7 +235,7 @@ class ReportPass {
   ReportPass(bool keep, JsonReport* report) : keep_(keep), report_(report) {
     // The report's numbers come from the words as written.
     fresh_.readWordsAsWritten();
-    if (report->estimates()) fresh_.keepPlanSteps();
+    if (report->estimates()) fresh_.keepPlanSteps(report->planStepsPool());
   }
 
   void run(const BlockText& text, std::uint64_t, const Work* first, const std::string* recent,
@@ -274,7 +275,7 @@ class ReportPass {
   void take(Work& work, std::uint64_t index, bool remade) {
     if (index > 0 && !remade) work.tally.followAgain(work.records, {}, fresh_, placed_);
     carried_ = work.end;
-    for (const MoveTally& tally : work.tally.parts()) report_->addTally(tally);
+    report_->addTallies(work.tally.parts());
     report_->addCounts(work.counts);
     placed_ = report_->simulator();
   }

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <nlohmann/json.hpp>
-#include <type_traits>
 
+#include "platform/blocked_signals.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
@@ -70,53 +69,25 @@ JsonReport::JsonReport()
           tally.line(tally.records.role(), tally.records.facts(), tally.records.values());
         }
         if (estimate_) {
-          sendSteps(*tally.planSteps());
-          tally.planSteps()->clear();
+          std::vector<PlanSteps> batch(1);
+          std::swap(batch.back(), *tally.planSteps());
+          estimateSteps_->add(std::move(batch));
         }
       }}) {}
 
 JsonReport::~JsonReport() = default;
 
 void JsonReport::estimate(const LimitValues& slicer, const LimitValues& options, unsigned threads) {
-  estimate_ = std::make_unique<JobEstimate>(slicer, options, threads);
-  tally_->keepPlanSteps();
-  // Each step as its bytes, a settings line's words after it.
-  estimateBlocks_ = std::make_unique<BackgroundBlocks>(
-      std::vector<BackgroundBlocks::Consumer>{[this](std::string_view block) {
-        PlanStep step;
-        WordValues words;
-        for (const char* at = block.data(); at < block.data() + block.size();) {
-          std::memcpy(&step, at, sizeof step);
-          at += sizeof step;
-          if (step.hasWords()) {
-            std::memcpy(static_cast<void*>(&words), at, sizeof words);
-            at += sizeof words;
-          }
-          estimate_->step(step, &words);
-        }
-      }});
-}
-
-void JsonReport::sendSteps(const PlanSteps& steps) {
-  static_assert(std::is_trivially_copyable_v<PlanStep> && std::is_trivially_copyable_v<WordValues>);
-  // In batches whose room, were every step a settings line's, stays within what one claim
-  // may take.
-  constexpr std::size_t kBatch = 400;
-  static_assert(kBatch * (sizeof(PlanStep) + sizeof(WordValues)) <= std::size_t{64} << 10);
-  for (std::size_t first = 0; first < steps.steps.size(); first += kBatch) {
-    const std::size_t end = std::min(first + kBatch, steps.steps.size());
-    char* at = estimateBlocks_->claim((end - first) * (sizeof(PlanStep) + sizeof(WordValues)));
-    for (std::size_t i = first; i < end; ++i) {
-      const PlanStep& step = steps.steps[i];
-      std::memcpy(at, &step, sizeof step);
-      at += sizeof step;
-      if (step.hasWords()) {
-        std::memcpy(at, static_cast<const void*>(&steps.words[step.words]), sizeof(WordValues));
-        at += sizeof(WordValues);
-      }
-    }
-    estimateBlocks_->advance(at);
-  }
+  estimate_ = std::make_unique<JobEstimate>(slicer, options, threads, &stepsPool_);
+  tally_->keepPlanSteps(&stepsPool_);
+  // The thread takes no signals: their handlers run on the thread that removes the output.
+  const BlockedSignals blocked(BlockedSignals::Which::kAll);
+  // A few blocks' steps wait at most.
+  estimateSteps_ = std::make_unique<BackgroundQueue<std::vector<PlanSteps>>>(
+      [this](std::vector<PlanSteps>& batch) {
+        for (PlanSteps& steps : batch) estimate_->take(std::move(steps));
+      },
+      4);
 }
 
 std::string JsonReport::text(const std::string& file) {

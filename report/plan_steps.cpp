@@ -1,6 +1,7 @@
 #include "report/plan_steps.h"
 
 #include <cmath>
+#include <utility>
 
 namespace pathwrangle {
 namespace {
@@ -24,6 +25,22 @@ double pathLength(const Move& move) {
 }
 
 }  // namespace
+
+PlanSteps PlanStepsPool::take() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (spare_.empty()) return {};
+  PlanSteps steps = std::move(spare_.back());
+  spare_.pop_back();
+  return steps;
+}
+
+void PlanStepsPool::giveBack(PlanSteps steps) {
+  steps.clear();
+  // As many as are in flight at once; more came of a burst, and go.
+  constexpr std::size_t kMost = 1024;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (spare_.size() < kMost) spare_.push_back(std::move(steps));
+}
 
 void addPlanSteps(const LineRole& role, const LineFacts& facts, const WordValues& values,
                   const MotionSimulator& simulator, const PlanStart& start,

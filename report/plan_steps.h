@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "model/motion.h"
@@ -38,6 +39,21 @@ struct PlanSteps {
     steps.clear();
     words.clear();
   }
+};
+
+/// Room for steps, handed back once taken and used again: steps are made on the threads that
+/// tally the lines and taken on the estimate's, and memory freed on another thread than the
+/// one that took it is returned to the system and taken from it again, page by page.
+class PlanStepsPool {
+ public:
+  /// Empty steps, with the room of some taken before when there are.
+  PlanSteps take();
+  /// Takes back `steps`' room.
+  void giveBack(PlanSteps steps);
+
+ private:
+  std::mutex mutex_;
+  std::vector<PlanSteps> spare_;  // guarded by mutex_
 };
 
 /// Where a line started: the machine's position and E.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace pathwrangle {
@@ -30,7 +31,7 @@ struct PlannerLimits {
 };
 
 /// What a move is to the planner: which acceleration it takes.
-enum class MoveClass { kPrint, kTravel, kRetract };
+enum class MoveClass : std::uint8_t { kPrint, kTravel, kRetract };
 
 /// Plans moves in the firmware's manner: each a trapezoid of speed (accelerate, cruise,
 /// decelerate), with the speed at each junction limited by jerk (or junction deviation) and by

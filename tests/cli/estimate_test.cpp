@@ -17,6 +17,7 @@ using testing::inDirectory;
 using testing::runTool;
 using testing::ScratchDirectory;
 using testing::ToolResult;
+using testing::ToolRun;
 
 nlohmann::json estimateOf(const std::string& program, const std::vector<std::string>& extra = {}) {
   ScratchDirectory dir;
@@ -255,6 +256,40 @@ TEST(Estimate, ALimitThatIsNotOneIsAUsageError) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.empty());
     EXPECT_NE(run.err.find("invalid limit '"), std::string::npos) << run.err;
+  }
+}
+
+// The moves are planned in stretches on as many threads as the run has: the estimate of a
+// job of several stretches, with settings lines and dwells among them, is the same on any.
+TEST(Estimate, IsTheSameOnAnyNumberOfThreads) {
+  const std::string generator = PATHWRANGLE_GENERATOR;
+  if (generator.empty()) GTEST_SKIP() << "the benchmarks are not built";
+  ScratchDirectory dir;
+  ToolRun how = inDirectory(dir);
+  how.executable = "/bin/sh";
+  ASSERT_EQ(testing::runTool({"-c", generator + " printer 4 > job.gcode"}, how).status, 0);
+  std::string job = dir.read("job.gcode");
+  // Every 20000th line break gains a dwell, a new acceleration or Klipper's limits.
+  const std::vector<std::string> extra = {"G4 P250\n", "M204 S800\n",
+                                          "SET_VELOCITY_LIMIT ACCEL=2000\n", "M204 P600 T900\n"};
+  std::string mixed;
+  std::size_t lines = 0;
+  for (const char c : job) {
+    mixed += c;
+    if (c == '\n' && ++lines % 20000 == 0) mixed += extra[lines / 20000 % extra.size()];
+  }
+  dir.write("mixed.gcode", mixed);
+  for (const char* file : {"job.gcode", "mixed.gcode"}) {
+    SCOPED_TRACE(file);
+    std::string first;
+    for (const char* threads : {"1", "2", "3", "15"}) {
+      const ToolResult run = runTool({"-J", threads, "-j", file}, inDirectory(dir));
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::string estimate = nlohmann::json::parse(run.out)["estimate"].dump();
+      if (first.empty()) first = estimate;
+      EXPECT_EQ(estimate, first) << "-J " << threads;
+    }
+    EXPECT_NE(first.find("\"filament_mm\":"), std::string::npos);
   }
 }
 
