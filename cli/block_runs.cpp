@@ -50,8 +50,8 @@ class TransformPass {
                 const std::function<void(std::string_view)>& write, PreviewFollower* preview)
       : make_(make), keep_(keep), preview_(preview), writer_(write, 4) {}
 
-  void run(const BlockText& text, std::uint64_t index, const Work* first, const std::string* recent,
-           Work* result) {
+  void run(const BlockText& text, std::uint64_t index, const Work* first,
+           const std::string* recent, Work* result) {
     result->drawn.prepared = false;
     if (refused_) return;
     LineTransformer::Carried start;
@@ -73,8 +73,7 @@ class TransformPass {
     if (drawnFirst != nullptr && !drawnFirst->prepared) return;
     // A turn's position: where the first block left it, which the lines before are carried
     // from too.
-    const PlaneFollower::Where from =
-        first != nullptr ? first->block.end.where : PlaneFollower::Where{};
+    const PlaneFollower::Where from = first != nullptr ? first->block.end.where : PlaneFollower::Where{};
     preview_->prepare(result->watch.records(), drawnFirst, recent ? &before.records() : nullptr,
                       index, from, &result->drawn);
   }
