@@ -24,11 +24,16 @@ struct PlanStep {
   };
   /// Whether the step's line's values are in PlanSteps::words.
   bool hasWords() const { return kind == Kind::kWords || kind == Kind::kVelocityLimit; }
+  PlanStep() = default;
+  PlanStep(Kind of, float number = 0.0f) : kind(of), value(number) {}
+
   Kind kind = Kind::kMove;
-  float value = 0.0f;
+  union {
+    float value = 0.0f;   ///< for kFeed, kFeedMode and kSpindle
+    std::uint32_t words;  ///< for kWords and kVelocityLimit: the index in PlanSteps::words
+  };
   std::array<float, 4> delta{};  ///< X Y Z E, millimetres (E as written)
   float length = 0.0f;
-  std::uint32_t words = 0;  ///< for kWords: the index in PlanSteps::words
 };
 
 /// The steps of some lines, with the words of their settings lines.
