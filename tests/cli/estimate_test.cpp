@@ -38,6 +38,15 @@ struct ExactCase {
   double dwell;
 };
 
+void expectExact(const std::vector<ExactCase>& cases) {
+  for (const ExactCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const nlohmann::json estimate = estimateOf(c.program, c.options);
+    EXPECT_NEAR(estimate["seconds"].get<double>(), c.seconds, 1e-6);
+    EXPECT_NEAR(estimate["dwell_seconds"].get<double>(), c.dwell, 1e-9);
+  }
+}
+
 TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
   const double pi = std::acos(-1.0);
   const std::vector<ExactCase> cases = {
@@ -106,12 +115,7 @@ TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
        2.0,
        0.0},
   };
-  for (const ExactCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const nlohmann::json estimate = estimateOf(c.program, c.options);
-    EXPECT_NEAR(estimate["seconds"].get<double>(), c.seconds, 1e-6);
-    EXPECT_NEAR(estimate["dwell_seconds"].get<double>(), c.dwell, 1e-9);
-  }
+  expectExact(cases);
 }
 
 // Klipper's toolhead: v² = 2 a d over each part, with the cruise of a move that cannot reach
@@ -171,11 +175,7 @@ TEST(Estimate, KlippersVelocityLimitPlansAsKlippersToolheadDoes) {
        2.0,
        0.0},
   };
-  for (const ExactCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const nlohmann::json estimate = estimateOf(c.program, c.options);
-    EXPECT_NEAR(estimate["seconds"].get<double>(), c.seconds, 1e-6);
-  }
+  expectExact(cases);
   // Klipper's limits are named where its planner planned, and only there.
   const nlohmann::json file =
       estimateOf("SET_VELOCITY_LIMIT SQUARE_CORNER_VELOCITY=8\nG1 X1 F60\n");
