@@ -69,8 +69,15 @@ JsonReport::JsonReport()
           tally.line(tally.records.role(), tally.records.facts(), tally.records.values());
         }
         if (estimate_) {
-          std::vector<PlanSteps> batch(1);
-          std::swap(batch.back(), *tally.planSteps());
+          // Copied into room handed back, so that the steps of the next lines go to room
+          // still in this core's cache.
+          std::vector<PlanSteps> batch;
+          batch.push_back(stepsPool_.take());
+          batch.back().steps.assign(tally.planSteps()->steps.begin(),
+                                    tally.planSteps()->steps.end());
+          batch.back().words.assign(tally.planSteps()->words.begin(),
+                                    tally.planSteps()->words.end());
+          tally.planSteps()->clear();
           estimateSteps_->add(std::move(batch));
         }
       }}) {}
