@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/blocked_signals.h"
 #include "report/klipper_planner.h"
 #include "report/planner.h"
 
@@ -93,7 +94,11 @@ void JobEstimate::dispatch() {
   // Only a stretch a planner plans needs planning.
   if (!stretch.printer && stretch.machineAccel == 0.0) return;
   if (threads_ > 1) {
-    if (!workers_) workers_ = std::make_unique<WorkerPool>(threads_);
+    if (!workers_) {
+      // Its threads take no signals: their handlers run on the thread that removes the output.
+      const BlockedSignals blocked(BlockedSignals::Which::kAll);
+      workers_ = std::make_unique<WorkerPool>(threads_);
+    }
     auto task =
         std::make_shared<std::packaged_task<Times()>>([s = std::move(stretch)] { return plan(s); });
     planning_.push_back(task->get_future());

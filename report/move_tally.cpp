@@ -5,7 +5,7 @@
 namespace pathwrangle {
 
 void MoveTally::line(const LineRole& role, const LineFacts& facts, const WordValues& values) {
-  if (values.has('E') && !facts.velocityLimit) sawE_ = true;
+  if (values.has('E')) sawE_ = true;
   sawRoutine_ = sawRoutine_ || role.routine;
   moves_.clear();
   if (keepSteps_ && pool_ != nullptr && steps_.steps.capacity() == 0) steps_ = pool_->take();
