@@ -159,6 +159,14 @@ TEST(Estimate, KlippersVelocityLimitPlansAsKlippersToolheadDoes) {
        {},
        2.2,
        0.0},
+      // Straight on, the extruder's share changes from 0.02 to 0.04 mm/mm: the junction is
+      // held to 1 mm/s of E, 50 mm/s, each half slowing down or speeding up over 3.75 mm.
+      {"a straight junction held by the extruder's change",
+       "SET_VELOCITY_LIMIT ACCEL=1000 MINIMUM_CRUISE_RATIO=0\nM83\nG1 X50 E1 F6000\n"
+       "G1 X100 E2\n",
+       {},
+       2 * (0.1 + 0.4125 + 0.05),
+       0.0},
       // E alone at 10 mm/s under the retract's 1500 mm/s² (0.1067 s), then a travel at the
       // lesser of M204 P and T, from a stop: 10 mm at 1000 mm/s², 0.2 s.
       {"M204 P and T: Klipper's one acceleration, the lesser",
