@@ -7,9 +7,13 @@
 namespace pathwrangle {
 namespace {
 
-// As Planner's: the newest moves stay open to change by those that follow.
+// The queue is settled every kSettleEvery moves, but for the newest: at least kKept of them,
+// and as many more as the machine needs to slow down from the queue's top speed. Klipper's
+// look-ahead holds moves by their time, not their count: short ones are held by the hundred.
 constexpr std::size_t kKept = 64;
-constexpr std::size_t kSettleAt = 4 * kKept;
+constexpr std::size_t kSettleEvery = 3 * kKept;
+// A queue this long is settled whatever it holds.
+constexpr std::size_t kMost = std::size_t{1} << 16;
 // Klipper's acceleration of a move of E alone before the extruder's limits, and the speed
 // change the extruder takes at once at a corner (its instantaneous_corner_velocity default).
 constexpr double kInstant = 99999999.9;
@@ -105,7 +109,28 @@ void KlipperPlanner::move(const std::array<double, 4>& delta, double distance, d
     m.maxSmoothed2 = std::min(start2, prev.maxSmoothed2 + prev.smoothDelta2);
   }
   queue_.push_back(m);
-  if (queue_.size() > kSettleAt) flush(kKept);
+  if (queue_.size() < settleAt_) return;
+  const std::size_t keep = open();
+  if (keep + kSettleEvery <= queue_.size() || queue_.size() >= kMost) {
+    flush(queue_.size() >= kMost ? std::min(keep, queue_.size() / 2) : keep);
+    settleAt_ = queue_.size() + kSettleEvery;
+  } else {
+    // Too few to settle any yet: look again once the queue is twice as long.
+    settleAt_ = 2 * queue_.size();
+  }
+}
+
+// The newest moves whose speeds a move still to come may change: over them the machine could
+// slow down from the queue's top speed to a stop at its end, as the backward pass has it.
+std::size_t KlipperPlanner::open() const {
+  double top2 = 0.0;
+  for (const Move& m : queue_) top2 = std::max(top2, m.maxCruise2);
+  double reach2 = 0.0;
+  std::size_t kept = 0;
+  for (std::size_t i = queue_.size(); i-- > 0 && reach2 < top2; ++kept) {
+    reach2 += queue_[i].smoothDelta2;
+  }
+  return std::max(kept, kKept);
 }
 
 void KlipperPlanner::flush(std::size_t keep) {

@@ -12,8 +12,9 @@ namespace pathwrangle {
 /// speed at a corner held by the junction deviation the square corner velocity gives
 /// (v² (√2 - 1) / a) and by the extruder's instant corner velocity, and the cruise of short
 /// moves smoothed by the minimum cruise ratio (acceleration to deceleration at a (1 - ratio)).
-/// The queue is planned backward as Klipper's look-ahead flush does, settled in windows as
-/// Planner's is. Jerk, junction deviation and the least feeds of PlannerLimits are not read.
+/// The queue is planned backward as Klipper's look-ahead flush does, and its oldest moves are
+/// settled once the newest are enough to slow down from its top speed over. Jerk, junction
+/// deviation and the least feeds of PlannerLimits are not read.
 class KlipperPlanner {
  public:
   explicit KlipperPlanner(const PlannerLimits& limits) : limits_(limits) {}
@@ -47,6 +48,7 @@ class KlipperPlanner {
     void setJunction(double start2, double cruise2, double end2);
   };
   void flush(std::size_t keep);
+  std::size_t open() const;
 
   struct Delayed {
     std::size_t index;
@@ -58,6 +60,7 @@ class KlipperPlanner {
   std::vector<Move> queue_;
   std::vector<Delayed> delayed_;  // kept for its room
   double seconds_ = 0.0;
+  std::size_t settleAt_ = 256;  // the queue's length at which it is settled next
 };
 
 }  // namespace pathwrangle

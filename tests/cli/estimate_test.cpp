@@ -121,7 +121,12 @@ TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
 // Klipper's toolhead: v² = 2 a d over each part, with the cruise of a move that cannot reach
 // its feed smoothed to the speed reached at a (1 - minimum cruise ratio).
 TEST(Estimate, KlippersVelocityLimitPlansAsKlippersToolheadDoes) {
+  // A line in ten thousand pieces: slowing down from 100 mm/s takes 500 of them, more than a
+  // queue held by its count would hold.
+  std::string pieces = "SET_VELOCITY_LIMIT ACCEL=1000 MINIMUM_CRUISE_RATIO=0\nM83\nG1 F6000\n";
+  for (int i = 1; i <= 10000; ++i) pieces += "G1 X" + std::to_string(i * 0.01) + " E0.001\n";
   const std::vector<ExactCase> cases = {
+      {"a line in pieces, run through as the whole", pieces.c_str(), {}, 1.1, 0.0},
       // 100 mm/s at 1000 mm/s²: 5 mm to speed up and 5 to slow down, 0.1 s each.
       {"a trapezoid at the top speed",
        "SET_VELOCITY_LIMIT VELOCITY=100 ACCEL=1000\nM83\nG1 X100 E1 F12000\n",
