@@ -30,8 +30,9 @@ class JobEstimate {
  public:
   static constexpr std::size_t kStretch = std::size_t{1} << 15;
   static constexpr std::size_t kMargin = 1024;
-  /// A printer's moves before its first E are planned only if they are among the first kHeld:
-  /// a machine's job, which never extrudes, costs no planning.
+  /// A printer's moves before its first E are planned only if it comes among the first kHeld,
+  /// else from the stretch it comes in: a machine's job, which never extrudes, costs no
+  /// planning.
   static constexpr std::size_t kHeld = std::size_t{1} << 16;
 
   /// Limits from the slicer's settings and from options, over the stated defaults; the file's
