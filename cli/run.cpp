@@ -23,6 +23,7 @@
 #include "model/GCodeArray.h"
 #include "platform/atomic_file.h"
 #include "platform/background_lines.h"
+#include "platform/block_passes.h"
 #include "platform/file_lock.h"
 #include "platform/line_reader.h"
 #include "platform/log_line.h"
@@ -55,10 +56,6 @@ constexpr const char* kStandardInputName = "standard input";
 int inputError(const std::string& program, const std::string& why) {
   logLine(program, std::string(messages::kInputError) + why);
   return 1;
-}
-
-int reportReadError(const std::string& program, const LineReader& input) {
-  return inputError(program, input.error());
 }
 
 int refuse(const std::string& program, const std::string& message) {
@@ -142,6 +139,31 @@ LimitValues slicerLimitsOf(const RunPlan& plan) {
   return slicerSettingsLimits(tail);
 }
 
+// Dump mode's reading of the lines one after another: the text report's measure (on a thread
+// of its own when given one), the JSON report and the --within check, each as asked.
+class DumpLines {
+ public:
+  DumpLines(BoundsMeter* meter, BackgroundLines* metered, JsonReport* report, WithinReader* within)
+      : meter_(meter), metered_(metered), report_(report), within_(within) {}
+
+  bool stopped() const { return false; }
+  void line(std::string_view piece, std::string_view, bool finalPiece) {
+    if (within_) within_->addLine(piece);
+    if (metered_) {
+      metered_->addPiece(piece, finalPiece);
+    } else if (meter_) {
+      meter_->addLine(piece);
+    }
+    if (report_) report_->addLine(piece, finalPiece);
+  }
+
+ private:
+  BoundsMeter* meter_;  // null when the report is JSON
+  BackgroundLines* metered_;
+  JsonReport* report_;
+  WithinReader* within_;
+};
+
 int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input) {
   BoundsMeter meter;
   // The JSON report's simulation serves the picture too.
@@ -177,17 +199,9 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
                           : measureInBlocks(input, plan.keep, plan.threads, cut, &meter, &error);
     if (!read) return inputError(program, error);
   } else {
-    std::string_view piece;
-    while (input->next(&piece)) {
-      if (within) within->addLine(piece);
-      if (metered) {
-        metered->addPiece(piece, input->atFinalPiece());
-      } else if (!plan.json) {
-        meter.addLine(piece);
-      }
-      if (report) report->addLine(piece, input->atFinalPiece());
-    }
-    if (input->failed()) return reportReadError(program, *input);
+    DumpLines lines(plan.json ? nullptr : &meter, metered.get(), report.get(), within.get());
+    std::string error;
+    if (!runInOrder(input, lines, &error)) return inputError(program, error);
   }
   if (metered) metered->finish();
   if (report) {
@@ -273,6 +287,23 @@ std::uint64_t firstArcOutsideXy(LineReader* input) {
   }
   return 0;
 }
+
+// The rewriting of a run on one thread, line after line: what the transformer flushes goes
+// out as it is made, up to the line it refuses.
+class RewrittenLines {
+ public:
+  RewrittenLines(LineTransformer* transformer, std::string* block)
+      : transformer_(transformer), block_(block) {}
+
+  bool stopped() const { return transformer_->refusedLine() != 0; }
+  void line(std::string_view piece, std::string_view lineBreak, bool finalPiece) {
+    transformer_->transformLine(piece, lineBreak, finalPiece, block_);
+  }
+
+ private:
+  LineTransformer* transformer_;
+  std::string* block_;
+};
 
 // True when the run of `plan` on `input`, refused for `why`, goes through once it follows where
 // the tool stands: a polar word that counts from there, in a file that can be read again and
@@ -375,17 +406,11 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
     transformer.setFlush(kWriteBlock, write);
     std::string block;
     block.reserve(kWriteBlock + kWriteBlock / 4);
-    std::string_view piece;
-    while (transformer.refusedLine() == 0 && input->next(&piece)) {
-      transformer.transformLine(piece, input->lineBreak(), input->atFinalPiece(), &block);
-    }
+    RewrittenLines lines(&transformer, &block);
     // A refusal is said only of a file that reads to its end: one that cannot be read is
     // reported as such, as it would be had the file been read first.
-    if (transformer.refusedLine() != 0) {
-      while (input->next(&piece)) {
-      }
-    }
-    if (input->failed()) return reportReadError(program, *input);
+    std::string error;
+    if (!runInOrder(input, lines, &error)) return inputError(program, error);
     if (transformer.refusedLine() != 0) {
       *followPositions = passesFollowingPositions(plan, *input, transformer.refusal());
       if (*followPositions) return 0;
