@@ -2,14 +2,11 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,22 +118,11 @@ int sayWhetherItFits(const std::string& program, const RunPlan& plan, const With
 
 // The limits a slicer wrote at the end of the input, when it is a file that can be read from its
 // end: PrusaSlicer's settings block, some 20 KB.
-LimitValues slicerLimitsOf(const RunPlan& plan) {
-  constexpr std::streamoff kTail = 256 << 10;
+LimitValues slicerLimitsOf(const RunPlan& plan, const LineReader& input) {
+  constexpr std::size_t kTail = 256 << 10;
   // Only a plain file: a FIFO or a device cannot be read from its end, nor read twice.
-  std::error_code error;
-  if (plan.inputPath == kStandardStream ||
-      !std::filesystem::is_regular_file(plan.inputPath, error)) {
-    return {};
-  }
-  std::ifstream file(plan.inputPath, std::ios::binary);
-  if (!file.seekg(0, std::ios::end)) return {};
-  const std::streamoff size = file.tellg();
-  if (size <= 0 || !file.seekg(std::max<std::streamoff>(0, size - kTail))) return {};
-  std::string tail(static_cast<std::size_t>(std::min(size, kTail)), '\0');
-  file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-  tail.resize(static_cast<std::size_t>(file.gcount()));
-  return slicerSettingsLimits(tail);
+  if (plan.inputPath == kStandardStream || !input.isRegularFile()) return {};
+  return slicerSettingsLimits(input.tail(kTail));
 }
 
 // Dump mode's reading of the lines one after another: the text report's measure (on a thread
@@ -172,7 +158,7 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   if (plan.json || !plan.previewPath.empty()) {
     report = std::make_unique<JsonReport>();
     if (plan.json) report->readWordsAsWritten();
-    report->estimate(slicerLimitsOf(plan), plan.limits, plan.threads);
+    report->estimate(slicerLimitsOf(plan, *input), plan.limits, plan.threads);
     if (!plan.previewPath.empty()) {
       if (plan.within) shown.setArea(*plan.within);
       // Called after the line's run: the report's simulator is in the line's units.
@@ -327,20 +313,20 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   if (plan.planar && plan.output == RunPlan::Output::kStandardOutput && input->isRegularFile()) {
     LineReader again;
     std::string error;
-    if (again.open(plan.inputPath, &error)) {
+    if (again.openAgain(*input, &error)) {
       if (plan.keep) again.keepBytes();
       const std::uint64_t line = firstArcOutsideXy(&again);
       if (line != 0) return refuse(program, messages::planarArc(line));
     }
   }
   if (plan.output == RunPlan::Output::kStandardOutput && input->isRegularFile()) {
-    const std::string refusal = refusalBeforeStreaming(plan, followPositions);
+    const std::string refusal = refusalBeforeStreaming(plan, *input, followPositions);
     if (!refusal.empty()) return refuse(program, refusal);
     if (*followPositions) return 0;
   }
-  const Offsets offsets = offsetsForRun(plan);
+  const Offsets offsets = offsetsForRun(plan, *input);
   if (plan.within && plan.output == RunPlan::Output::kStandardOutput) {
-    const std::string leaving = WithinRun::checkFirst(plan, offsets);
+    const std::string leaving = WithinRun::checkFirst(plan, offsets, *input);
     if (!leaving.empty()) return refuse(program, leaving);
   }
   Destination output(plan, inPlaceLock);
@@ -366,7 +352,7 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   std::unique_ptr<WithinRun> within;
   if (plan.within && plan.output != RunPlan::Output::kStandardOutput) {
     within =
-        std::make_unique<WithinRun>(plan, transformer, offsets, preview.get(),
+        std::make_unique<WithinRun>(plan, transformer, offsets, preview.get(), *input,
                                     input->isRegularFile() && plan.inputPath != kStandardStream);
     transformer.setWatch(within->watch());
   }
@@ -377,7 +363,7 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   if (plan.json || !plan.previewPath.empty()) {
     report = std::make_unique<JsonReport>();
     if (plan.json) report->readWordsAsWritten();
-    report->estimate(slicerLimitsOf(plan), plan.limits, plan.threads);
+    report->estimate(slicerLimitsOf(plan, *input), plan.limits, plan.threads);
     rewritten = std::make_unique<BackgroundLines>(
         [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); },
         plan.keep);
@@ -505,7 +491,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   following.followPositions = true;
   LineReader again;
   std::string error;
-  if (!again.open(plan.inputPath, &error)) return inputError(program, error);
+  if (!again.openAgain(*input, &error)) return inputError(program, error);
   if (plan.keep) again.keepBytes();
   bool stillFollowing = false;
   return transformOnce(program, following, &again, inPlaceLock, &stillFollowing);
