@@ -19,9 +19,9 @@ namespace pathwrangle {
 /// added, and the rewriting reports why.
 Offsets offsetsForRun(const RunPlan& plan, const LineReader& input);
 
-/// The --within check of a transform run that writes a file. A regular file is read and
-/// checked again on threads of its own beside the rewriting, which it then costs nothing (after
-/// it, on the caller's thread, in a run on one thread);
+/// The --within check of a transform run that writes a file. A regular file is read again on
+/// a thread of its own beside the rewriting, its blocks checked on the workers the rewriting
+/// runs on (after it, on the caller's thread, in a run on one thread);
 /// standard input is checked on the lines as they are rewritten.
 class WithinRun {
  public:

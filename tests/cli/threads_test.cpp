@@ -382,11 +382,12 @@ TEST(Threads, EveryModeKeepsToTheThreadsItIsGiven) {
       {"-m", "x", "--center", "0,0", "-o", "out.nc"},
       {"--within", "-9999:9999,-9999:9999,-999:999", "-o", "-"},
       {"-r", "30", "--within", "-9999:9999,-9999:9999,-999:999", "-o", "-"},
-  };
-  // Beside the workers of a run on several threads, a file written is checked by --within on
-  // threads of its own, and the picture is drawn on its own.
-  const std::vector<std::vector<std::string>> besideWorkers = {
+      // A file written is checked beside its rewriting, on the same workers.
+      {"--within", "-9999:9999,-9999:9999,-999:999", "-s", "150", "-o", "out.nc"},
       {"-r", "30", "--within", "-9999:9999,-9999:9999,-999:999", "-o", "out.nc"},
+  };
+  // Beside the workers of a run on several threads, the picture is drawn on its own.
+  const std::vector<std::vector<std::string>> besideWorkers = {
       {"-g", "pic.svg", "-t", "x:1", "-o", "-"},
   };
   for (const int threads : {1, 3}) {
