@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/background_writer.h"
+#include "platform/background_queue.h"
 #include "platform/block_passes.h"
 #include "platform/block_pieces.h"
 #include "report/block_tally.h"
@@ -48,7 +48,10 @@ class TransformPass {
 
   TransformPass(const TransformerMaker& make, bool keep,
                 const std::function<void(std::string_view)>& write, PreviewFollower* preview)
-      : make_(make), keep_(keep), preview_(preview), writer_(write, 4) {}
+      : make_(make),
+        keep_(keep),
+        preview_(preview),
+        writer_([write](std::string& text) { write(text); }, 4) {}
 
   void run(const BlockText& text, std::uint64_t index, const Work* first,
            const std::string* recent, Work* result) {
@@ -137,7 +140,7 @@ class TransformPass {
   std::uint64_t linesBefore_ = 0;
   std::atomic<bool> refused_{false};
   // The output is written while the next blocks are read.
-  BackgroundWriter writer_;
+  BackgroundQueue<std::string> writer_;
 };
 
 }  // namespace
