@@ -80,7 +80,9 @@ WithinRun::WithinRun(const RunPlan& plan, const LineTransformer& transformer,
     // A run on one thread checks the file after the rewriting, on the caller's thread.
     if (plan.threads <= 1) return;
     try {
-      reading_ = std::thread([this] { leaving_ = checkFirst(plan_, offsets_, input_); });
+      reading_ = std::make_unique<BackgroundQueue<bool>>(
+          [this](bool&) { leaving_ = checkFirst(plan_, offsets_, input_); }, 1);
+      reading_->add(true);
     } catch (const std::system_error&) {
       // No thread to spare: finish() reads the file itself.
     }
@@ -90,14 +92,13 @@ WithinRun::WithinRun(const RunPlan& plan, const LineTransformer& transformer,
   both_ = Both(check_.get(), other);
 }
 
-WithinRun::~WithinRun() {
-  if (reading_.joinable()) reading_.join();
-}
+WithinRun::~WithinRun() = default;
 
 std::string WithinRun::finish() {
   if (watching_) return check_->finish().leaving();
-  if (reading_.joinable()) {
-    reading_.join();
+  if (reading_) {
+    reading_->finish();
+    reading_.reset();
     return leaving_;
   }
   return checkFirst(plan_, offsets_, input_);

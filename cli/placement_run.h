@@ -2,9 +2,9 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "cli/plan.h"
+#include "platform/background_queue.h"
 #include "platform/line_reader.h"
 #include "report/within_check.h"
 #include "rewrite/line_transform.h"
@@ -70,8 +70,10 @@ class WithinRun {
   bool watching_;
   std::unique_ptr<WithinWatch> check_;
   Both both_;
-  std::thread reading_;
   std::string leaving_;  // the reading thread's result
+  // The file read again on a thread of its own, with one item, the check; last, so that its
+  // thread ends before what it uses goes.
+  std::unique_ptr<BackgroundQueue<bool>> reading_;
 };
 
 }  // namespace pathwrangle
