@@ -92,7 +92,8 @@ bool LineReader::open(const std::string& path, std::string* error) {
 
 bool LineReader::openAgain(const LineReader& first, std::string* error) {
   path_ = first.path_;
-  if (first.fd_ < 0 || !first.regular_) {
+  // Standard input may stand anywhere in its file: only a file opened by name starts at 0.
+  if (first.fd_ < 0 || !first.regular_ || !first.ownsFd_) {
     *error = describe("cannot read", path_, EBADF);
     return false;
   }

@@ -43,8 +43,8 @@ class LineReader {
   /// it cannot be opened or is a directory.
   bool open(const std::string& path, std::string* error);
 
-  /// Opens the regular file that `first` has open, from its start, without opening it by name
-  /// again: the same file, whatever its name has come to mean since, read at offsets of its
+  /// Opens the regular file that `first` opened by name (not standard input), from its start,
+  /// without opening it by name again: the same file, whatever its name has come to mean since, read at offsets of its
   /// own, so that the two readers may be read at once. False, with `*error` set, when it
   /// cannot be taken up again.
   bool openAgain(const LineReader& first, std::string* error);

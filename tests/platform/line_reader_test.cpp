@@ -163,10 +163,14 @@ TEST(LineReader, ReadsTheFileItWasOpenedWithAgainAtOffsetsOfItsOwn) {
   EXPECT_EQ(first.tail(12), text.substr(text.size() - 12));
   EXPECT_EQ(first.tail(1 << 20), text);
 
-  // A reader of no file cannot be taken up again.
+  // A reader of no file, or of standard input, which may stand anywhere in its file, cannot be
+  // taken up again.
   LineReader unopened;
   LineReader none;
   EXPECT_FALSE(none.openAgain(unopened, &error));
+  LineReader standardInput;
+  standardInput.openStandardInput("standard input");
+  EXPECT_FALSE(none.openAgain(standardInput, &error));
   EXPECT_EQ(unopened.tail(10), "");
 }
 
