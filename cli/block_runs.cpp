@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/background_writer.h"
+#include "platform/background_queue.h"
 #include "platform/block_passes.h"
 #include "platform/block_pieces.h"
 #include "report/block_tally.h"
@@ -47,9 +47,13 @@ class TransformPass {
     PreviewFollower::Block drawn;  // the moves of its lines for the picture
   };
 
+  // On one thread, the output is written on the caller's.
   TransformPass(const TransformerMaker& make, bool keep,
-                const std::function<void(std::string_view)>& write, PreviewFollower* preview)
-      : make_(make), keep_(keep), preview_(preview), writer_(write, 4) {}
+                const std::function<void(std::string_view)>& write, PreviewFollower* preview,
+                unsigned threads)
+      : make_(make), keep_(keep), preview_(preview), write_(write) {
+    if (threads > 1) writer_.emplace([write](std::string& text) { write(text); }, 4);
+  }
 
   void run(const BlockText& text, std::uint64_t index, const Work* first,
            const std::string* recent, Work* result) {
@@ -119,12 +123,16 @@ class TransformPass {
     }
     linesBefore_ += done.lines;
     if (preview_) preview_->add(work.watch.records(), &work.drawn, remade, done.start.where);
-    writer_.add(&done.output);
+    if (writer_) {
+      writer_->add(&done.output);
+    } else {
+      write_(done.output);
+    }
   }
 
   // Waits for the text handed to the writer to be written.
   TransformOutcome finish(std::string readError) {
-    writer_.finish();
+    if (writer_) writer_->finish();
     outcome_.readError = std::move(readError);
     return outcome_;
   }
@@ -137,8 +145,9 @@ class TransformPass {
   LineTransformer::Carried carried_;  // what the lines taken so far leave
   std::uint64_t linesBefore_ = 0;
   std::atomic<bool> refused_{false};
+  const std::function<void(std::string_view)>& write_;
   // The output is written while the next blocks are read.
-  BackgroundWriter writer_;
+  std::optional<BackgroundQueue<std::string>> writer_;
 };
 
 }  // namespace
@@ -168,7 +177,7 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
                                    unsigned threads, const BlockCut& cut,
                                    const std::function<void(std::string_view)>& write,
                                    PreviewFollower* preview) {
-  TransformPass pass(make, keep, write, preview);
+  TransformPass pass(make, keep, write, preview, threads);
   std::string readError;
   runPass(input, keep, threads, cut, pass, &readError);
   return pass.finish(std::move(readError));
@@ -243,7 +252,7 @@ class ReportPass {
   ReportPass(bool keep, JsonReport* report) : keep_(keep), report_(report) {
     // The report's numbers come from the words as written.
     fresh_.readWordsAsWritten();
-    if (report->estimates()) fresh_.keepPlanSteps();
+    if (report->estimates()) fresh_.keepPlanSteps(report->planStepsPool());
   }
 
   void run(const BlockText& text, std::uint64_t, const Work* first, const std::string* recent,
@@ -283,7 +292,7 @@ class ReportPass {
   void take(Work& work, std::uint64_t index, bool remade) {
     if (index > 0 && !remade) work.tally.followAgain(work.records, {}, fresh_, placed_);
     carried_ = work.end;
-    for (const MoveTally& tally : work.tally.parts()) report_->addTally(tally);
+    report_->addTallies(work.tally.parts());
     report_->addCounts(work.counts);
     placed_ = report_->simulator();
   }

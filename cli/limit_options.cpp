@@ -24,6 +24,10 @@ std::string readLimitsOption(const char* text, LimitValues* limits) {
         value < 0.0) {
       return messages::invalidLimit(piece, messages::kLimitNotANumber);
     }
+    // Klipper refuses a cruise ratio of 1: no move would cruise, nor ever speed up.
+    if (*limit == Limit::kMinimumCruiseRatio && value >= 1.0) {
+      return messages::invalidLimit(piece, messages::kLimitNotARatio);
+    }
     (*limits)[static_cast<std::size_t>(*limit)] = value;
     if (comma == std::string_view::npos) return "";
     rest = rest.substr(comma + 1);

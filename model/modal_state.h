@@ -54,10 +54,12 @@ struct LineFacts {
   /// its plane moves to the other side.
   bool compensation = false;
   bool spindle = false;  ///< M3 or M4: a spindle turning, so the cuts climb or are conventional
-  bool dwell = false;          ///< G4: the machine waits (P or S)
+  bool dwell = false;    ///< G4: the machine waits (P or S)
   /// How F is read: 0 for G94 (per minute), 1 for G93 (inverse time), 2 for G95 (per
   /// revolution), -1 when none is named.
   std::int8_t feedMode = -1;
+  /// Klipper's SET_VELOCITY_LIMIT (see readVelocityLimit): its values are limits, no words.
+  bool velocityLimit = false;
 
   /// Takes the words of `words` (a whole line, or the next batch of one).
   void add(const GCodeArray& words);

@@ -21,9 +21,11 @@ namespace pathwrangle {
 // the thread that follows them for the picture.
 class PreviewFollower::Estimating {
  public:
-  Estimating(const Offsets& offsets, const ScaleFactors& factors, const EstimateLimits& limits)
+  Estimating(const Offsets& offsets, const ScaleFactors& factors, const EstimateLimits& limits,
+             PlanStepsPool* pool)
       : edits_(offsets, factors),
-        estimate_(limits.slicer, limits.options, limits.threads),
+        pool_(pool),
+        estimate_(limits.slicer, limits.options, limits.threads, pool),
         queue_([this](std::string& records) { follow(records); }, 4) {}
 
   void add(std::string_view records) { queue_.add(std::string(records)); }
@@ -44,8 +46,8 @@ class PreviewFollower::Estimating {
       simulator_.run(role, reader_.facts(), reader_.values(), &moves_);
       addPlanSteps(role, reader_.facts(), reader_.values(), simulator_, start, moves_, &steps_);
     }
-    estimate_.take(steps_);
-    steps_.clear();
+    estimate_.take(std::move(steps_));
+    steps_ = pool_->take();
   }
 
   WordEdits edits_;
@@ -53,6 +55,7 @@ class PreviewFollower::Estimating {
   MotionSimulator simulator_;
   std::vector<Move> moves_;
   PlanSteps steps_;
+  PlanStepsPool* pool_;
   JobEstimate estimate_;
   BackgroundQueue<std::string> queue_;  // last: it stops the thread before the rest goes
 };
@@ -128,6 +131,7 @@ class alignas(64) PreviewFollower::Path {
   // blocks, or the lines followed one after another.
   EstimateThread* estimate = nullptr;
   Estimating* estimating = nullptr;
+  PlanStepsPool* pool = nullptr;  // the room of the parts' steps
 
   // Follows a block's lines anew from `placed`, or again where the guess was wrong, and hands
   // its parts to the thread that draws them.
@@ -145,6 +149,7 @@ class alignas(64) PreviewFollower::Path {
     }
     PreviewPart::Following following{&paths_, edits.get(), placed.tool()};
     following.planning = estimate != nullptr;
+    following.pool = pool;
     following.looking = looking;
     if (remade) {
       parts->follow(records, {}, PreviewPart(&following), placed);
@@ -155,11 +160,13 @@ class alignas(64) PreviewFollower::Path {
     const int tool = placed.tool();
     placed = taken.back().simulator();
     placed.setTool(tool);
-    for (const PreviewPart& part : taken) {
+    std::vector<PlanSteps> steps;
+    for (PreviewPart& part : taken) {
       if (part.simulator().tool() != PreviewPart::kToolBefore)
         placed.setTool(part.simulator().tool());
-      if (estimate != nullptr) estimate->take(part.planSteps());
+      if (estimate != nullptr) steps.push_back(part.takePlanSteps());
     }
+    if (estimate != nullptr) estimate->take(std::move(steps));
     parts_->add(std::move(taken));
   }
 
@@ -248,7 +255,7 @@ PreviewFollower::~PreviewFollower() = default;
 
 void PreviewFollower::followLines() {
   if (limits_ && !estimating_) {
-    estimating_ = std::make_unique<Estimating>(offsets_, factors_, *limits_);
+    estimating_ = std::make_unique<Estimating>(offsets_, factors_, *limits_, &stepsPool_);
     output_->estimating = estimating_.get();
   }
 }
@@ -341,6 +348,7 @@ void PreviewFollower::prepare(const RecordChunks& records, const Block* first,
   PreviewPart::Following in{&input_->paths(), nullptr, input.tool()};
   PreviewPart::Following out{&output_->paths(), &edits, output.tool()};
   out.planning = limits_.has_value();
+  out.pool = &stepsPool_;
   in.looking = looking_;
   out.looking = looking_;
   block->input.follow(records, {}, PreviewPart(&in), input);
@@ -358,8 +366,9 @@ void PreviewFollower::add(const RecordChunks& records, Block* block, bool remade
                           const PlaneFollower::Where& start) {
   if (limits_ && !estimate_) {
     estimate_ = std::make_unique<EstimateThread>(limits_->slicer, limits_->options,
-                                                 limits_->threads);
+                                                 limits_->threads, &stepsPool_);
     output_->estimate = estimate_.get();
+    output_->pool = &stepsPool_;
   }
   remade = remade || !block->prepared;
   input_->add(records, &block->input, remade, offsets_, factors_, start, looking_);

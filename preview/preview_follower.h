@@ -111,6 +111,8 @@ class PreviewFollower : public LineWatch {
   // Makes the estimate of the lines shown, if asked for and not yet made.
   void followLines();
   std::optional<EstimateLimits> limits_;
+  // Room for the steps, which the estimate hands back: taken on the workers too.
+  mutable PlanStepsPool stepsPool_;
   std::unique_ptr<EstimateThread> estimate_;
   std::unique_ptr<Estimating> estimating_;
   std::unique_ptr<Path> input_;

@@ -13,6 +13,7 @@ void PreviewPart::resume(const MotionSimulator& before) {
   guess_ = following_->tool;
   simulator_.resume(before);
   simulator_.setTool(kToolBefore);
+  if (following_->planning && following_->pool != nullptr) steps_ = following_->pool->take();
   if (following_->looking) following_->look = following_->paths->look();
 }
 

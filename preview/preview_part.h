@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "model/motion.h"
@@ -28,8 +29,10 @@ class PreviewPart {
     const PreviewPaths* paths = nullptr;
     WordEdits* edits = nullptr;
     int tool = 0;
-    /// The parts keep the steps of their lines for the job's time estimate.
+    /// The parts keep the steps of their lines for the job's time estimate, in room from
+    /// `pool` when there is one.
     bool planning = false;
+    PlanStepsPool* pool = nullptr;
     /// The parts find what they can of their moves in the picture as it stands (see
     /// PreviewPaths::Hint), for the thread that draws them.
     bool looking = true;
@@ -43,8 +46,8 @@ class PreviewPart {
   /// Goes on from where `before` left the machine.
   void resume(const MotionSimulator& before);
   const MotionSimulator& simulator() const { return simulator_; }
-  /// The steps of the part's lines for the estimate, when the following plans.
-  const PlanSteps& planSteps() const { return steps_; }
+  /// Hands over the steps of the part's lines for the estimate, when the following plans.
+  PlanSteps takePlanSteps() { return std::move(steps_); }
   /// Follows the line of `record`, whose values the rewritten path edits in place.
   void take(LineRecordReader& record, std::uint64_t number);
   static bool done() { return false; }

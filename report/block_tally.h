@@ -83,6 +83,7 @@ class BlockParts {
 
   /// The parts, in order.
   const std::vector<Part>& parts() const { return parts_; }
+  std::vector<Part>& parts() { return parts_; }
   /// Hands over the parts, and keeps none: end() holds no more.
   std::vector<Part> release() { return std::move(parts_); }
 

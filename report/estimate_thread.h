@@ -1,31 +1,39 @@
 #pragma once
 
-#include "platform/background_blocks.h"
+#include <utility>
+#include <vector>
+
+#include "platform/background_queue.h"
 #include "report/job_estimate.h"
 #include "report/plan_steps.h"
 
 namespace pathwrangle {
 
-/// A job's estimate (see JobEstimate) planned on a thread of its own, fed the steps of the
-/// lines in order while the caller goes on.
+/// A job's estimate (see JobEstimate) fed the steps of the lines in order on a thread of its
+/// own, while the caller goes on.
 class EstimateThread {
  public:
-  /// The limits of `slicer` and `options`, the moves planned on up to `threads` threads.
-  EstimateThread(const LimitValues& slicer, const LimitValues& options, unsigned threads);
+  /// The limits of `slicer` and `options`, the moves planned on up to `threads` threads; the
+  /// room of the steps taken goes back to `pool`, when there is one.
+  EstimateThread(const LimitValues& slicer, const LimitValues& options, unsigned threads,
+                 PlanStepsPool* pool = nullptr)
+      : estimate_(slicer, options, threads, pool),
+        queue_([this](std::vector<PlanSteps>& batch) {
+          for (PlanSteps& steps : batch) estimate_.take(std::move(steps));
+        },
+               4) {}
 
   /// Hands over the steps of the next lines.
-  void take(const PlanSteps& steps);
-  /// Returns once every step handed over is planned. Nothing may be taken after it.
-  void finish() { blocks_.finish(); }
-  /// The estimate of every step, after finish() (which it calls).
+  void take(std::vector<PlanSteps> batch) { queue_.add(std::move(batch)); }
+  /// The estimate of every step handed over; none may be handed over after it.
   JobEstimate::Result result() {
-    finish();
+    queue_.finish();
     return estimate_.result();
   }
 
  private:
   JobEstimate estimate_;
-  BackgroundBlocks blocks_;  // last: it stops the thread before the estimate goes
+  BackgroundQueue<std::vector<PlanSteps>> queue_;  // last: it stops the thread first
 };
 
 }  // namespace pathwrangle

@@ -1,300 +1,214 @@
 #include "report/job_estimate.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <utility>
+
+#include "platform/blocked_signals.h"
+#include "report/klipper_planner.h"
+#include "report/planner.h"
 
 namespace pathwrangle {
 namespace {
 
-constexpr std::array<std::string_view, kLimitCount> kNames = {
-    "max_feedrate_x",
-    "max_feedrate_y",
-    "max_feedrate_z",
-    "max_feedrate_e",
-    "max_acceleration_x",
-    "max_acceleration_y",
-    "max_acceleration_z",
-    "max_acceleration_e",
-    "max_jerk_x",
-    "max_jerk_y",
-    "max_jerk_z",
-    "max_jerk_e",
-    "junction_deviation",
-    "min_extruding_rate",
-    "min_travel_rate",
-    "acceleration_extruding",
-    "acceleration_retracting",
-    "acceleration_travel",
-    "rapid_feedrate",
-    "rapid_feedrate_x",
-    "rapid_feedrate_y",
-    "rapid_feedrate_z",
-    "machine_acceleration",
-};
-
-// The stated defaults: PrusaSlicer's own for a printer (its MK3's normal mode), and a rapid
-// rate of 5000 mm/min for a machine that names none, whatever the axis.
-constexpr std::array<double, kLimitCount> kDefaults = {
-    500, 500, 12, 120,  9000, 9000, 500,  10000, 10, 10, 0.2, 2.5,
-    0,   0,   0,  1500, 1500, 1500, 5000, 0,     0,  0,  0,
-};
-
-std::size_t index(Limit limit) { return static_cast<std::size_t>(limit); }
-
-// A word's value as the decimal it was written as: M205 X0.2 is a jerk of 0.2, not of the
-// 32-bit float nearest to it.
-double written(float value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  double read = 0.0;
-  std::from_chars(text, end, read);
-  return read;
+bool isMove(const PlanStep& step) {
+  return step.kind == PlanStep::Kind::kMove || step.kind == PlanStep::Kind::kRapid;
 }
 
-Limit axisLimit(Limit first, std::size_t axis) {
-  return static_cast<Limit>(static_cast<std::size_t>(first) + axis);
-}
+// A feed as the planner takes it, to a 32-bit float's precision, as the words were read.
+double asPlanned(double feed) { return static_cast<float>(feed); }
 
 }  // namespace
 
-std::string_view limitName(Limit limit) { return kNames[index(limit)]; }
+JobEstimate::JobEstimate(const LimitValues& slicer, const LimitValues& options, unsigned threads,
+                         PlanStepsPool* pool)
+    : threads_(threads),
+      pool_(pool),
+      state_(slicer, options),
+      machineAccel_(state_.value(Limit::kMachineAccel)) {}
 
-std::optional<Limit> limitNamed(std::string_view name) {
-  for (std::size_t i = 0; i < kLimitCount; ++i) {
-    if (kNames[i] == name) return static_cast<Limit>(i);
-  }
-  return std::nullopt;
-}
+JobEstimate::~JobEstimate() { collect(0); }
 
-std::string_view limitSourceName(LimitSource source) {
-  switch (source) {
-    case LimitSource::kFile:
-      return "file";
-    case LimitSource::kSlicerSettings:
-      return "slicer settings";
-    case LimitSource::kOption:
-      return "option";
-    case LimitSource::kDefault:
-      break;
-  }
-  return "default";
-}
-
-LimitValues slicerSettingsLimits(std::string_view text) {
-  LimitValues values;
-  constexpr std::string_view kPrefix = "; machine_";
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    at = end + 1;
-    if (line.substr(0, kPrefix.size()) != kPrefix) continue;
-    const std::size_t equals = line.find(" = ");
-    if (equals == std::string_view::npos) continue;
-    std::string_view name = line.substr(kPrefix.size(), equals - kPrefix.size());
-    // The settings call the accelerations by kind the most that M204 may set.
-    constexpr std::string_view kByKind = "max_acceleration_";
-    if (name == "max_acceleration_extruding" || name == "max_acceleration_retracting" ||
-        name == "max_acceleration_travel") {
-      name.remove_prefix(kByKind.size() - std::string_view("acceleration_").size());
+void JobEstimate::take(PlanSteps steps) {
+  auto batch = std::make_shared<Batch>(state_);
+  batch->first = moves_;
+  // What the moves keep to, and where E goes, follow the steps one after another; the moves
+  // themselves are planned later, a stretch at a time.
+  for (const PlanStep& step : steps.steps) {
+    if (isMove(step)) {
+      if (step.delta[3] != 0.0f) {
+        if (!firstE_) firstE_ = moves_;
+        e_ += step.delta[3];
+        mostE_ = std::max(mostE_, e_);
+      }
+      if (!(step.length > 0.0f)) continue;
+      ++moves_;
+      // A machine's job at its feeds, summed as it goes: there is nothing to plan.
+      if (!firstE_ && machineAccel_ == 0.0) {
+        const double perMinute = state_.machineFeed(step);
+        if (perMinute > 0.0) machineSeconds_ += step.length * 60.0 / perMinute;
+      }
+      continue;
     }
-    const std::optional<Limit> limit = limitNamed(name);
-    if (!limit || *limit >= Limit::kRapid || *limit == Limit::kJunctionDeviation) continue;
-    // The first of the values: the normal mode's.
-    const std::string_view number = line.substr(equals + 3);
-    double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (ec == std::errc() && std::isfinite(value)) values[index(*limit)] = value;
-  }
-  return values;
-}
-
-JobEstimate::JobEstimate(const LimitValues& slicer, const LimitValues& options, unsigned threads)
-    : printer_(PlannerLimits{}, threads) {
-  for (std::size_t i = 0; i < kLimitCount; ++i) {
-    values_[i] = kDefaults[i];
-    sources_[i] = LimitSource::kDefault;
-    if (options[i]) {
-      values_[i] = *options[i];
-      sources_[i] = LimitSource::kOption;
-    }
-    if (slicer[i]) {
-      values_[i] = *slicer[i];
-      sources_[i] = LimitSource::kSlicerSettings;
+    EstimateState::Dwell dwell;
+    if (state_.take(step, step.hasWords() ? &steps.words[step.words] : nullptr, &dwell)) {
+      printerDwell_ += dwell.printer;
+      machineDwell_ += dwell.machine;
+      ++moves_;
     }
   }
-  capExtruding_ = value(Limit::kAccelExtruding);
-  capTravel_ = value(Limit::kAccelTravel);
-  apply();
-  if (value(Limit::kMachineAccel) > 0.0) {
-    // No jerk: collinear moves run on, a corner stops.
-    PlannerLimits machine;
-    machine.printAccel = machine.retractAccel = machine.travelAccel = value(Limit::kMachineAccel);
-    machine_ = std::make_unique<ChunkedPlanner>(machine, threads);
-    machine_->start();
+  batch->moves = moves_ - batch->first;
+  batch->steps = std::move(steps);
+  // The room of its steps goes back once the last stretch that plans them is planned.
+  batch->pool = pool_;
+  if (batch->moves > 0) batches_.push_back(std::move(batch));
+  while (ready()) dispatch();
+}
+
+// A stretch is handed out once the margin after it is taken too, and it is known whether a
+// printer plans it.
+bool JobEstimate::ready() const {
+  const std::uint64_t end = (dispatched_ + 1) * kStretch + kMargin;
+  return moves_ >= end && (firstE_ || moves_ >= std::max<std::uint64_t>(kHeld, end));
+}
+
+void JobEstimate::dispatch() {
+  Stretch stretch;
+  stretch.from = dispatched_ * kStretch;
+  stretch.to = std::min<std::uint64_t>(stretch.from + kStretch, moves_);
+  stretch.first = stretch.from > kMargin ? stretch.from - kMargin : 0;
+  stretch.last = std::min<std::uint64_t>(stretch.to + kMargin, moves_);
+  const std::uint64_t end = (dispatched_ + 1) * kStretch + kMargin;
+  stretch.printer = firstE_ && *firstE_ < std::max<std::uint64_t>(kHeld, end);
+  stretch.machineAccel = machineAccel_;
+  ++dispatched_;
+  for (const std::shared_ptr<const Batch>& batch : batches_) {
+    if (batch->first >= stretch.last) break;
+    if (batch->first + batch->moves > stretch.first) stretch.batches.push_back(batch);
   }
-}
-
-void JobEstimate::set(Limit limit, double value, LimitSource source) {
-  values_[index(limit)] = value;
-  sources_[index(limit)] = source;
-}
-
-// The limits in force, given to the printer's planner.
-void JobEstimate::apply() {
-  PlannerLimits l;
-  for (std::size_t a = 0; a < 4; ++a) {
-    l.maxFeed[a] = value(axisLimit(Limit::kMaxFeedX, a));
-    l.maxAccel[a] = value(axisLimit(Limit::kMaxAccelX, a));
-    l.jerk[a] = value(axisLimit(Limit::kJerkX, a));
+  // The next stretch plans from a margin before its own first move.
+  const std::uint64_t next = stretch.to > kMargin ? stretch.to - kMargin : 0;
+  while (!batches_.empty() && batches_.front()->first + batches_.front()->moves <= next) {
+    batches_.pop_front();
   }
-  l.junctionDeviation = value(Limit::kJunctionDeviation);
-  l.minFeed = value(Limit::kMinExtrudingRate);
-  l.minTravelFeed = value(Limit::kMinTravelRate);
-  l.printAccel = value(Limit::kAccelExtruding);
-  l.retractAccel = value(Limit::kAccelRetracting);
-  l.travelAccel = value(Limit::kAccelTravel);
-  printer_.setLimits(l);
-}
-
-// A settings line of the file: M201, M203, M204, M205, M220, or a dwell.
-void JobEstimate::words(const WordValues& values) {
-  const float code = values.get('M');
-  const LimitSource file = LimitSource::kFile;
-  const auto axes = [&](Limit first) {
-    for (std::size_t a = 0; a < 4; ++a) {
-      const char letter = "XYZE"[a];
-      if (values.has(letter)) set(axisLimit(first, a), written(values.get(letter)), file);
+  // Only a stretch a planner plans needs planning.
+  if (!stretch.printer && stretch.machineAccel == 0.0) return;
+  if (threads_ > 1) {
+    if (!workers_) {
+      // Its threads take no signals: their handlers run on the thread that removes the output.
+      const BlockedSignals blocked(BlockedSignals::Which::kAll);
+      workers_ = std::make_unique<WorkerPool>(threads_);
     }
-  };
-  if (code == -4.0f) {
-    // A printer's firmware (Marlin) reads P in milliseconds and S in seconds; LinuxCNC and
-    // grbl read P in seconds.
-    const double p = values.has('P') ? written(values.get('P')) : 0.0;
-    const double s = values.has('S') ? written(values.get('S')) : 0.0;
-    printer_.stop();
-    if (machine_) machine_->stop();
-    printerDwell_ += std::max(0.0, values.has('S') ? s : p / 1000.0);
-    machineDwell_ += std::max(0.0, p);
-    return;
+    auto task =
+        std::make_shared<std::packaged_task<Times()>>([s = std::move(stretch)] { return plan(s); });
+    planning_.push_back(task->get_future());
+    workers_->run([task] { (*task)(); });
+    collect(threads_);
+  } else {
+    collect(0);
+    const Times times = plan(stretch);
+    times_.printer += times.printer;
+    times_.machine += times.machine;
   }
-  if (code == 220.0f) {
-    if (values.has('S') && values.get('S') > 0.0f) factor_ = values.get('S') / 100.0;
-    return;
-  }
-  if (code == 201.0f) axes(Limit::kMaxAccelX);
-  if (code == 203.0f) axes(Limit::kMaxFeedX);
-  if (code == 204.0f) {
-    const auto capped = [&](Limit limit, double value, double cap) {
-      set(limit, cap > 0.0 ? std::min(value, cap) : value, file);
-    };
-    // S is the older form, for both extruding and travel; P R T the newer.
-    if (values.has('S')) {
-      capped(Limit::kAccelExtruding, written(values.get('S')), capExtruding_);
-      capped(Limit::kAccelTravel, written(values.get('S')), capTravel_);
-    } else {
-      if (values.has('P')) capped(Limit::kAccelExtruding, written(values.get('P')), capExtruding_);
-      if (values.has('T')) capped(Limit::kAccelTravel, written(values.get('T')), capTravel_);
-    }
-    if (values.has('R')) set(Limit::kAccelRetracting, written(values.get('R')), file);
-  }
-  if (code == 205.0f) {
-    // X sets Y's jerk too, as PrusaSlicer reads it; a later Y word has the last say.
-    const auto jerk = [&](char letter, Limit limit) {
-      if (values.has(letter)) set(limit, written(values.get(letter)), file);
-    };
-    jerk('X', Limit::kJerkX);
-    jerk('X', Limit::kJerkY);
-    jerk('Y', Limit::kJerkY);
-    jerk('Z', Limit::kJerkZ);
-    jerk('E', Limit::kJerkE);
-    jerk('J', Limit::kJunctionDeviation);
-    jerk('S', Limit::kMinExtrudingRate);
-    jerk('T', Limit::kMinTravelRate);
-  }
-  apply();
 }
 
-void JobEstimate::move(const PlanStep& step, bool rapid) {
-  const std::array<double, 4> delta = {step.delta[0], step.delta[1], step.delta[2], step.delta[3]};
-  const double length = step.length;
-  if (delta[3] != 0.0) {
-    if (!sawE_) printer_.start();
-    sawE_ = true;
-    e_ += delta[3];
-    mostE_ = std::max(mostE_, e_);
+void JobEstimate::collect(std::size_t most) {
+  while (planning_.size() > most) {
+    const Times times = planning_.front().get();
+    planning_.pop_front();
+    times_.printer += times.printer;
+    times_.machine += times.machine;
   }
-  const bool still = delta[0] == 0.0 && delta[1] == 0.0 && delta[2] == 0.0;
-  const MoveClass kind = still            ? MoveClass::kRetract
-                         : delta[3] > 0.0 ? MoveClass::kPrint
-                                          : MoveClass::kTravel;
-  // A printer's G0 is a G1 at the same feed.
-  printer_.move(delta, length, feed_ * factor_ / 60.0, kind);
+}
 
-  // The CNC estimate: the feed by the feed mode, rapids at the rapid rate.
-  if (length <= 0.0) return;
-  double perMinute = feed_;
-  if (rapid) {
-    // The move is as fast as its slowest axis lets it be, each at its own rate at most.
-    perMinute = value(Limit::kRapid);
-    for (std::size_t a = 0; a < 3; ++a) {
-      const double rate = value(axisLimit(Limit::kRapidX, a));
-      if (rate > 0.0 && delta[a] != 0.0) {
-        perMinute = std::min(perMinute, rate * length / std::fabs(delta[a]));
+JobEstimate::Times JobEstimate::plan(const Stretch& stretch) {
+  Times times;
+  EstimateState state = stretch.batches.front()->start;
+  // The firmware's planner, or Klipper's once its limits are in force: the one left stops.
+  PlannerLimits limits = state.printerLimits();
+  Planner marlin(limits);
+  KlipperPlanner klipper(limits);
+  // No jerk for a machine: collinear moves run on, a corner stops.
+  PlannerLimits machineLimits;
+  machineLimits.printAccel = machineLimits.retractAccel = machineLimits.travelAccel =
+      stretch.machineAccel;
+  Planner machine(machineLimits);
+  std::uint64_t n = stretch.batches.front()->first;
+  for (const std::shared_ptr<const Batch>& batch : stretch.batches) {
+    const PlanSteps& steps = batch->steps;
+    for (const PlanStep& step : steps.steps) {
+      if (n >= stretch.last) break;
+      const bool planned = n >= stretch.first;
+      const bool counted = n >= stretch.from && n < stretch.to;
+      if (!isMove(step)) {
+        EstimateState::Dwell dwell;
+        const bool stops =
+            state.take(step, step.hasWords() ? &steps.words[step.words] : nullptr, &dwell);
+        if (stops) {
+          if (planned) {
+            marlin.stop();
+            klipper.stop();
+            machine.stop();
+          }
+          ++n;
+        }
+        if (step.hasWords() && stretch.printer) {
+          const PlannerLimits now = state.printerLimits();
+          if (now.klipper != limits.klipper) {
+            if (limits.klipper) {
+              klipper.stop();
+            } else {
+              marlin.stop();
+            }
+          }
+          limits = now;
+          marlin.limits() = limits;
+          klipper.limits() = limits;
+        }
+        continue;
+      }
+      if (!(step.length > 0.0f)) continue;
+      ++n;
+      if (!planned) continue;
+      const std::array<double, 4> delta = {step.delta[0], step.delta[1], step.delta[2],
+                                           step.delta[3]};
+      const double length = step.length;
+      if (stretch.printer) {
+        const bool still = delta[0] == 0.0 && delta[1] == 0.0 && delta[2] == 0.0;
+        const MoveClass kind = still            ? MoveClass::kRetract
+                               : delta[3] > 0.0 ? MoveClass::kPrint
+                                                : MoveClass::kTravel;
+        // A printer's G0 is a G1 at the same feed.
+        const double feed = asPlanned(state.feed * state.factor / 60.0);
+        if (limits.klipper) {
+          klipper.move(delta, length, feed, kind, counted);
+        } else {
+          marlin.move(delta, length, feed, kind, counted);
+        }
+      }
+      if (stretch.machineAccel > 0.0) {
+        machine.move({delta[0], delta[1], delta[2], 0.0}, length,
+                     asPlanned(state.machineFeed(step) / 60.0), MoveClass::kTravel, counted);
       }
     }
-  } else if (feedMode_ == 1) {
-    perMinute = feed_ * length;  // the move takes 1/F minutes
-  } else if (feedMode_ == 2) {
-    perMinute = feed_ * spindle_;
   }
-  if (!rapid) perMinute *= factor_;
-  if (machine_) {
-    machine_->move({delta[0], delta[1], delta[2], 0.0}, length, perMinute / 60.0,
-                   MoveClass::kTravel);
-  } else if (perMinute > 0.0) {
-    machineSeconds_ += length * 60.0 / perMinute;
-  }
-}
-
-void JobEstimate::take(const PlanSteps& steps) {
-  for (const PlanStep& each : steps.steps) {
-    step(each, each.kind == PlanStep::Kind::kWords ? &steps.words[each.words] : nullptr);
-  }
-}
-
-void JobEstimate::step(const PlanStep& step, const WordValues* words) {
-  switch (step.kind) {
-    case PlanStep::Kind::kFeed:
-      feed_ = step.value;
-      break;
-    case PlanStep::Kind::kFeedMode:
-      feedMode_ = static_cast<int>(step.value);
-      break;
-    case PlanStep::Kind::kSpindle:
-      spindle_ = step.value;
-      break;
-    case PlanStep::Kind::kMove:
-    case PlanStep::Kind::kRapid:
-      move(step, step.kind == PlanStep::Kind::kRapid);
-      break;
-    case PlanStep::Kind::kWords:
-      this->words(*words);
-      break;
-  }
+  times.printer = marlin.seconds() + klipper.seconds();
+  if (stretch.machineAccel > 0.0) times.machine = machine.seconds();
+  return times;
 }
 
 JobEstimate::Result JobEstimate::result() {
+  while (dispatched_ * kStretch < moves_) dispatch();
+  collect(0);
   Result result;
-  result.dwellSeconds = sawE_ ? printerDwell_ : machineDwell_;
-  const double moving = sawE_      ? printer_.seconds()
-                        : machine_ ? machine_->seconds()
-                                   : machineSeconds_;
-  result.seconds = moving + result.dwellSeconds;
-  if (sawE_ && mostE_ > 0.0) result.filament = mostE_;
-  result.limits = values_;
-  result.sources = sources_;
+  const bool printer = firstE_.has_value();
+  result.dwellSeconds = printer ? printerDwell_ : machineDwell_;
+  const double machine = machineAccel_ > 0.0 ? times_.machine : machineSeconds_;
+  result.seconds = (printer ? times_.printer : machine) + result.dwellSeconds;
+  if (printer && mostE_ > 0.0) result.filament = mostE_;
+  result.limits = state_.values;
+  result.sources = state_.sources;
+  result.klipper = state_.klipper;
   return result;
 }
 

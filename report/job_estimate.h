@@ -2,75 +2,51 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <future>
 #include <memory>
 #include <optional>
-#include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "report/chunked_planner.h"
+#include "platform/worker_pool.h"
+#include "report/estimate_limits.h"
 #include "report/plan_steps.h"
-#include "report/planner.h"
 
 namespace pathwrangle {
 
-/// A limit the planner keeps to, by the name the estimate gives it.
-enum class Limit : std::uint8_t {
-  kMaxFeedX,
-  kMaxFeedY,
-  kMaxFeedZ,
-  kMaxFeedE,
-  kMaxAccelX,
-  kMaxAccelY,
-  kMaxAccelZ,
-  kMaxAccelE,
-  kJerkX,
-  kJerkY,
-  kJerkZ,
-  kJerkE,
-  kJunctionDeviation,
-  kMinExtrudingRate,
-  kMinTravelRate,
-  kAccelExtruding,
-  kAccelRetracting,
-  kAccelTravel,
-  kRapid,
-  kRapidX,  ///< an axis's own rapid rate, 0 for none
-  kRapidY,
-  kRapidZ,
-  kMachineAccel,  ///< a machine's (not a printer's) acceleration, 0 for speed changed at once
-};
-constexpr std::size_t kLimitCount = static_cast<std::size_t>(Limit::kMachineAccel) + 1;
-
-/// The name of `limit` as the JSON report and --limits give it.
-std::string_view limitName(Limit limit);
-/// The limit named `name`, if there is one.
-std::optional<Limit> limitNamed(std::string_view name);
-
-/// Where a limit's value came from, weakest last.
-enum class LimitSource : std::uint8_t { kFile, kSlicerSettings, kOption, kDefault };
-std::string_view limitSourceName(LimitSource source);
-
-/// Values of some limits, each given or not.
-using LimitValues = std::array<std::optional<double>, kLimitCount>;
-
-/// The limits a slicer wrote in the settings block at the end of its file (PrusaSlicer's
-/// `; machine_max_acceleration_x = 1000,960`, whose first value is the normal mode's), read
-/// from `text`, the file's tail.
-LimitValues slicerSettingsLimits(std::string_view text);
-
 /// How long a job takes and what it extrudes, from its steps in file order: a printer's job
 /// (one with E words) planned as its firmware does, any other at its feeds and rapid rate.
+///
+/// The steps are taken in order, and what each keeps to (the feed, the limits) is followed
+/// from the first; the moves are planned in stretches of kStretch, each with the kMargin moves
+/// either side of it planned too but not counted, so that it starts and ends at the speeds it
+/// would have among them (the planner's window, like the firmware's, reaches no further). The
+/// stretches are planned on threads of their own when `threads` allows, from the steps as they
+/// were taken and what the moves kept to at the first of them; they are the same whatever the
+/// threads, and so is the time.
 class JobEstimate {
  public:
+  static constexpr std::size_t kStretch = std::size_t{1} << 15;
+  static constexpr std::size_t kMargin = 1024;
+  /// A printer's moves before its first E are planned only if it comes among the first kHeld,
+  /// else from the stretch it comes in: a machine's job, which never extrudes, costs no
+  /// planning.
+  static constexpr std::size_t kHeld = std::size_t{1} << 16;
+
   /// Limits from the slicer's settings and from options, over the stated defaults; the file's
-  /// own M codes come over both. The moves are planned on up to `threads` threads.
-  JobEstimate(const LimitValues& slicer, const LimitValues& options, unsigned threads);
+  /// own M codes come over both. The moves are planned on up to `threads` threads; the room of
+  /// the steps taken goes back to `pool`, when there is one.
+  JobEstimate(const LimitValues& slicer, const LimitValues& options, unsigned threads,
+              PlanStepsPool* pool = nullptr);
+  /// Waits for the stretches still being planned.
+  ~JobEstimate();
+  JobEstimate(const JobEstimate&) = delete;
+  JobEstimate& operator=(const JobEstimate&) = delete;
 
   /// Takes the steps of the next lines.
-  void take(const PlanSteps& steps);
-  /// Takes the next step, and for a kWords step its line's `words`.
-  void step(const PlanStep& step, const WordValues* words);
+  void take(PlanSteps steps);
 
   struct Result {
     double seconds = 0.0;            ///< the whole job, dwells included
@@ -78,30 +54,58 @@ class JobEstimate {
     std::optional<double> filament;  ///< millimetres of E, if anything extruded
     std::array<double, kLimitCount> limits{};
     std::array<LimitSource, kLimitCount> sources{};
+    bool klipper = false;  ///< Klipper's planner planned moves, from some line or from the start
   };
-  /// The estimate of every step taken.
+  /// The estimate of every step taken; none may be taken after it.
   Result result();
 
  private:
-  void words(const WordValues& values);
-  void set(Limit limit, double value, LimitSource source);
-  void move(const PlanStep& step, bool rapid);
-  void apply();
-  double value(Limit limit) const { return values_[static_cast<std::size_t>(limit)]; }
+  // Steps taken at once, the first of their moves numbered `first` among all moves (a move,
+  // or a dwell, at which the machine stops), with what the moves kept to before them.
+  struct Batch {
+    explicit Batch(const EstimateState& state) : start(state) {}
+    ~Batch() {
+      if (pool != nullptr) pool->giveBack(std::move(steps));
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    PlanSteps steps;
+    EstimateState start;
+    std::uint64_t first = 0;
+    std::uint64_t moves = 0;
+    PlanStepsPool* pool = nullptr;  // where the steps' room goes back to
+  };
+  using Batches = std::vector<std::shared_ptr<const Batch>>;
+  // What one stretch takes: as a printer plans it, and as a machine's planner does.
+  struct Times {
+    double printer = 0.0;
+    double machine = 0.0;
+  };
+  // The moves numbered `first` to `last` (not included) of `batches`, planned, and those from
+  // `from` to `to` counted.
+  struct Stretch {
+    Batches batches;
+    std::uint64_t first, from, to, last;
+    bool printer;         // planned as a printer's
+    double machineAccel;  // a machine's planned at it, when above 0
+  };
+  static Times plan(const Stretch& stretch);
+  bool ready() const;
+  void dispatch();
+  void collect(std::size_t most);
 
-  std::array<double, kLimitCount> values_{};
-  std::array<LimitSource, kLimitCount> sources_{};
-  double capExtruding_ = 0.0;  // M204 stays below these, as PrusaSlicer has it
-  double capTravel_ = 0.0;
-  ChunkedPlanner printer_;
-  double machineSeconds_ = 0.0;  // the CNC estimate: each move at its feed, at once
-  // With an acceleration given, the CNC estimate is planned: each corner from a stop.
-  std::unique_ptr<ChunkedPlanner> machine_;
-  double feed_ = 0.0;    // as F gave it, per minute
-  double factor_ = 1.0;  // M220
-  int feedMode_ = 0;
-  double spindle_ = 0.0;
-  bool sawE_ = false;
+  unsigned threads_;
+  PlanStepsPool* pool_;
+  EstimateState state_;  // after the steps taken
+  double machineAccel_;
+  double machineSeconds_ = 0.0;  // a machine's moves at their feeds, until an E
+  std::deque<std::shared_ptr<const Batch>> batches_;  // those a stretch to come plans
+  std::uint64_t moves_ = 0;                           // moves taken
+  std::uint64_t dispatched_ = 0;                      // stretches handed out
+  std::optional<std::uint64_t> firstE_;               // the number of the first move of E
+  std::deque<std::future<Times>> planning_;
+  std::unique_ptr<WorkerPool> workers_;  // started with the first stretch a printer plans
+  Times times_;
   double printerDwell_ = 0.0;
   double machineDwell_ = 0.0;
   double e_ = 0.0;

@@ -1,5 +1,6 @@
 #include "report/json_lines.h"
 
+#include "model/extended_command.h"
 #include "rewrite/literal_motion.h"
 #include "texts/messages.h"
 
@@ -20,6 +21,10 @@ void JsonLines::addLine(std::string_view piece, bool finalPiece, RecordSink* sin
       sink->advance(records_.writeUnevaluated(sink->claim(LineRecordWriter::kLongest)));
     }
   }
+  if (line.kind == LineKind::kVerbatim && !line.parameters) {
+    recordVelocityLimit(piece, sink);
+    return;
+  }
   if (line.kind != LineKind::kWords || record_.count() == 0) return;
   // The closing line waits: it counts only when another line with words follows it.
   if (closingPending_) {
@@ -34,6 +39,14 @@ void JsonLines::addLine(std::string_view piece, bool finalPiece, RecordSink* sin
     return;
   }
   run(line, sink);
+}
+
+void JsonLines::recordVelocityLimit(std::string_view piece, RecordSink* sink) {
+  if (!readVelocityLimit(piece, &values_)) return;
+  LineFacts facts;
+  facts.special = facts.velocityLimit = true;
+  const LineRole& role = reader_.enter(facts);
+  sink->advance(records_.write(sink->claim(LineRecordWriter::kLongest), role, facts, values_));
 }
 
 CodeLine JsonLines::read(std::string_view piece) {

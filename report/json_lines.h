@@ -58,6 +58,8 @@ class JsonLines {
   // Reads `piece` into record_: a line of parameters whose move is known as the kWords line of
   // its literal words.
   CodeLine read(std::string_view piece);
+  // Records a kept line that is Klipper's SET_VELOCITY_LIMIT: its limits count for the estimate.
+  void recordVelocityLimit(std::string_view piece, RecordSink* sink);
   // Enters a kWords line just read, whose first batch is in record_, and records it.
   void run(CodeLine line, RecordSink* sink);
 

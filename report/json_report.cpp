@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <nlohmann/json.hpp>
-#include <type_traits>
 
+#include "platform/blocked_signals.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
@@ -46,6 +45,7 @@ Json boxJson(const Box& box) {
 Json estimateJson(const JobEstimate::Result& result) {
   Json limits = Json::object();
   for (std::size_t i = 0; i < kLimitCount; ++i) {
+    if (klipperLimit(static_cast<Limit>(i)) && !result.klipper) continue;
     limits[std::string(limitName(static_cast<Limit>(i)))] = {
         {"value", result.limits[i]}, {"from", std::string(limitSourceName(result.sources[i]))}};
   }
@@ -69,16 +69,32 @@ JsonReport::JsonReport()
           tally.line(tally.records.role(), tally.records.facts(), tally.records.values());
         }
         if (estimate_) {
-          estimate_->take(*tally.planSteps());
+          // Copied into room handed back, so that the steps of the next lines go to room
+          // still in this core's cache.
+          std::vector<PlanSteps> batch;
+          batch.push_back(stepsPool_.take());
+          batch.back().steps.assign(tally.planSteps()->steps.begin(),
+                                    tally.planSteps()->steps.end());
+          batch.back().words.assign(tally.planSteps()->words.begin(),
+                                    tally.planSteps()->words.end());
           tally.planSteps()->clear();
+          estimateSteps_->add(std::move(batch));
         }
       }}) {}
 
 JsonReport::~JsonReport() = default;
 
 void JsonReport::estimate(const LimitValues& slicer, const LimitValues& options, unsigned threads) {
-  estimate_ = std::make_unique<EstimateThread>(slicer, options, threads);
-  tally_->keepPlanSteps();
+  estimate_ = std::make_unique<JobEstimate>(slicer, options, threads, &stepsPool_);
+  tally_->keepPlanSteps(&stepsPool_);
+  // The thread takes no signals: their handlers run on the thread that removes the output.
+  const BlockedSignals blocked(BlockedSignals::Which::kAll);
+  // A few blocks' steps wait at most.
+  estimateSteps_ = std::make_unique<BackgroundQueue<std::vector<PlanSteps>>>(
+      [this](std::vector<PlanSteps>& batch) {
+        for (PlanSteps& steps : batch) estimate_->take(std::move(steps));
+      },
+      4);
 }
 
 std::string JsonReport::text(const std::string& file) {

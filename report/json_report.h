@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "model/GCodeArray.h"
 #include "model/code_line.h"
 #include "model/motion.h"
 #include "platform/background_blocks.h"
-#include "report/estimate_thread.h"
+#include "platform/background_queue.h"
 #include "report/job_estimate.h"
 #include "report/json_lines.h"
 #include "report/line_records.h"
@@ -40,11 +42,20 @@ class JsonReport {
     lines_.addLine(piece, finalPiece, &sink_);
   }
 
-  /// Takes the tally of the lines after those taken so far, tallied from where those left the
-  /// machine (see MoveTally::resume), in place of those lines; not to be mixed with addLine.
-  void addTally(const MoveTally& tally) {
-    if (estimate_) estimate_->take(tally.planSteps());
-    tally_->append(tally);
+  /// Takes the tallies of the lines after those taken so far, in order, each tallied from where
+  /// the one before left the machine (see MoveTally::resume), in place of those lines; not to
+  /// be mixed with addLine. Their plan steps are handed to the estimate, and they keep none.
+  template <typename Tallies>
+  void addTallies(Tallies& tallies) {
+    std::vector<PlanSteps> steps;
+    for (MoveTally& tally : tallies) {
+      if (estimate_) {
+        steps.emplace_back();
+        std::swap(steps.back(), *tally.planSteps());
+      }
+      tally_->append(tally);
+    }
+    if (estimate_) estimateSteps_->add(std::move(steps));
   }
   /// Takes the counts of lines taken as a tally, read from the modes the lines before them left
   /// (see JsonLines::resume).
@@ -74,6 +85,8 @@ class JsonReport {
   /// whole then need their plan steps kept (MoveTally::keepPlanSteps).
   void estimate(const LimitValues& slicer, const LimitValues& options, unsigned threads);
   bool estimates() const { return estimate_ != nullptr; }
+  /// The room the estimate's steps are made in and handed back to.
+  PlanStepsPool* planStepsPool() { return &stepsPool_; }
   /// The estimate of the lines, after finish() (which it calls), if estimate() was asked for.
   std::optional<JobEstimate::Result> estimateResult() {
     finish();
@@ -88,7 +101,7 @@ class JsonReport {
   /// after it.
   void finish() {
     blocks_.finish();
-    if (estimate_) estimate_->finish();
+    if (estimateSteps_) estimateSteps_->finish();
   }
 
   /// The JSON object, followed by a line break, after finish() (which it calls). `file` names
@@ -115,8 +128,11 @@ class JsonReport {
   };
   std::function<void()> unevaluatedObserver_;  // called on the report's thread
   std::unique_ptr<Tally> tally_;
-  // Fed from the report's thread, or from addTally's.
-  std::unique_ptr<EstimateThread> estimate_;
+  PlanStepsPool stepsPool_;  // before the estimate, which hands back room to it as it goes
+  std::unique_ptr<JobEstimate> estimate_;
+  // The estimate takes the steps in order on a thread of its own, a block's at a time; stopped
+  // first.
+  std::unique_ptr<BackgroundQueue<std::vector<PlanSteps>>> estimateSteps_;
   BackgroundBlocks blocks_;  // it stops the thread before the tally goes
   BlocksSink sink_{&blocks_};
 };

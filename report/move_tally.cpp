@@ -8,6 +8,12 @@ void MoveTally::line(const LineRole& role, const LineFacts& facts, const WordVal
   if (values.has('E')) sawE_ = true;
   sawRoutine_ = sawRoutine_ || role.routine;
   moves_.clear();
+  if (keepSteps_ && pool_ != nullptr && steps_.steps.capacity() == 0) steps_ = pool_->take();
+  // Its values are the firmware's limits: no move, nor any mode, comes of them.
+  if (facts.velocityLimit) {
+    if (keepSteps_) addPlanSteps(role, facts, values, simulator_, {}, moves_, &steps_);
+    return;
+  }
   if (keepSteps_) {
     const PlanStart start{simulator_.position(), simulator_.e()};
     simulator_.run(role, facts, values, &moves_);

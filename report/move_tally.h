@@ -40,8 +40,12 @@ class MoveTally {
     observer_ = std::move(observer);
   }
 
-  /// Keeps the steps of the lines for a time estimate from now on (see planSteps()).
-  void keepPlanSteps() { keepSteps_ = true; }
+  /// Keeps the steps of the lines for a time estimate from now on (see planSteps()), in room
+  /// from `pool` when it is given.
+  void keepPlanSteps(PlanStepsPool* pool = nullptr) {
+    keepSteps_ = true;
+    pool_ = pool;
+  }
   /// The steps of the lines tallied since keepPlanSteps(), to be taken (and cleared) in order.
   PlanSteps* planSteps() { return &steps_; }
   const PlanSteps& planSteps() const { return steps_; }
@@ -110,6 +114,7 @@ class MoveTally {
   bool assumedOrigin_ = false;
   std::function<void(const Move& move, bool printing)> observer_;
   bool keepSteps_ = false;
+  PlanStepsPool* pool_ = nullptr;
   PlanSteps steps_;
 };
 

@@ -1,6 +1,7 @@
 #include "report/plan_steps.h"
 
 #include <cmath>
+#include <utility>
 
 namespace pathwrangle {
 namespace {
@@ -25,9 +26,32 @@ double pathLength(const Move& move) {
 
 }  // namespace
 
+PlanSteps PlanStepsPool::take() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (spare_.empty()) return {};
+  PlanSteps steps = std::move(spare_.back());
+  spare_.pop_back();
+  return steps;
+}
+
+void PlanStepsPool::giveBack(PlanSteps steps) {
+  steps.clear();
+  // As many as are in flight at once; more came of a burst, and go.
+  constexpr std::size_t kMost = 1024;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (spare_.size() < kMost) spare_.push_back(std::move(steps));
+}
+
 void addPlanSteps(const LineRole& role, const LineFacts& facts, const WordValues& values,
                   const MotionSimulator& simulator, const PlanStart& start,
                   const std::vector<Move>& moves, PlanSteps* out) {
+  if (facts.velocityLimit) {
+    PlanStep step{PlanStep::Kind::kVelocityLimit};
+    step.words = static_cast<std::uint32_t>(out->words.size());
+    out->words.push_back(values);
+    out->steps.push_back(step);
+    return;
+  }
   if (facts.special) {
     if (facts.feedMode >= 0) {
       out->steps.push_back({PlanStep::Kind::kFeedMode, static_cast<float>(facts.feedMode)});

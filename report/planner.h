@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace pathwrangle {
@@ -19,12 +20,18 @@ struct PlannerLimits {
   double printAccel = 0.0;     ///< moves that extrude (M204 P)
   double retractAccel = 0.0;   ///< moves of E alone (M204 R)
   double travelAccel = 0.0;    ///< moves that do not extrude (M204 T)
+  /// Klipper's look-ahead in place of the above's corners (KlipperPlanner): the toolhead's
+  /// top speed (0: none), the square corner velocity (mm/s) and the minimum cruise ratio.
+  bool klipper = false;
+  double maxVelocity = 0.0;
+  double squareCornerVelocity = 0.0;
+  double minCruiseRatio = 0.0;
 
   bool operator==(const PlannerLimits&) const = default;
 };
 
 /// What a move is to the planner: which acceleration it takes.
-enum class MoveClass { kPrint, kTravel, kRetract };
+enum class MoveClass : std::uint8_t { kPrint, kTravel, kRetract };
 
 /// Plans moves in the firmware's manner: each a trapezoid of speed (accelerate, cruise,
 /// decelerate), with the speed at each junction limited by jerk (or junction deviation) and by

@@ -272,6 +272,7 @@ inline std::string invalidLimit(std::string_view piece, std::string_view why) {
 }
 inline constexpr std::string_view kLimitNeedsAName = "give NAME=VALUE, as the JSON report names it";
 inline constexpr std::string_view kLimitNotANumber = "give a finite number, 0 or more";
+inline constexpr std::string_view kLimitNotARatio = "give a ratio, 0 or more and below 1";
 inline constexpr std::string_view kMirrorNeedsAnAxis = "give x or y, then @C if wanted";
 inline constexpr std::string_view kTurnNeedsACentre = "give the centre as @X,Y";
 /// Why a turned run is refused: the line that names one of X and Y where the other is not

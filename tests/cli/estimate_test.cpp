@@ -38,6 +38,15 @@ struct ExactCase {
   double dwell;
 };
 
+void expectExact(const std::vector<ExactCase>& cases) {
+  for (const ExactCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const nlohmann::json estimate = estimateOf(c.program, c.options);
+    EXPECT_NEAR(estimate["seconds"].get<double>(), c.seconds, 1e-6);
+    EXPECT_NEAR(estimate["dwell_seconds"].get<double>(), c.dwell, 1e-9);
+  }
+}
+
 TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
   const double pi = std::acos(-1.0);
   const std::vector<ExactCase> cases = {
@@ -106,12 +115,90 @@ TEST(Estimate, SmallJobsTakeTheTimeTheirFeedsGive) {
        2.0,
        0.0},
   };
-  for (const ExactCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const nlohmann::json estimate = estimateOf(c.program, c.options);
-    EXPECT_NEAR(estimate["seconds"].get<double>(), c.seconds, 1e-6);
-    EXPECT_NEAR(estimate["dwell_seconds"].get<double>(), c.dwell, 1e-9);
-  }
+  expectExact(cases);
+}
+
+// Klipper's toolhead: v² = 2 a d over each part, with the cruise of a move that cannot reach
+// its feed smoothed to the speed reached at a (1 - minimum cruise ratio).
+TEST(Estimate, KlippersVelocityLimitPlansAsKlippersToolheadDoes) {
+  // A line in ten thousand pieces: slowing down from 100 mm/s takes 500 of them, more than a
+  // queue held by its count would hold.
+  std::string pieces = "SET_VELOCITY_LIMIT ACCEL=1000 MINIMUM_CRUISE_RATIO=0\nM83\nG1 F6000\n";
+  for (int i = 1; i <= 10000; ++i) pieces += "G1 X" + std::to_string(i * 0.01) + " E0.001\n";
+  const std::vector<ExactCase> cases = {
+      {"a line in pieces, run through as the whole", pieces.c_str(), {}, 1.1, 0.0},
+      // 100 mm/s at 1000 mm/s²: 5 mm to speed up and 5 to slow down, 0.1 s each.
+      {"a trapezoid at the top speed",
+       "SET_VELOCITY_LIMIT VELOCITY=100 ACCEL=1000\nM83\nG1 X100 E1 F12000\n",
+       {},
+       1.1,
+       0.0},
+      // Smoothed at 500 mm/s² the 10 mm peak at v² = 5000: 2.5 mm up and down at a mean of
+      // 35.36 mm/s, 5 mm at 70.71 mm/s.
+      {"a short move's cruise smoothed",
+       "SET_VELOCITY_LIMIT ACCEL=1000\nM83\nG1 X10 E1 F6000\n",
+       {},
+       0.15 * std::sqrt(2.0),
+       0.0},
+      {"no smoothing at a cruise ratio of 0",
+       "SET_VELOCITY_LIMIT ACCEL=1000 MINIMUM_CRUISE_RATIO=0\nM83\nG1 X10 E1 F6000\n",
+       {},
+       0.2,
+       0.0},
+      {"the older ACCEL_TO_DECEL, in lower case",
+       "set_velocity_limit accel=1000 accel_to_decel=1000 ; all at once\nM83\nG1 X10 E1 F6000\n",
+       {},
+       0.2,
+       0.0},
+      // A right angle is taken at the square corner velocity, 5 mm/s: each leg speeds up over
+      // 5 mm in 0.1 s, slows down over 4.9875 mm in 0.095 s and cruises the 90.0125 mm between.
+      {"a right angle at the square corner velocity",
+       "SET_VELOCITY_LIMIT ACCEL=1000 SQUARE_CORNER_VELOCITY=5\nM83\nG1 X100 E1 F6000\n"
+       "G1 Y100 E1\n",
+       {},
+       2.19025,
+       0.0},
+      {"a right angle stopped at a square corner velocity of 0",
+       "SET_VELOCITY_LIMIT ACCEL=1000 SQUARE_CORNER_VELOCITY=0\nM83\nG1 X100 E1 F6000\n"
+       "G1 Y100 E1\n",
+       {},
+       2.2,
+       0.0},
+      // Straight on, the extruder's share changes from 0.02 to 0.04 mm/mm: the junction is
+      // held to 1 mm/s of E, 50 mm/s, each half slowing down or speeding up over 3.75 mm.
+      {"a straight junction held by the extruder's change",
+       "SET_VELOCITY_LIMIT ACCEL=1000 MINIMUM_CRUISE_RATIO=0\nM83\nG1 X50 E1 F6000\n"
+       "G1 X100 E2\n",
+       {},
+       2 * (0.1 + 0.4125 + 0.05),
+       0.0},
+      // E alone at 10 mm/s under the retract's 1500 mm/s² (0.1067 s), then a travel at the
+      // lesser of M204 P and T, from a stop: 10 mm at 1000 mm/s², 0.2 s.
+      {"M204 P and T: Klipper's one acceleration, the lesser",
+       "SET_VELOCITY_LIMIT MINIMUM_CRUISE_RATIO=0\nM204 P1000 T2000\nM83\nG1 E1 F600\n"
+       "G1 X10 F6000\n",
+       {},
+       0.2 + 0.1 + 10.0 / 1500.0,
+       0.0},
+      // Klipper refuses a top speed of 0: the firmware's planner plans, jerk off, 2 s.
+      {"a line Klipper refuses",
+       "SET_VELOCITY_LIMIT VELOCITY=0 ACCEL=1000\nM83\nM201 X100 Y100\nM204 P100 T100\n"
+       "M205 X0 Y0 Z0 E0\nG1 X100 E1 F6000\n",
+       {},
+       2.0,
+       0.0},
+  };
+  expectExact(cases);
+  // Klipper's limits are named where its planner planned, and only there.
+  const nlohmann::json file =
+      estimateOf("SET_VELOCITY_LIMIT SQUARE_CORNER_VELOCITY=8\nG1 X1 F60\n");
+  EXPECT_EQ(file["limits"]["square_corner_velocity"]["value"], 8.0);
+  EXPECT_EQ(file["limits"]["square_corner_velocity"]["from"], "file");
+  EXPECT_EQ(file["limits"]["minimum_cruise_ratio"]["from"], "default");
+  const nlohmann::json option =
+      estimateOf("G1 X1 F60\n", {"--limits", "minimum_cruise_ratio=0.25"});
+  EXPECT_EQ(option["limits"]["minimum_cruise_ratio"]["from"], "option");
+  EXPECT_FALSE(estimateOf("G1 X1 F60\n")["limits"].contains("square_corner_velocity"));
 }
 
 TEST(Estimate, FilamentIsTheExtrusionBeyondTheMostRetractedPointAndLimitsSayWhereTheyCameFrom) {
@@ -229,8 +316,8 @@ TEST(Estimate, ThePicturesLegendEstimatesTheFileWrittenOnAnyThreadsAndBlocks) {
 }
 
 TEST(Estimate, ALimitThatIsNotOneIsAUsageError) {
-  for (const char* limits :
-       {"speed=5", "max_jerk_x", "max_jerk_x=fast", "max_jerk_x=-1", "max_jerk_x=1,"}) {
+  for (const char* limits : {"speed=5", "max_jerk_x", "max_jerk_x=fast", "max_jerk_x=-1",
+                             "max_jerk_x=1,", "minimum_cruise_ratio=1"}) {
     SCOPED_TRACE(limits);
     ScratchDirectory dir;
     dir.write("job.nc", "G1 X1 F10\n");
@@ -238,6 +325,40 @@ TEST(Estimate, ALimitThatIsNotOneIsAUsageError) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.empty());
     EXPECT_NE(run.err.find("invalid limit '"), std::string::npos) << run.err;
+  }
+}
+
+// The moves are planned in stretches on as many threads as the run has: the estimate of a
+// job of several stretches, with settings lines and dwells among them, is the same on any.
+TEST(Estimate, IsTheSameOnAnyNumberOfThreads) {
+  const std::string generator = PATHWRANGLE_GENERATOR;
+  if (generator.empty()) GTEST_SKIP() << "the benchmarks are not built";
+  ScratchDirectory dir;
+  ToolRun how = inDirectory(dir);
+  how.executable = "/bin/sh";
+  ASSERT_EQ(testing::runTool({"-c", generator + " printer 4 > job.gcode"}, how).status, 0);
+  std::string job = dir.read("job.gcode");
+  // Every 20000th line break gains a dwell, a new acceleration or Klipper's limits.
+  const std::vector<std::string> extra = {"G4 P250\n", "M204 S800\n",
+                                          "SET_VELOCITY_LIMIT ACCEL=2000\n", "M204 P600 T900\n"};
+  std::string mixed;
+  std::size_t lines = 0;
+  for (const char c : job) {
+    mixed += c;
+    if (c == '\n' && ++lines % 20000 == 0) mixed += extra[lines / 20000 % extra.size()];
+  }
+  dir.write("mixed.gcode", mixed);
+  for (const char* file : {"job.gcode", "mixed.gcode"}) {
+    SCOPED_TRACE(file);
+    std::string first;
+    for (const char* threads : {"1", "2", "3", "15"}) {
+      const ToolResult run = runTool({"-J", threads, "-j", file}, inDirectory(dir));
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::string estimate = nlohmann::json::parse(run.out)["estimate"].dump();
+      if (first.empty()) first = estimate;
+      EXPECT_EQ(estimate, first) << "-J " << threads;
+    }
+    EXPECT_NE(first.find("\"filament_mm\":"), std::string::npos);
   }
 }
 

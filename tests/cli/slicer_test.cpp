@@ -373,6 +373,15 @@ TEST(PrusaSlicer, TheEstimateIsTheSlicersOwnBeforeAndAfterATranslation) {
     ASSERT_EQ(moved.status, 0) << moved.err;
     const double after = movesSeconds(estimateOf(dir, "moved.gcode"));
     EXPECT_NEAR(after, movesSeconds(estimate), 0.001 * movesSeconds(estimate));
+    // Without them, the rewritten file loses the settings block: the rewriting's own report
+    // reads the limits from the input's.
+    const ToolResult bare = runTool(
+        {"-q", "-j", "-t", "x:10,y:5", "-o", "bare.gcode", "plain.gcode"}, inDirectory(dir));
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(dir.read("bare.gcode").find("; machine_max_jerk_x"), std::string::npos);
+    const nlohmann::json rewritten = nlohmann::json::parse(bare.out)["estimate"];
+    EXPECT_EQ(rewritten["limits"], estimate["limits"]);
+    EXPECT_NEAR(movesSeconds(rewritten), movesSeconds(estimate), 0.001 * movesSeconds(estimate));
   }
 }
 
