@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/background_writer.h"
+#include "platform/background_queue.h"
 #include "platform/block_passes.h"
 #include "platform/block_pieces.h"
 #include "report/block_tally.h"
@@ -46,9 +46,13 @@ class TransformPass {
     PreviewFollower::Block drawn;  // the moves of its lines for the picture
   };
 
+  // On one thread, the output is written on the caller's.
   TransformPass(const TransformerMaker& make, bool keep,
-                const std::function<void(std::string_view)>& write, PreviewFollower* preview)
-      : make_(make), keep_(keep), preview_(preview), writer_(write, 4) {}
+                const std::function<void(std::string_view)>& write, PreviewFollower* preview,
+                unsigned threads)
+      : make_(make), keep_(keep), preview_(preview), write_(write) {
+    if (threads > 1) writer_.emplace([write](std::string& text) { write(text); }, 4);
+  }
 
   void run(const BlockText& text, std::uint64_t index, const Work* first,
            const std::string* recent, Work* result) {
@@ -118,12 +122,16 @@ class TransformPass {
     }
     linesBefore_ += done.lines;
     if (preview_) preview_->add(work.watch.records(), &work.drawn, remade, done.start.where);
-    writer_.add(&done.output);
+    if (writer_) {
+      writer_->add(&done.output);
+    } else {
+      write_(done.output);
+    }
   }
 
   // Waits for the text handed to the writer to be written.
   TransformOutcome finish(std::string readError) {
-    writer_.finish();
+    if (writer_) writer_->finish();
     outcome_.readError = std::move(readError);
     return outcome_;
   }
@@ -136,8 +144,9 @@ class TransformPass {
   LineTransformer::Carried carried_;  // what the lines taken so far leave
   std::uint64_t linesBefore_ = 0;
   std::atomic<bool> refused_{false};
+  const std::function<void(std::string_view)>& write_;
   // The output is written while the next blocks are read.
-  BackgroundWriter writer_;
+  std::optional<BackgroundQueue<std::string>> writer_;
 };
 
 }  // namespace
@@ -159,7 +168,7 @@ TransformOutcome transformInBlocks(LineReader* input, const TransformerMaker& ma
                                    unsigned threads, const BlockCut& cut,
                                    const std::function<void(std::string_view)>& write,
                                    PreviewFollower* preview) {
-  TransformPass pass(make, keep, write, preview);
+  TransformPass pass(make, keep, write, preview, threads);
   std::string readError;
   runPass(input, keep, threads, cut, pass, &readError);
   return pass.finish(std::move(readError));

@@ -34,7 +34,8 @@ struct TransformOutcome {
 
 /// Rewrites `input` block by block on `threads` threads with transformers from `make` (bytes
 /// kept with `keep`), handing the rewritten text to `write` in order (on a thread of its own,
-/// and every call returned before this does), and stops writing at the
+/// or on one thread the caller's, and every call returned before this does), and stops writing
+/// at the
 /// first refused line or read error, nothing of that block written; after a refused line the
 /// rest is still read, and a read error then stands in its place. The closing line is not
 /// added.

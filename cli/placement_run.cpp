@@ -1,37 +1,45 @@
 #include "cli/placement_run.h"
 
+#include <memory>
 #include <optional>
 #include <system_error>
 
 #include "cli/block_runs.h"
-#include "platform/line_reader.h"
 #include "report/work_box.h"
 
 namespace pathwrangle {
 
 namespace {
 
+// `input` taken up again from its start, bytes kept as the plan says; nothing when it cannot be.
+std::unique_ptr<LineReader> readAgain(const RunPlan& plan, const LineReader& input) {
+  auto again = std::make_unique<LineReader>();
+  std::string error;
+  if (!again->openAgain(input, &error)) return nullptr;
+  if (plan.keep) again->keepBytes();
+  return again;
+}
+
 // The file rewritten with `offsets`, measured on the run's threads, block by block, unless its
 // edits follow the position along a turn or mirror.
-std::optional<ResultBoxes> measureForPlacing(const RunPlan& plan, const Offsets& offsets) {
+std::optional<ResultBoxes> measureForPlacing(const RunPlan& plan, const Offsets& offsets,
+                                             const LineReader& file) {
+  const std::unique_ptr<LineReader> input = readAgain(plan, file);
+  if (!input) return std::nullopt;
   if (plan.threads <= 1 || plan.factors.plane.active) {
-    return measureResult(plan.inputPath, offsets, plan.factors, plan.keep, plan.threads,
+    return measureResult(input.get(), offsets, plan.factors, plan.keep, plan.threads,
                          blockCutFor(plan.threads));
   }
-  LineReader input;
-  std::string error;
-  if (!input.open(plan.inputPath, &error)) return std::nullopt;
-  if (plan.keep) input.keepBytes();
-  return measureRewrittenInBlocks(&input, offsets, plan.factors, plan.keep, plan.threads,
+  return measureRewrittenInBlocks(input.get(), offsets, plan.factors, plan.keep, plan.threads,
                                   blockCutFor(plan.threads));
 }
 
 }  // namespace
 
-Offsets offsetsForRun(const RunPlan& plan) {
+Offsets offsetsForRun(const RunPlan& plan, const LineReader& input) {
   Offsets offsets = plan.offsets;
   if (!plan.place) return offsets;
-  const std::optional<ResultBoxes> result = measureForPlacing(plan, offsets);
+  const std::optional<ResultBoxes> result = measureForPlacing(plan, offsets, input);
   if (!result) return offsets;
   const Box& box = result->workBox();
   const Offsets placing = placingOffsets(*plan.place, box.min, box.max, box.axes, result->inches);
@@ -43,27 +51,28 @@ Offsets offsetsForRun(const RunPlan& plan) {
 
 namespace pathwrangle {
 
-std::string WithinRun::checkFirst(const RunPlan& plan, const Offsets& offsets) {
+std::string WithinRun::checkFirst(const RunPlan& plan, const Offsets& offsets,
+                                  const LineReader& file) {
+  const std::unique_ptr<LineReader> input = readAgain(plan, file);
+  if (!input) return "";
   // On the run's threads, block by block, unless the edits follow the position along a turn
   // or mirror.
   if (plan.threads <= 1 || plan.factors.plane.active) {
-    return checkResult(plan.inputPath, offsets, plan.factors, *plan.within, plan.keep, plan.threads,
+    return checkResult(input.get(), offsets, plan.factors, *plan.within, plan.keep, plan.threads,
                        blockCutFor(plan.threads))
         .value_or("");
   }
-  LineReader input;
-  std::string error;
-  if (!input.open(plan.inputPath, &error)) return "";
-  if (plan.keep) input.keepBytes();
-  return checkRewrittenInBlocks(&input, offsets, plan.factors, *plan.within, plan.keep,
+  return checkRewrittenInBlocks(input.get(), offsets, plan.factors, *plan.within, plan.keep,
                                 plan.threads, blockCutFor(plan.threads))
       .value_or("");
 }
 
 WithinRun::WithinRun(const RunPlan& plan, const LineTransformer& transformer,
-                     const Offsets& offsets, LineWatch* other, bool regularFile)
+                     const Offsets& offsets, LineWatch* other, const LineReader& input,
+                     bool regularFile)
     : plan_(plan),
       offsets_(offsets),
+      input_(input),
       other_(other),
       watching_(!regularFile),
       both_(nullptr, other) {
@@ -71,7 +80,9 @@ WithinRun::WithinRun(const RunPlan& plan, const LineTransformer& transformer,
     // A run on one thread checks the file after the rewriting, on the caller's thread.
     if (plan.threads <= 1) return;
     try {
-      reading_ = std::thread([this] { leaving_ = checkFirst(plan_, offsets_); });
+      reading_ = std::make_unique<BackgroundQueue<bool>>(
+          [this](bool&) { leaving_ = checkFirst(plan_, offsets_, input_); }, 1);
+      reading_->add(true);
     } catch (const std::system_error&) {
       // No thread to spare: finish() reads the file itself.
     }
@@ -81,17 +92,16 @@ WithinRun::WithinRun(const RunPlan& plan, const LineTransformer& transformer,
   both_ = Both(check_.get(), other);
 }
 
-WithinRun::~WithinRun() {
-  if (reading_.joinable()) reading_.join();
-}
+WithinRun::~WithinRun() = default;
 
 std::string WithinRun::finish() {
   if (watching_) return check_->finish().leaving();
-  if (reading_.joinable()) {
-    reading_.join();
+  if (reading_) {
+    reading_->finish();
+    reading_.reset();
     return leaving_;
   }
-  return checkFirst(plan_, offsets_);
+  return checkFirst(plan_, offsets_, input_);
 }
 
 }  // namespace pathwrangle

@@ -2,14 +2,11 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +20,7 @@
 #include "model/GCodeArray.h"
 #include "platform/atomic_file.h"
 #include "platform/background_lines.h"
+#include "platform/block_passes.h"
 #include "platform/file_lock.h"
 #include "platform/line_reader.h"
 #include "platform/log_line.h"
@@ -55,10 +53,6 @@ constexpr const char* kStandardInputName = "standard input";
 int inputError(const std::string& program, const std::string& why) {
   logLine(program, std::string(messages::kInputError) + why);
   return 1;
-}
-
-int reportReadError(const std::string& program, const LineReader& input) {
-  return inputError(program, input.error());
 }
 
 int refuse(const std::string& program, const std::string& message) {
@@ -124,23 +118,37 @@ int sayWhetherItFits(const std::string& program, const RunPlan& plan, const With
 
 // The limits a slicer wrote at the end of the input, when it is a file that can be read from its
 // end: PrusaSlicer's settings block, some 20 KB.
-LimitValues slicerLimitsOf(const RunPlan& plan) {
-  constexpr std::streamoff kTail = 256 << 10;
+LimitValues slicerLimitsOf(const RunPlan& plan, const LineReader& input) {
+  constexpr std::size_t kTail = 256 << 10;
   // Only a plain file: a FIFO or a device cannot be read from its end, nor read twice.
-  std::error_code error;
-  if (plan.inputPath == kStandardStream ||
-      !std::filesystem::is_regular_file(plan.inputPath, error)) {
-    return {};
-  }
-  std::ifstream file(plan.inputPath, std::ios::binary);
-  if (!file.seekg(0, std::ios::end)) return {};
-  const std::streamoff size = file.tellg();
-  if (size <= 0 || !file.seekg(std::max<std::streamoff>(0, size - kTail))) return {};
-  std::string tail(static_cast<std::size_t>(std::min(size, kTail)), '\0');
-  file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-  tail.resize(static_cast<std::size_t>(file.gcount()));
-  return slicerSettingsLimits(tail);
+  if (plan.inputPath == kStandardStream || !input.isRegularFile()) return {};
+  return slicerSettingsLimits(input.tail(kTail));
 }
+
+// Dump mode's reading of the lines one after another: the text report's measure (on a thread
+// of its own when given one), the JSON report and the --within check, each as asked.
+class DumpLines {
+ public:
+  DumpLines(BoundsMeter* meter, BackgroundLines* metered, JsonReport* report, WithinReader* within)
+      : meter_(meter), metered_(metered), report_(report), within_(within) {}
+
+  bool stopped() const { return false; }
+  void line(std::string_view piece, std::string_view, bool finalPiece) {
+    if (within_) within_->addLine(piece);
+    if (metered_) {
+      metered_->addPiece(piece, finalPiece);
+    } else if (meter_) {
+      meter_->addLine(piece);
+    }
+    if (report_) report_->addLine(piece, finalPiece);
+  }
+
+ private:
+  BoundsMeter* meter_;  // null when the report is JSON
+  BackgroundLines* metered_;
+  JsonReport* report_;
+  WithinReader* within_;
+};
 
 int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input) {
   BoundsMeter meter;
@@ -150,7 +158,7 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
   if (plan.json || !plan.previewPath.empty()) {
     report = std::make_unique<JsonReport>();
     if (plan.json) report->readWordsAsWritten();
-    report->estimate(slicerLimitsOf(plan), plan.limits, plan.threads);
+    report->estimate(slicerLimitsOf(plan, *input), plan.limits, plan.threads);
     if (!plan.previewPath.empty()) {
       if (plan.within) shown.setArea(*plan.within);
       // Called after the line's run: the report's simulator is in the line's units.
@@ -177,17 +185,9 @@ int dumpMode(const std::string& program, const RunPlan& plan, LineReader* input)
                           : measureInBlocks(input, plan.keep, plan.threads, cut, &meter, &error);
     if (!read) return inputError(program, error);
   } else {
-    std::string_view piece;
-    while (input->next(&piece)) {
-      if (within) within->addLine(piece);
-      if (metered) {
-        metered->addPiece(piece, input->atFinalPiece());
-      } else if (!plan.json) {
-        meter.addLine(piece);
-      }
-      if (report) report->addLine(piece, input->atFinalPiece());
-    }
-    if (input->failed()) return reportReadError(program, *input);
+    DumpLines lines(plan.json ? nullptr : &meter, metered.get(), report.get(), within.get());
+    std::string error;
+    if (!runInOrder(input, lines, &error)) return inputError(program, error);
   }
   if (metered) metered->finish();
   if (report) {
@@ -274,6 +274,23 @@ std::uint64_t firstArcOutsideXy(LineReader* input) {
   return 0;
 }
 
+// The rewriting of a run on one thread, line after line: what the transformer flushes goes
+// out as it is made, up to the line it refuses.
+class RewrittenLines {
+ public:
+  RewrittenLines(LineTransformer* transformer, std::string* block)
+      : transformer_(transformer), block_(block) {}
+
+  bool stopped() const { return transformer_->refusedLine() != 0; }
+  void line(std::string_view piece, std::string_view lineBreak, bool finalPiece) {
+    transformer_->transformLine(piece, lineBreak, finalPiece, block_);
+  }
+
+ private:
+  LineTransformer* transformer_;
+  std::string* block_;
+};
+
 // True when the run of `plan` on `input`, refused for `why`, goes through once it follows where
 // the tool stands: a polar word that counts from there, in a file that can be read again and
 // an output that has been given nothing yet.
@@ -296,20 +313,20 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   if (plan.planar && plan.output == RunPlan::Output::kStandardOutput && input->isRegularFile()) {
     LineReader again;
     std::string error;
-    if (again.open(plan.inputPath, &error)) {
+    if (again.openAgain(*input, &error)) {
       if (plan.keep) again.keepBytes();
       const std::uint64_t line = firstArcOutsideXy(&again);
       if (line != 0) return refuse(program, messages::planarArc(line));
     }
   }
   if (plan.output == RunPlan::Output::kStandardOutput && input->isRegularFile()) {
-    const std::string refusal = refusalBeforeStreaming(plan, followPositions);
+    const std::string refusal = refusalBeforeStreaming(plan, *input, followPositions);
     if (!refusal.empty()) return refuse(program, refusal);
     if (*followPositions) return 0;
   }
-  const Offsets offsets = offsetsForRun(plan);
+  const Offsets offsets = offsetsForRun(plan, *input);
   if (plan.within && plan.output == RunPlan::Output::kStandardOutput) {
-    const std::string leaving = WithinRun::checkFirst(plan, offsets);
+    const std::string leaving = WithinRun::checkFirst(plan, offsets, *input);
     if (!leaving.empty()) return refuse(program, leaving);
   }
   Destination output(plan, inPlaceLock);
@@ -335,7 +352,7 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   std::unique_ptr<WithinRun> within;
   if (plan.within && plan.output != RunPlan::Output::kStandardOutput) {
     within =
-        std::make_unique<WithinRun>(plan, transformer, offsets, preview.get(),
+        std::make_unique<WithinRun>(plan, transformer, offsets, preview.get(), *input,
                                     input->isRegularFile() && plan.inputPath != kStandardStream);
     transformer.setWatch(within->watch());
   }
@@ -346,7 +363,7 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   if (plan.json || !plan.previewPath.empty()) {
     report = std::make_unique<JsonReport>();
     if (plan.json) report->readWordsAsWritten();
-    report->estimate(slicerLimitsOf(plan), plan.limits, plan.threads);
+    report->estimate(slicerLimitsOf(plan, *input), plan.limits, plan.threads);
     rewritten = std::make_unique<BackgroundLines>(
         [&report](std::string_view piece, bool finalPiece) { report->addLine(piece, finalPiece); },
         plan.keep);
@@ -375,17 +392,11 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
     transformer.setFlush(kWriteBlock, write);
     std::string block;
     block.reserve(kWriteBlock + kWriteBlock / 4);
-    std::string_view piece;
-    while (transformer.refusedLine() == 0 && input->next(&piece)) {
-      transformer.transformLine(piece, input->lineBreak(), input->atFinalPiece(), &block);
-    }
+    RewrittenLines lines(&transformer, &block);
     // A refusal is said only of a file that reads to its end: one that cannot be read is
     // reported as such, as it would be had the file been read first.
-    if (transformer.refusedLine() != 0) {
-      while (input->next(&piece)) {
-      }
-    }
-    if (input->failed()) return reportReadError(program, *input);
+    std::string error;
+    if (!runInOrder(input, lines, &error)) return inputError(program, error);
     if (transformer.refusedLine() != 0) {
       *followPositions = passesFollowingPositions(plan, *input, transformer.refusal());
       if (*followPositions) return 0;
@@ -480,7 +491,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   following.followPositions = true;
   LineReader again;
   std::string error;
-  if (!again.open(plan.inputPath, &error)) return inputError(program, error);
+  if (!again.openAgain(*input, &error)) return inputError(program, error);
   if (plan.keep) again.keepBytes();
   bool stillFollowing = false;
   return transformOnce(program, following, &again, inPlaceLock, &stillFollowing);

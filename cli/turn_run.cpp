@@ -1,10 +1,7 @@
 #include "cli/turn_run.h"
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "cli/block_runs.h"
 #include "cli/console.h"
@@ -51,31 +48,33 @@ void setScaleTraps(const RunPlan& plan, LineTransformer* transformer) {
 
 namespace {
 
-// True when the file at `path` holds an '@' or a '^', which LinuxCNC's polar words begin with:
-// a run that moves them may refuse a line of them. A file that cannot be read holds none here.
-bool mayHoldPolarWords(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::vector<char> chunk(1 << 20);
-  bool found = false;
-  std::size_t read = 0;
-  while (!found && (read = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
-    found = std::memchr(chunk.data(), '@', read) != nullptr ||
-            std::memchr(chunk.data(), '^', read) != nullptr;
+// True when the file `file` has open holds an '@' or a '^', which LinuxCNC's polar words begin
+// with: a run that moves them may refuse a line of them. A file that cannot be read holds none
+// here.
+bool mayHoldPolarWords(const LineReader& file) {
+  LineReader input;
+  std::string error;
+  if (!input.openAgain(file, &error)) return false;
+  ByteBlock block;
+  std::uint64_t offset = 0;
+  bool last = false;
+  while (input.nextBlock(std::size_t{1} << 20, &block, &offset, &last)) {
+    const std::string_view bytes = block.view();
+    if (bytes.find_first_of("@^") != std::string_view::npos) return true;
   }
-  std::fclose(file);
-  return found;
+  return false;
 }
 
 }  // namespace
 
-std::string refusalBeforeStreaming(const RunPlan& plan, bool* followPositions) {
-  if (!plan.refuseNegativeZ && !plan.factors.plane.active && !mayHoldPolarWords(plan.inputPath)) {
+std::string refusalBeforeStreaming(const RunPlan& plan, const LineReader& file,
+                                   bool* followPositions) {
+  if (!plan.refuseNegativeZ && !plan.factors.plane.active && !mayHoldPolarWords(file)) {
     return "";
   }
   LineReader input;
   std::string error;
-  if (!input.open(plan.inputPath, &error)) return "";
+  if (!input.openAgain(file, &error)) return "";
   if (plan.keep) input.keepBytes();
   const TransformerMaker make = [&plan](GCodeArray* record) {
     auto made =
@@ -96,7 +95,7 @@ std::string refusalBeforeStreaming(const RunPlan& plan, bool* followPositions) {
     // Polar words that count from where the tool stands: the file read again, following it.
     RunPlan following = plan;
     following.followPositions = true;
-    const std::string refusal = refusalBeforeStreaming(following, followPositions);
+    const std::string refusal = refusalBeforeStreaming(following, file, followPositions);
     *followPositions = refusal.empty();
     return refusal;
   }

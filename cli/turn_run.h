@@ -5,6 +5,7 @@
 
 #include "cli/options.h"
 #include "cli/plan.h"
+#include "platform/line_reader.h"
 #include "rewrite/line_transform.h"
 
 namespace pathwrangle {
@@ -20,8 +21,9 @@ void setScaleTraps(const RunPlan& plan, LineTransformer* transformer);
 /// input file would be refused part way (a turn that meets an unknown position, a negative
 /// scale that meets Z), found by rewriting it once without writing; "" when it would not be.
 /// `*followPositions` is set when it goes through only if the tool's position is followed
-/// (see RunPlan::followPositions).
-std::string refusalBeforeStreaming(const RunPlan& plan, bool* followPositions);
+/// (see RunPlan::followPositions). The file is read from `input`, the run's input open.
+std::string refusalBeforeStreaming(const RunPlan& plan, const LineReader& input,
+                                   bool* followPositions);
 
 /// Prints the notice that a whole-number -s from 2 to 9 is read as a percentage.
 void noticePercentScale(const Options& options, const RunPlan& plan);

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
+#include <memory>
 
+#include "platform/background_queue.h"
 #include "platform/file_calls.h"
 
 namespace pathwrangle {
@@ -35,17 +34,13 @@ class BackgroundFlusher {
   int stop();
 
  private:
-  void run(int fd);
-
   const FileCalls& calls_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::thread thread_;
+  // Each item a file descriptor to flush; one waits at most, since a flush takes every byte
+  // written before it.
+  std::unique_ptr<BackgroundQueue<int>> flushes_;
   bool started_ = false;        // a thread was asked for, whether or not it could start
-  std::uint64_t written_ = 0;   // guarded by mutex_
-  bool stopping_ = false;       // guarded by mutex_
-  int error_ = 0;               // guarded by mutex_
-  std::uint64_t notified_ = 0;  // what the thread was last told, by the writer
+  int error_ = 0;               // the thread's until it is stopped
+  std::uint64_t notified_ = 0;  // what the write-back was last started up to
 };
 
 }  // namespace pathwrangle

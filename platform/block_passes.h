@@ -82,4 +82,29 @@ bool runPass(LineReader* input, bool keep, unsigned threads, const BlockCut& cut
   return readError->empty();
 }
 
+/// Folds `pass` over the pieces of `input` one after another on the caller's thread, as
+/// LineReader hands them out: the fold of a run on one thread, whose lines are rewritten or
+/// measured as they are read (what they write goes out as it is made, up to the piece before
+/// a refused line or a block of text that is not UTF-8), and of a pass that must follow every
+/// line in order.
+///
+/// A Pass provides `line(piece, lineBreak, finalPiece)`, called with each piece, the line
+/// break after it as read (empty after the final piece) and whether it is the final piece, and
+/// `stopped()`: true once it needs no more pieces (the rest are still read, so that an input
+/// that cannot be read says so).
+///
+/// False, with `*readError` set, when the input cannot be read or is not UTF-8.
+template <typename Pass>
+bool runInOrder(LineReader* input, Pass& pass, std::string* readError) {
+  std::string_view piece;
+  while (!pass.stopped() && input->next(&piece)) {
+    pass.line(piece, input->lineBreak(), input->atFinalPiece());
+  }
+  while (input->next(&piece)) {
+  }
+  if (!input->failed()) return true;
+  *readError = input->error();
+  return false;
+}
+
 }  // namespace pathwrangle

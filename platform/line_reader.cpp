@@ -60,10 +60,7 @@ bool LineReader::startsWith(std::string_view prefix) {
     capacity_ = blockSize_ + prefix.size();
   }
   while (end_ < prefix.size() && fd_ >= 0) {
-    ssize_t got;
-    do {
-      got = ::read(fd_, buffer_.get() + end_, prefix.size() - end_);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = readSome(buffer_.get() + end_, prefix.size() - end_);
     if (got <= 0) break;  // refill() meets the end or the error again and reports it
     end_ += static_cast<std::size_t>(got);
   }
@@ -93,6 +90,52 @@ bool LineReader::open(const std::string& path, std::string* error) {
   return true;
 }
 
+bool LineReader::openAgain(const LineReader& first, std::string* error) {
+  path_ = first.path_;
+  // Standard input may stand anywhere in its file: only a file opened by name starts at 0.
+  if (first.fd_ < 0 || !first.regular_ || !first.ownsFd_) {
+    *error = describe("cannot read", path_, EBADF);
+    return false;
+  }
+  fd_ = ::fcntl(first.fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) {
+    *error = describe("cannot read", path_, errno);
+    return false;
+  }
+  regular_ = true;
+  permissions_ = first.permissions_;
+  positional_ = true;
+  return true;
+}
+
+std::string LineReader::tail(std::size_t most) const {
+  struct stat info {};
+  if (fd_ < 0 || !regular_ || ::fstat(fd_, &info) != 0 || info.st_size <= 0) return "";
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t start = size > most ? size - most : 0;
+  std::string bytes(static_cast<std::size_t>(size - start), '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::pread(fd_, bytes.data() + filled, bytes.size() - filled,
+                                static_cast<off_t>(start + filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+ssize_t LineReader::readSome(char* data, std::size_t size) {
+  ssize_t got;
+  do {
+    got = positional_ ? ::pread(fd_, data, size, static_cast<off_t>(readAt_))
+                      : ::read(fd_, data, size);
+  } while (got < 0 && errno == EINTR);
+  if (got > 0) readAt_ += static_cast<std::uint64_t>(got);
+  return got;
+}
+
 bool LineReader::refill() {
   // Keep only the piece in hand, at the front of the buffer.
   if (begin_ > 0) {
@@ -114,10 +157,7 @@ bool LineReader::refill() {
     buffer_.reset(larger);
     capacity_ = capacity;
   }
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = readSome(buffer_.get() + end_, capacity_ - end_);
   if (got < 0) return fail(describe("cannot read", path_, errno));
   if (got == 0) endOfFile_ = true;
   end_ += static_cast<std::size_t>(got);
@@ -194,10 +234,7 @@ bool LineReader::nextBlock(std::size_t minimum, ByteBlock* block, std::uint64_t*
     // block grow by half again, so that it costs linear time.
     constexpr std::size_t kLineRoom = 4096;
     block->reserve(had < minimum + kLineRoom ? minimum + kLineRoom : had + had / 2);
-    ssize_t got;
-    do {
-      got = ::read(fd_, block->data_.get() + had, block->capacity_ - had);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = readSome(block->data_.get() + had, block->capacity_ - had);
     if (got < 0) return fail(describe("cannot read", path_, errno));
     block->size_ = had + static_cast<std::size_t>(got);
     if (got == 0) endOfFile_ = true;

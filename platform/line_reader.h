@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -40,6 +42,16 @@ class LineReader {
   /// Opens the file at `path`. False, with `*error` set to a description naming the path, when
   /// it cannot be opened or is a directory.
   bool open(const std::string& path, std::string* error);
+
+  /// Opens the regular file that `first` opened by name (not standard input), from its start,
+  /// without opening it by name again: the same file, whatever its name has come to mean since, read at offsets of its
+  /// own, so that the two readers may be read at once. False, with `*error` set, when it
+  /// cannot be taken up again.
+  bool openAgain(const LineReader& first, std::string* error);
+
+  /// The last `most` bytes of the regular file open (all of it when it is shorter), read
+  /// where they are without moving the reader; empty when they cannot be read.
+  std::string tail(std::size_t most) const;
 
   /// Reads standard input, named `name` in error messages. It is not closed at the end.
   void openStandardInput(const std::string& name);
@@ -90,11 +102,16 @@ class LineReader {
  private:
   bool refill();
   bool fail(std::string error);
+  // Reads at most `size` bytes into `data`, as read(2) does, at the reader's own offset when it
+  // shares the file with another.
+  ssize_t readSome(char* data, std::size_t size);
 
   std::string path_;
   int fd_ = -1;
   bool ownsFd_ = true;
   bool regular_ = false;
+  bool positional_ = false;   // reads with pread at readAt_: the file is shared
+  std::uint64_t readAt_ = 0;  // the file offset of the next read, when positional_
   unsigned permissions_ = 0;
   struct Free {
     void operator()(char* memory) const { std::free(memory); }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,9 +40,9 @@ struct InputBlock {
 };
 
 /// Reads an input in blocks cut after a line feed (see LineReader::nextBlock), has `work` make
-/// a Result of each on a pool of threads, and hands the blocks to `take` on the caller's
-/// thread, in the input's order, each once its work is done. Reading stays at most
-/// cut.inFlight blocks ahead of `take`.
+/// a Result of each on the process's shared pool of `threads` threads (see WorkerPool::shared),
+/// and hands the blocks to `take` on the caller's thread, in the input's order, each once its
+/// work is done. Reading stays at most cut.inFlight blocks ahead of `take`.
 ///
 /// With `threads` at most 1, no thread is started: each block is worked on and taken on the
 /// caller's thread as soon as it is read.
@@ -66,11 +65,17 @@ bool runOrderedBlocks(LineReader* input, const BlockCut& cut, unsigned threads, 
   std::uint64_t index = 0;
   std::string tail;  // the end of the block read last, from a line's start
   {
-    // Last, so that it waits for the work still queued before the blocks go.
-    std::optional<WorkerPool> pool;
-    if (threads > 1) pool.emplace(threads);
+    WorkerPool* const pool = threads > 1 ? &WorkerPool::shared(threads) : nullptr;
     const std::size_t inFlight = pool ? cut.inFlight : 1;
-    const auto submit = [&pool](auto job) {
+    // The work still queued on the shared pool ends before the blocks go.
+    const auto settle = [&] {
+      if (!pool) return;
+      if (first) first->done.wait();
+      for (const std::unique_ptr<Block>& block : flight) {
+        if (block) block->done.wait();
+      }
+    };
+    const auto submit = [pool](auto job) {
       if (pool) {
         pool->run(std::move(job));
       } else {
@@ -129,6 +134,7 @@ bool runOrderedBlocks(LineReader* input, const BlockCut& cut, unsigned threads, 
       next.done.wait();
       if (!take(next)) {
         stopped = true;
+        settle();
         return true;
       }
       if (flight.front()) spare.push_back(std::move(flight.front()));

@@ -7,9 +7,20 @@
 namespace pathwrangle {
 
 WorkerPool::WorkerPool(unsigned threads) {
-  if (threads == 0) threads = 1;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  grow(threads == 0 ? 1 : threads);
+}
+
+void WorkerPool::grow(unsigned threads) {
   threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  while (threads_.size() < threads) threads_.emplace_back([this] { work(); });
+}
+
+WorkerPool& WorkerPool::shared(unsigned threads) {
+  static WorkerPool pool(threads);
+  const std::lock_guard<std::mutex> lock(pool.mutex_);
+  pool.grow(threads);
+  return pool;
 }
 
 WorkerPool::~WorkerPool() {
@@ -45,10 +56,9 @@ void WorkerPool::work() {
 }
 
 void DoneFlag::raise() {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    done_ = true;
-  }
+  // Told under the lock: once the waiter sees the flag up, nothing here touches it again.
+  const std::lock_guard<std::mutex> lock(mutex_);
+  done_ = true;
   raised_.notify_all();
 }
 

@@ -23,8 +23,16 @@ class WorkerPool {
   /// Queues `job` to run on one of the pool's threads.
   void run(std::function<void()> job);
 
+  /// The pool that every pass of this process runs on, with `threads` threads, or more when an
+  /// earlier caller asked for more: passes that run at once, a check beside a rewriting, share
+  /// its threads, so that a run keeps to the workers -J gives it. Its threads end with the
+  /// process.
+  static WorkerPool& shared(unsigned threads);
+
  private:
   void work();
+  // Starts threads until there are `threads`; under mutex_.
+  void grow(unsigned threads);
 
   std::mutex mutex_;
   std::condition_variable queued_;
@@ -33,7 +41,8 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
-/// A flag one thread raises once its work is done and another waits for.
+/// A flag one thread raises once its work is done and another waits for. The waiter may let
+/// the flag go as soon as wait() returns.
 class DoneFlag {
  public:
   void raise();

@@ -138,22 +138,44 @@ const Box& ResultBoxes::workBox() const { return boxes.workBox(sawE); }
 
 namespace {
 
-// Follows the lines of words of the file at `path`, calling `follow` with each line's number,
-// modes and values (as the input has them), in order; false when the file cannot be read.
+// Follows the lines of words of `input`, calling `follow` with each line's number, modes and
+// values (as the input has them), in order; false when the input cannot be read.
 template <typename Follow>
-bool followLines(const std::string& path, bool keepBytes, unsigned threads, const BlockCut& cut,
+bool followLines(LineReader* input, bool keepBytes, unsigned threads, const BlockCut& cut,
                  Follow&& follow) {
-  LineReader input;
-  std::string error;
-  if (!input.open(path, &error)) return false;
-  if (keepBytes) input.keepBytes();
+  if (keepBytes) input->keepBytes();
   ParsePass<Follow> pass(follow);
-  return runPass(&input, keepBytes, threads, cut, pass, &error);
+  std::string error;
+  return runPass(input, keepBytes, threads, cut, pass, &error);
+}
+
+// The file at `path`, open; nothing when it cannot be opened.
+std::unique_ptr<LineReader> opened(const std::string& path) {
+  auto input = std::make_unique<LineReader>();
+  std::string error;
+  if (!input->open(path, &error)) return nullptr;
+  return input;
 }
 
 }  // namespace
 
 std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets& offsets,
+                                         const ScaleFactors& factors, bool keepBytes,
+                                         unsigned threads, const BlockCut& cut) {
+  const std::unique_ptr<LineReader> input = opened(path);
+  if (!input) return std::nullopt;
+  return measureResult(input.get(), offsets, factors, keepBytes, threads, cut);
+}
+
+std::optional<std::string> checkResult(const std::string& path, const Offsets& offsets,
+                                       const ScaleFactors& factors, const WithinBox& box,
+                                       bool keepBytes, unsigned threads, const BlockCut& cut) {
+  const std::unique_ptr<LineReader> input = opened(path);
+  if (!input) return std::nullopt;
+  return checkResult(input.get(), offsets, factors, box, keepBytes, threads, cut);
+}
+
+std::optional<ResultBoxes> measureResult(LineReader* input, const Offsets& offsets,
                                          const ScaleFactors& factors, bool keepBytes,
                                          unsigned threads, const BlockCut& cut) {
   // The lines are edited, simulated and tallied on a thread of their own, while the caller
@@ -175,7 +197,7 @@ std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets&
   }}, threads <= 1);
   LineRecordWriter writer;
   const bool read = followLines(
-      path, keepBytes, threads <= 1 ? 1 : threads - 1, cut,
+      input, keepBytes, threads <= 1 ? 1 : threads - 1, cut,
       [&](std::uint64_t, const LineRole& role, const LineFacts& facts, const WordValues& values) {
         blocks.advance(writer.write(blocks.claim(LineRecordWriter::kLongest), role, facts, values));
       });
@@ -189,13 +211,13 @@ std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets&
   return result;
 }
 
-std::optional<std::string> checkResult(const std::string& path, const Offsets& offsets,
+std::optional<std::string> checkResult(LineReader* input, const Offsets& offsets,
                                        const ScaleFactors& factors, const WithinBox& box,
                                        bool keepBytes, unsigned threads, const BlockCut& cut) {
   WithinCheck check(box);
   WordEdits edits(offsets, factors);
   WordValues edited;
-  const bool read = followLines(path, keepBytes, threads, cut,
+  const bool read = followLines(input, keepBytes, threads, cut,
                                 [&](std::uint64_t number, const LineRole& role,
                                     const LineFacts& facts, const WordValues& values) {
                                   edited = values;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/line_reader.h"
 #include "platform/ordered_blocks.h"
 #include "report/box.h"
 #include "report/move_tally.h"
@@ -42,6 +43,15 @@ std::optional<ResultBoxes> measureResult(const std::string& path, const Offsets&
 /// leaves the box (see WithinCheck::leaving), "" when it fits, and nothing when the file cannot
 /// be read.
 std::optional<std::string> checkResult(const std::string& path, const Offsets& offsets,
+                                       const ScaleFactors& factors, const WithinBox& box,
+                                       bool keepBytes, unsigned threads,
+                                       const BlockCut& cut = BlockCut{});
+
+/// measureResult and checkResult of `input`, a file open and not read yet, read to its end.
+std::optional<ResultBoxes> measureResult(LineReader* input, const Offsets& offsets,
+                                         const ScaleFactors& factors, bool keepBytes,
+                                         unsigned threads, const BlockCut& cut = BlockCut{});
+std::optional<std::string> checkResult(LineReader* input, const Offsets& offsets,
                                        const ScaleFactors& factors, const WithinBox& box,
                                        bool keepBytes, unsigned threads,
                                        const BlockCut& cut = BlockCut{});

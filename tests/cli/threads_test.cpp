@@ -363,7 +363,8 @@ int mostOtherThreads(int pid, int* status) {
 }
 
 // With -J N a run starts at most N workers and three threads for reading, writing and
-// flushing; with -J 1 its passes run on the first thread, with those three at most beside.
+// flushing; with -J 1 its passes run on the first thread, with only the flusher of a file
+// written beside, but for the JSON report and the picture, which keep threads of their own.
 TEST(Threads, EveryModeKeepsToTheThreadsItIsGiven) {
   const std::string generator = PATHWRANGLE_GENERATOR;
   if (generator.empty()) GTEST_SKIP() << "the benchmarks are not built";
@@ -382,13 +383,15 @@ TEST(Threads, EveryModeKeepsToTheThreadsItIsGiven) {
       {"-m", "x", "--center", "0,0", "-o", "out.nc"},
       {"--within", "-9999:9999,-9999:9999,-999:999", "-o", "-"},
       {"-r", "30", "--within", "-9999:9999,-9999:9999,-999:999", "-o", "-"},
-  };
-  // Beside the workers of a run on several threads, a file written is checked by --within on
-  // threads of its own, and the picture is drawn on its own.
-  const std::vector<std::vector<std::string>> besideWorkers = {
+      // A file written is checked beside its rewriting, on the same workers.
+      {"--within", "-9999:9999,-9999:9999,-999:999", "-s", "150", "-o", "out.nc"},
       {"-r", "30", "--within", "-9999:9999,-9999:9999,-999:999", "-o", "out.nc"},
+  };
+  // Beside the workers of a run on several threads, the picture is drawn on its own.
+  const std::vector<std::vector<std::string>> besideWorkers = {
       {"-g", "pic.svg", "-t", "x:1", "-o", "-"},
   };
+  const std::vector<std::string> kOwnThreads = {"-j", "-g"};
   for (const int threads : {1, 3}) {
     std::vector<std::vector<std::string>> runs = modes;
     if (threads == 1) runs.insert(runs.end(), besideWorkers.begin(), besideWorkers.end());
@@ -397,10 +400,13 @@ TEST(Threads, EveryModeKeepsToTheThreadsItIsGiven) {
       args.insert(args.end(), mode.begin(), mode.end());
       args.push_back("job.nc");
       int status = 0;
-      const int most = mostOtherThreads(testing::startToolQuietly(args, testing::inDirectory(dir)),
-                                        &status);
+      const int most =
+          mostOtherThreads(testing::startToolQuietly(args, testing::inDirectory(dir)), &status);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << join(args);
-      EXPECT_LE(most, threads == 1 ? 3 : threads + 3) << join(args);
+      const bool ownThreads = std::find_first_of(mode.begin(), mode.end(), kOwnThreads.begin(),
+                                                 kOwnThreads.end()) != mode.end();
+      const bool flushed = std::find(mode.begin(), mode.end(), "out.nc") != mode.end();
+      EXPECT_LE(most, threads > 1 ? threads + 3 : ownThreads ? 3 : flushed ? 1 : 0) << join(args);
     }
   }
 }

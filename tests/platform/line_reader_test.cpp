@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,56 @@ TEST(LineReader, KeepingBytesGivesEveryPieceWithItsOwnBreak) {
     EXPECT_EQ(breaks, (std::vector<std::string>{"\r\n", "\r", "\r", "\n", "\r\n", "\r", ""}))
         << "blocks of " << block;
   }
+}
+
+// A reader taken up again reads the file the first has open, from its start, whatever has
+// become of the file's name, and neither moves the other however they are read in turn.
+TEST(LineReader, ReadsTheFileItWasOpenedWithAgainAtOffsetsOfItsOwn) {
+  ScratchDirectory dir;
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "G1 X" + std::to_string(i) + "\n";
+  dir.write("job.nc", text);
+  LineReader first(64);
+  std::string error;
+  ASSERT_TRUE(first.open(dir.file("job.nc"), &error)) << error;
+  ASSERT_FALSE(first.startsWith("GCDE"));
+  // Another file under the name: the run still reads the one it opened.
+  ASSERT_EQ(std::rename(dir.file("job.nc").c_str(), dir.file("old.nc").c_str()), 0);
+  dir.write("job.nc", "G0 X9\n");
+  LineReader again(64);
+  ASSERT_TRUE(again.openAgain(first, &error)) << error;
+  EXPECT_TRUE(again.isRegularFile());
+  std::string firstText;
+  std::string againText;
+  std::string_view piece;
+  // Half of one, all of the other in blocks, then the rest of the first.
+  for (int i = 0; i < 1500 && first.next(&piece); ++i) firstText += std::string(piece) + "\n";
+  ByteBlock block;
+  std::uint64_t offset = 0;
+  bool last = false;
+  while (again.nextBlock(100, &block, &offset, &last)) {
+    EXPECT_EQ(offset, againText.size());
+    againText.append(block.view());
+  }
+  EXPECT_FALSE(again.failed()) << again.error();
+  while (first.next(&piece)) {
+    firstText += std::string(piece);
+    if (!first.atFinalPiece()) firstText += "\n";
+  }
+  EXPECT_EQ(firstText, text);
+  EXPECT_EQ(againText, text);
+  EXPECT_EQ(first.tail(12), text.substr(text.size() - 12));
+  EXPECT_EQ(first.tail(1 << 20), text);
+
+  // A reader of no file, or of standard input, which may stand anywhere in its file, cannot be
+  // taken up again.
+  LineReader unopened;
+  LineReader none;
+  EXPECT_FALSE(none.openAgain(unopened, &error));
+  LineReader standardInput;
+  standardInput.openStandardInput("standard input");
+  EXPECT_FALSE(none.openAgain(standardInput, &error));
+  EXPECT_EQ(unopened.tail(10), "");
 }
 
 }  // namespace
