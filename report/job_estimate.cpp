@@ -94,13 +94,19 @@ void JobEstimate::dispatch() {
   // Only a stretch a planner plans needs planning.
   if (!stretch.printer && stretch.machineAccel == 0.0) return;
   if (threads_ > 1) {
-    if (!workers_) {
-      // Its threads take no signals: their handlers run on the thread that removes the output.
+    if (workers_ == nullptr) {
+      // The workers the run's passes share, beside the tallies; started, if they are not yet,
+      // taking no signals: their handlers run on the thread that removes the output.
       const BlockedSignals blocked(BlockedSignals::Which::kAll);
-      workers_ = std::make_unique<WorkerPool>(threads_);
+      workers_ = &WorkerPool::shared(threads_);
     }
-    auto task =
-        std::make_shared<std::packaged_task<Times()>>([s = std::move(stretch)] { return plan(s); });
+    // The stretch lets its steps go before its time is told: the estimate, and the room its
+    // steps go back to, may end as soon as it is.
+    auto task = std::make_shared<std::packaged_task<Times()>>([s = std::move(stretch)]() mutable {
+      const Times times = plan(s);
+      s.batches.clear();
+      return times;
+    });
     planning_.push_back(task->get_future());
     workers_->run([task] { (*task)(); });
     collect(threads_);

@@ -104,7 +104,7 @@ class JobEstimate {
   std::uint64_t dispatched_ = 0;                      // stretches handed out
   std::optional<std::uint64_t> firstE_;               // the number of the first move of E
   std::deque<std::future<Times>> planning_;
-  std::unique_ptr<WorkerPool> workers_;  // started with the first stretch a printer plans
+  WorkerPool* workers_ = nullptr;  // the run's, from the first stretch a planner plans
   Times times_;
   double printerDwell_ = 0.0;
   double machineDwell_ = 0.0;

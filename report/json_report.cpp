@@ -5,7 +5,6 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "platform/blocked_signals.h"
 #include "texts/messages.h"
 
 namespace pathwrangle {
@@ -87,8 +86,6 @@ JsonReport::~JsonReport() = default;
 void JsonReport::estimate(const LimitValues& slicer, const LimitValues& options, unsigned threads) {
   estimate_ = std::make_unique<JobEstimate>(slicer, options, threads, &stepsPool_);
   tally_->keepPlanSteps(&stepsPool_);
-  // The thread takes no signals: their handlers run on the thread that removes the output.
-  const BlockedSignals blocked(BlockedSignals::Which::kAll);
   // A few blocks' steps wait at most.
   estimateSteps_ = std::make_unique<BackgroundQueue<std::vector<PlanSteps>>>(
       [this](std::vector<PlanSteps>& batch) {
