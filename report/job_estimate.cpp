@@ -42,12 +42,22 @@ void JobEstimate::take(PlanSteps steps) {
         mostE_ = std::max(mostE_, e_);
       }
       if (!(step.length > 0.0f)) continue;
-      ++moves_;
-      // A machine's job at its feeds, summed as it goes: there is nothing to plan.
-      if (!firstE_ && machineAccel_ == 0.0) {
-        const double perMinute = state_.machineFeed(step);
-        if (perMinute > 0.0) machineSeconds_ += step.length * 60.0 / perMinute;
+      if (!firstE_) {
+        // A machine's job at its feeds, summed as it goes: there is nothing to plan.
+        if (machineAccel_ == 0.0) {
+          const double perMinute = state_.machineFeed(step);
+          if (perMinute > 0.0) machineSeconds_ += step.length * 60.0 / perMinute;
+        }
+        // And as a printer would run it at its feeds, for the stretches no printer plans
+        // should an E come after they are handed out.
+        const double printerPerMinute = state_.feed * state_.factor;
+        if (printerPerMinute > 0.0) {
+          const std::size_t stretch = moves_ / kStretch;
+          if (unplanned_.size() <= stretch) unplanned_.resize(stretch + 1, 0.0);
+          unplanned_[stretch] += step.length * 60.0 / printerPerMinute;
+        }
       }
+      ++moves_;
       continue;
     }
     EstimateState::Dwell dwell;
@@ -80,6 +90,7 @@ void JobEstimate::dispatch() {
   stretch.last = std::min<std::uint64_t>(stretch.to + kMargin, moves_);
   const std::uint64_t end = (dispatched_ + 1) * kStretch + kMargin;
   stretch.printer = firstE_ && *firstE_ < std::max<std::uint64_t>(kHeld, end);
+  if (!stretch.printer) unplannedStretches_ = dispatched_ + 1;
   stretch.machineAccel = machineAccel_;
   ++dispatched_;
   for (const std::shared_ptr<const Batch>& batch : batches_) {
@@ -210,7 +221,13 @@ JobEstimate::Result JobEstimate::result() {
   const bool printer = firstE_.has_value();
   result.dwellSeconds = printer ? printerDwell_ : machineDwell_;
   const double machine = machineAccel_ > 0.0 ? times_.machine : machineSeconds_;
-  result.seconds = (printer ? times_.printer : machine) + result.dwellSeconds;
+  double passed = 0.0;  // a printer's moves in stretches handed out before its first E
+  if (printer) {
+    for (std::size_t i = 0; i < unplannedStretches_ && i < unplanned_.size(); ++i) {
+      passed += unplanned_[i];
+    }
+  }
+  result.seconds = (printer ? times_.printer + passed : machine) + result.dwellSeconds;
   if (printer && mostE_ > 0.0) result.filament = mostE_;
   result.limits = state_.values;
   result.sources = state_.sources;

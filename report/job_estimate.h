@@ -31,8 +31,8 @@ class JobEstimate {
   static constexpr std::size_t kStretch = std::size_t{1} << 15;
   static constexpr std::size_t kMargin = 1024;
   /// A printer's moves before its first E are planned only if it comes among the first kHeld,
-  /// else from the stretch it comes in: a machine's job, which never extrudes, costs no
-  /// planning.
+  /// else from the stretch it comes in, the stretches before timed at their feeds: a
+  /// machine's job, which never extrudes, costs no planning.
   static constexpr std::size_t kHeld = std::size_t{1} << 16;
 
   /// Limits from the slicer's settings and from options, over the stated defaults; the file's
@@ -99,6 +99,8 @@ class JobEstimate {
   EstimateState state_;  // after the steps taken
   double machineAccel_;
   double machineSeconds_ = 0.0;  // a machine's moves at their feeds, until an E
+  std::vector<double> unplanned_;  // a printer's moves at their feeds, a stretch each, until an E
+  std::uint64_t unplannedStretches_ = 0;  // the stretches handed out that no printer planned
   std::deque<std::shared_ptr<const Batch>> batches_;  // those a stretch to come plans
   std::uint64_t moves_ = 0;                           // moves taken
   std::uint64_t dispatched_ = 0;                      // stretches handed out

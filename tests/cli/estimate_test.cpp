@@ -362,6 +362,30 @@ TEST(Estimate, IsTheSameOnAnyNumberOfThreads) {
   }
 }
 
+// A printer file whose first E comes after many travel moves (a long probing or wiping routine)
+// still counts those moves: at least their length over their feed, whatever the threads.
+TEST(Estimate, APrintersMovesBeforeALateFirstECount) {
+  std::string job = "G21 G90 M82\nG1 F6000\n";
+  const int travels = 70000;  // more than a planner holds back waiting for an E
+  for (int i = 0; i < travels; ++i) job += i % 2 == 0 ? "G1 X10\n" : "G1 X0\n";
+  job += "G1 X10 E1\n";
+  ScratchDirectory dir;
+  dir.write("job.gcode", job);
+  // 10 mm at 100 mm/s a move, without acceleration.
+  const double atFeed = travels * 0.1;
+  std::string first;
+  for (const char* threads : {"1", "3"}) {
+    SCOPED_TRACE(threads);
+    const ToolResult run = runTool({"-J", threads, "-j", "job.gcode"}, inDirectory(dir));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json estimate = nlohmann::json::parse(run.out)["estimate"];
+    EXPECT_GE(estimate["seconds"].get<double>(), atFeed);
+    EXPECT_LT(estimate["seconds"].get<double>(), 2.0 * atFeed);
+    if (first.empty()) first = estimate.dump();
+    EXPECT_EQ(estimate.dump(), first);
+  }
+}
+
 TEST(Estimate, EveryCorpusFileTakesAFiniteTime) {
   const std::vector<testing::CorpusFile> corpus = testing::corpusFiles();
   if (corpus.empty()) GTEST_SKIP() << "no corpus beside the source tree";
