@@ -98,7 +98,7 @@ class JobEstimate {
   PlanStepsPool* pool_;
   EstimateState state_;  // after the steps taken
   double machineAccel_;
-  double machineSeconds_ = 0.0;  // a machine's moves at their feeds, until an E
+  double machineSeconds_ = 0.0;    // a machine's moves at their feeds, until an E
   std::vector<double> unplanned_;  // a printer's moves at their feeds, a stretch each, until an E
   std::uint64_t unplannedStretches_ = 0;  // the stretches handed out that no printer planned
   std::deque<std::shared_ptr<const Batch>> batches_;  // those a stretch to come plans
