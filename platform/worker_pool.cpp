@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/blocked_signals.h"
+
 namespace pathwrangle {
 
 WorkerPool::WorkerPool(unsigned threads) {
@@ -13,6 +15,9 @@ WorkerPool::WorkerPool(unsigned threads) {
 
 void WorkerPool::grow(unsigned threads) {
   threads_.reserve(threads);
+  // Workers take no signals: the handlers that remove an output's temporary file run on the
+  // thread that knows it, and the shared pool outlives the run that started it.
+  const BlockedSignals quiet(BlockedSignals::Which::kAll);
   while (threads_.size() < threads) threads_.emplace_back([this] { work(); });
 }
 

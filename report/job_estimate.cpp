@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/blocked_signals.h"
 #include "report/klipper_planner.h"
 #include "report/planner.h"
 
@@ -105,12 +104,8 @@ void JobEstimate::dispatch() {
   // Only a stretch a planner plans needs planning.
   if (!stretch.printer && stretch.machineAccel == 0.0) return;
   if (threads_ > 1) {
-    if (workers_ == nullptr) {
-      // The workers the run's passes share, beside the tallies; started, if they are not yet,
-      // taking no signals: their handlers run on the thread that removes the output.
-      const BlockedSignals blocked(BlockedSignals::Which::kAll);
-      workers_ = &WorkerPool::shared(threads_);
-    }
+    // The workers the run's passes share, beside the tallies.
+    if (workers_ == nullptr) workers_ = &WorkerPool::shared(threads_);
     // The stretch lets its steps go before its time is told: the estimate, and the room its
     // steps go back to, may end as soon as it is.
     auto task = std::make_shared<std::packaged_task<Times()>>([s = std::move(stretch)]() mutable {
