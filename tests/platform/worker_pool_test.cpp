@@ -3,7 +3,6 @@
 #include "platform/worker_pool.h"
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <atomic>
