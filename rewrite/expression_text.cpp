@@ -47,6 +47,25 @@ std::size_t skipBlanks(std::string_view text, std::size_t at) {
   return at;
 }
 
+std::size_t codeStart(std::string_view piece) {
+  std::size_t i = skipBlanks(piece, 0);
+  if (i < piece.size() && piece[i] == '/') i = skipBlanks(piece, i + 1);
+  if (i < piece.size() && upper(piece[i]) == 'N' && i + 1 < piece.size() && isDigit(piece[i + 1])) {
+    ++i;
+    while (i < piece.size() && (isDigit(piece[i]) || piece[i] == '.')) ++i;
+    i = skipBlanks(piece, i);
+  }
+  return i;
+}
+
+bool isOWordLine(std::string_view piece) {
+  const std::size_t i = codeStart(piece);
+  if (i == piece.size() || upper(piece[i]) != 'O') return false;
+  const std::size_t name = skipBlanks(piece, i + 1);
+  return name < piece.size() &&
+         (isDigit(piece[name]) || piece[name] == '<' || piece[name] == '#' || piece[name] == '[');
+}
+
 std::size_t parametricEnd(std::string_view text, std::size_t at) {
   return text[at] == '[' ? bracketEnd(text, at) : parameterEnd(text, at);
 }

@@ -8,9 +8,6 @@
 namespace pathwrangle {
 namespace {
 
-bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
-char upper(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
-
 // The end of a value at `text[at]`: a signed number, parameter, expression or function call;
 // npos when none stands there.
 std::size_t valueEnd(std::string_view text, std::size_t at) {
@@ -65,20 +62,8 @@ void appendDecimal(std::int64_t mantissa, int places, std::string* out) {
 }  // namespace
 
 bool isControlLine(std::string_view piece) {
-  std::size_t i = skipBlanks(piece, 0);
-  if (i < piece.size() && piece[i] == '/') i = skipBlanks(piece, i + 1);
-  if (i < piece.size() && upper(piece[i]) == 'N' && i + 1 < piece.size() && isDigit(piece[i + 1])) {
-    ++i;
-    while (i < piece.size() && (isDigit(piece[i]) || piece[i] == '.')) ++i;
-    i = skipBlanks(piece, i);
-  }
-  if (i == piece.size()) return false;
-  // An o-word line is all flow control: it moves nothing itself.
-  if (upper(piece[i]) == 'O') {
-    const std::size_t name = skipBlanks(piece, i + 1);
-    return name < piece.size() &&
-           (isDigit(piece[name]) || piece[name] == '<' || piece[name] == '#' || piece[name] == '[');
-  }
+  if (isOWordLine(piece)) return true;
+  std::size_t i = codeStart(piece);
   // Assignments, one after another, and nothing else.
   bool assigned = false;
   while (i < piece.size() && piece[i] == '#') {

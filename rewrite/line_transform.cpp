@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/line_splitter.h"
+#include "rewrite/expression_text.h"
 #include "rewrite/literal_motion.h"
 #include "rewrite/object_areas.h"
 #include "rewrite/plane_areas.h"
@@ -363,9 +364,8 @@ LineTransformer::PolarLine LineTransformer::rewritePolar(std::string_view piece)
   const bool arc = role.motion == Motion::kArcCw || role.motion == Motion::kArcCcw;
   const bool incremental = role.incremental;
   // A canned cycle in G91 makes its increment once for each repeat.
-  const int times = role.motion == Motion::kCanned && incremental && repeats > 1.0
-                        ? static_cast<int>(repeats)
-                        : 1;
+  const double times =
+      role.motion == Motion::kCanned && incremental && repeats > 1.0 ? std::floor(repeats) : 1.0;
   const std::optional<std::array<double, 2>> from = inputPosition(role);
 
   // An arc under a turn or mirror has its centre mapped and its direction swapped by the
@@ -591,8 +591,7 @@ void LineTransformer::transformLine(std::string_view piece, bool finalPiece, std
     case LineKind::kComment:
       // The marks that begin and end a routine stay, so that the result still tells where its
       // routines are.
-      if (!keepComments_ &&
-          !(reader_.modes().routine != inRoutine && !edits_.movesRoutines())) {
+      if (!keepComments_ && !(reader_.modes().routine != inRoutine && !edits_.movesRoutines())) {
         return;
       }
       [[fallthrough]];

@@ -73,7 +73,7 @@ double PolarMap::angle(double value, bool incremental) const {
 std::optional<std::array<double, 2>> polarEnd(bool incremental, std::optional<double> distance,
                                               std::optional<double> angle,
                                               const std::optional<std::array<double, 2>>& from,
-                                              int times) {
+                                              double times) {
   if (!incremental && distance && angle) {
     const double radians = *angle / kDegrees;
     return std::array<double, 2>{*distance * std::cos(radians), *distance * std::sin(radians)};
@@ -82,10 +82,9 @@ std::optional<std::array<double, 2>> polarEnd(bool incremental, std::optional<do
   double radius = std::hypot((*from)[0], (*from)[1]);
   double radians = std::atan2((*from)[1], (*from)[0]);
   if (incremental) {
-    for (int i = 0; i < times; ++i) {
-      radius += distance.value_or(0.0);
-      radians += angle.value_or(0.0) / kDegrees;
-    }
+    // Whole repeats, however many: each adds the same increment.
+    radius += times * distance.value_or(0.0);
+    radians += times * (angle.value_or(0.0) / kDegrees);
   } else {
     if (distance) radius = *distance;
     if (angle) radians = *angle / kDegrees;
@@ -124,16 +123,6 @@ void appendWrappedPolar(std::string_view text, bool distance, bool incremental, 
     number(map.degrees);
   }
   out->push_back(']');
-}
-
-bool isOWordLine(std::string_view piece) {
-  std::size_t at = piece.find_first_not_of(" \t");
-  if (at != std::string_view::npos && piece[at] == '/') at = piece.find_first_not_of(" \t", at + 1);
-  if (at == std::string_view::npos || at + 1 >= piece.size() || (piece[at] | 0x20) != 'o') {
-    return false;
-  }
-  const char next = piece[at + 1];
-  return (next >= '0' && next <= '9') || next == '<';
 }
 
 std::array<const PlacedWord*, 2> inTextOrder(const PlacedWord* distance, const PlacedWord* angle) {

@@ -66,7 +66,7 @@ struct PolarMap {
 std::optional<std::array<double, 2>> polarEnd(bool incremental, std::optional<double> distance,
                                               std::optional<double> angle,
                                               const std::optional<std::array<double, 2>>& from,
-                                              int times);
+                                              double times);
 
 /// Appends the value of a polar word given by the parameter or expression `text` (as written,
 /// a sign included), changed as `map` changes a '@' word (`distance`) or a '^' word (in G91
@@ -74,11 +74,6 @@ std::optional<std::array<double, 2>> polarEnd(bool incremental, std::optional<do
 /// for the controller to work out ("[[#1]*2]", "[180-[#2]]").
 void appendWrappedPolar(std::string_view text, bool distance, bool incremental, const PolarMap& map,
                         std::string* out);
-
-/// True for an o-word line (o100 sub, o101 repeat [5], o100 call): after the first, where the
-/// tool stands at a line is no longer known from the lines before it in the file, since a
-/// body may run any number of times, from anywhere.
-bool isOWordLine(std::string_view piece);
 
 /// The polar words of a line, `distance` ('@') and `angle` ('^'), either of them missing
 /// (nullptr), in the order they stand in the line.

@@ -109,14 +109,21 @@ TEST(Turn, RefusalsNameTheLineAndWriteNothing) {
       {"G0 X1 Y0\no1 repeat [3]\nG91 G1 ^30\no1 endrepeat\n",
        {"-r", "30@1,1"},
        messages::polarPosition(3)},
+      // o-words written with a line number or a blank are flow control all the same.
+      {"G0 X1 Y0\nN5 o1 repeat [3]\nG91 G1 ^30\nN7 o1 endrepeat\n",
+       {"-r", "30@1,1"},
+       messages::polarPosition(3)},
+      {"G0 X1 Y0\nO 100 sub\nG1 ^90\nO 100 endsub\n", {"-t", "x:5"}, messages::polarPosition(3)},
       {"G0 X1 Y0\nG91 G81 R1 Z-1 ^60 L6\n", {"-m", "y@1", "-k"}, messages::polarRepeats(2)},
       {"G0 X1 Y0\nG91 G1 ^#1\n", {"-t", "y:1"}, messages::polarParameters(2)},
       {"G1 @[2*3] ^90\n", {"-t", "x:1", "-k"}, messages::polarParameters(1)},
       {"G0 X1 Y1\nG1 @2 ^90\n", {"--align", "0,0"}, messages::polarPlaced(2)},
       // --within cannot follow them either: a polar move may leave the box.
-      {"G0 X1 Y1\nG1 @150 ^0\n", {"-t", "x:1", "--within", "0:100,0:100"},
+      {"G0 X1 Y1\nG1 @150 ^0\n",
+       {"-t", "x:1", "--within", "0:100,0:100"},
        messages::polarPlaced(2)},
-      {"G0 X1 Y1\nG1 @150 ^0\n", {"-k", "-r", "90", "--within", "-200:200,-200:200"},
+      {"G0 X1 Y1\nG1 @150 ^0\n",
+       {"-k", "-r", "90", "--within", "-200:200,-200:200"},
        messages::polarPlaced(2)},
   };
   for (const auto& c : cases) {
