@@ -60,7 +60,10 @@ bool mayHoldPolarWords(const LineReader& file) {
   bool last = false;
   while (input.nextBlock(std::size_t{1} << 20, &block, &offset, &last)) {
     const std::string_view bytes = block.view();
-    if (bytes.find_first_of("@^") != std::string_view::npos) return true;
+    // Two memchr scans: find_first_of tests the bytes one at a time.
+    if (bytes.find('@') != std::string_view::npos || bytes.find('^') != std::string_view::npos) {
+      return true;
+    }
   }
   return false;
 }
