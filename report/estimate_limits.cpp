@@ -50,13 +50,7 @@ std::size_t index(Limit limit) { return static_cast<std::size_t>(limit); }
 
 // A word's value as the decimal it was written as: M205 X0.2 is a jerk of 0.2, not of the
 // 32-bit float nearest to it.
-double written(float value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  double read = 0.0;
-  std::from_chars(text, end, read);
-  return read;
-}
+double written(float value) { return MotionSimulator::asWritten(value); }
 
 Limit axisLimit(Limit first, std::size_t axis) {
   return static_cast<Limit>(static_cast<std::size_t>(first) + axis);
@@ -225,7 +219,7 @@ void EstimateState::words(const WordValues& line, Dwell* dwell) {
     return;
   }
   if (code == 220.0f) {
-    if (line.has('S') && line.get('S') > 0.0f) factor = line.get('S') / 100.0;
+    if (line.has('S') && line.get('S') > 0.0f) factor = written(line.get('S')) / 100.0;
     return;
   }
   if (code == 201.0f) axes(Limit::kMaxAccelX);

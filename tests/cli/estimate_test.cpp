@@ -243,12 +243,15 @@ TEST(Estimate, ThePicturesLegendGivesTheTimeAndFilament) {
   // 70 mm at 600 mm/min: 7 s; a job of over an hour in hours, minutes and seconds.
   dir.write("mill.nc", "G1 X30 F600\nG1 Y40\n");
   dir.write("long.nc", "G1 X3723 F60\n");
+  dir.write("round.nc", "G1 X3605 F60\n");
   dir.write("print.gcode", "M83\nM204 P0 T0\nM201 X0 Y0\nG1 X10 E1.25 F600\n");
   const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
       {{"-g", "a.svg", "mill.nc"}, "; estimated 7s<"},
       // Moved, the first line is 35 mm long: 7.5 s in all, to the nearest second.
       {{"-q", "-t", "x:5", "-o", "moved.nc", "-g", "a.svg", "mill.nc"}, "; estimated 8s<"},
       {{"-g", "a.svg", "long.nc"}, "; estimated 1h 2m 3s<"},
+      // A unit between two others is given even when it is 0.
+      {{"-g", "a.svg", "round.nc"}, "; estimated 1h 0m 5s<"},
       {{"-g", "a.svg", "print.gcode"}, "; estimated 1s, filament 1.25 mm<"},
   };
   for (const auto& [args, words] : runs) {
