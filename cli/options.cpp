@@ -50,11 +50,15 @@ void reportOptionError(int option, const char* argument) {
   }
   // glibc stores the option byte as a plain char, which is signed here: take its own code.
   const unsigned code = static_cast<unsigned char>(option);
-  // An unknown long option leaves optopt 0; a known one given an argument leaves its letter.
+  // An unknown long option leaves optopt 0; a known one given an argument it takes none of
+  // leaves the low byte of its code.
+  bool takesNone = false;
+  for (const ::option& known : kLongOptions) {
+    takesNone = takesNone || (known.name != nullptr && known.has_arg == no_argument &&
+                              static_cast<unsigned>(known.val & 0xFF) == code);
+  }
   const bool longOption = argument != nullptr && std::strncmp(argument, "--", 2) == 0 &&
-                          argument[2] != '\0' &&
-                          (code == 0 || code == 'h' || code == 'V' || code == 'k' ||
-                           code == (kWholeOption & 0xFF));
+                          argument[2] != '\0' && (code == 0 || takesNone);
   if (longOption) {
     const std::string_view name(argument, std::strcspn(argument, "="));
     std::fprintf(stderr, messages::kUnknownLongOptionFormat, static_cast<int>(name.size()),
@@ -136,8 +140,8 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
       case kAlignOption:
       case kCenterOption:
       case kWithinOption: {
-        const std::string error = readPlaceOption(option - kAlignOption, optarg, &options->place,
-                                                   &options->within);
+        const std::string error =
+            readPlaceOption(option - kAlignOption, optarg, &options->place, &options->within);
         if (!error.empty()) return usageError(program, error);
         break;
       }
@@ -148,9 +152,8 @@ OptionsResult readOptions(int argc, char** argv, Options* options) {
       }
       case 'r':
       case 'm': {
-        const std::string error =
-            option == 'r' ? readTurnOption(optarg, &options->turn)
-                           : readMirrorOption(optarg, &options->mirror);
+        const std::string error = option == 'r' ? readTurnOption(optarg, &options->turn)
+                                                : readMirrorOption(optarg, &options->mirror);
         if (!error.empty()) return usageError(program, error);
         break;
       }

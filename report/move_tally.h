@@ -53,13 +53,13 @@ class MoveTally {
   /// Simulates one code line whose modes `role` and `facts` and word values `values` describe.
   void line(const LineRole& role, const LineFacts& facts, const WordValues& values);
 
-  /// Starts a tally of a later part of the program where `before` left the machine, but for
-  /// the tool: the cuts before its first T word are kept apart, for the tool that append()
-  /// finds in use.
   /// Reads the words as written, in double precision (see MotionSimulator::readWordsAsWritten):
   /// for the numbers of a report.
   void readWordsAsWritten() { simulator_.readWordsAsWritten(); }
 
+  /// Starts a tally of a later part of the program where `before` left the machine, but for
+  /// the tool: the cuts before its first T word are kept apart, for the tool that append()
+  /// finds in use.
   void resume(const MotionSimulator& before) {
     simulator_.resume(before);
     simulator_.setTool(kToolBefore);
