@@ -167,7 +167,7 @@ bool EstimateState::take(const PlanStep& step, const WordValues* words, Dwell* d
     case PlanStep::Kind::kWords:
       *dwell = {};
       this->words(*words, dwell);
-      return words->get('M') == -4.0f;
+      return words->get('M') == kDwellMark;
     case PlanStep::Kind::kVelocityLimit:
       velocityLimit(*words);
       break;
@@ -209,7 +209,7 @@ void EstimateState::words(const WordValues& line, Dwell* dwell) {
       if (line.has(letter)) set(axisLimit(first, a), written(line.get(letter)), file);
     }
   };
-  if (code == -4.0f) {
+  if (code == kDwellMark) {
     // A printer's firmware (Marlin) reads P in milliseconds and S in seconds; LinuxCNC and
     // grbl read P in seconds.
     const double p = line.has('P') ? written(line.get('P')) : 0.0;

@@ -60,8 +60,7 @@ void addPlanSteps(const LineRole& role, const LineFacts& facts, const WordValues
       PlanStep step{PlanStep::Kind::kWords};
       step.words = static_cast<std::uint32_t>(out->words.size());
       out->words.push_back(values);
-      // A dwell's line names no M code: its M slot tells it apart.
-      if (facts.dwell) out->words.back().set('M', -4.0f);
+      if (facts.dwell) out->words.back().set('M', kDwellMark);
       out->steps.push_back(step);
     }
   }

@@ -9,6 +9,10 @@
 
 namespace pathwrangle {
 
+/// The M slot of the words a dwell's step keeps: a G4 line names no M code, and no M code is
+/// negative.
+inline constexpr float kDwellMark = -4.0f;
+
 /// What a time estimate needs of a program's lines, in file order: its moves as lengths per
 /// axis, the feeds and feed modes, and the lines that set limits or wait. A program read in
 /// parts gives each part's steps, which read in order are the steps of the whole.
