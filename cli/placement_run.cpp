@@ -15,8 +15,7 @@ namespace {
 std::unique_ptr<LineReader> readAgain(const RunPlan& plan, const LineReader& input) {
   auto again = std::make_unique<LineReader>();
   std::string error;
-  if (!again->openAgain(input, &error)) return nullptr;
-  if (plan.keep) again->keepBytes();
+  if (!openAgainAsPlanned(plan, input, again.get(), &error)) return nullptr;
   return again;
 }
 

@@ -100,4 +100,11 @@ RunPlan planRun(const Options& options, const InputFacts& input) {
   return plan;
 }
 
+bool openAgainAsPlanned(const RunPlan& plan, const LineReader& input, LineReader* again,
+                        std::string* error) {
+  if (!again->openAgain(input, error)) return false;
+  if (plan.keep) again->keepBytes();
+  return true;
+}
+
 }  // namespace pathwrangle

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/options.h"
+#include "platform/line_reader.h"
 #include "rewrite/offsets.h"
 #include "rewrite/placement.h"
 #include "rewrite/scale_factors.h"
@@ -107,5 +108,10 @@ bool rewrites(const Options& options);
 /// -w, to standard output when the input is standard input or not a regular file, and else beside
 /// the input.
 RunPlan planRun(const Options& options, const InputFacts& input);
+
+/// Opens `*again` on the file `input` has open, from its start, its bytes kept as `plan` says;
+/// false, with `*error` set, when it cannot.
+bool openAgainAsPlanned(const RunPlan& plan, const LineReader& input, LineReader* again,
+                        std::string* error);
 
 }  // namespace pathwrangle

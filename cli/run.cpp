@@ -313,8 +313,7 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   if (plan.planar && plan.output == RunPlan::Output::kStandardOutput && input->isRegularFile()) {
     LineReader again;
     std::string error;
-    if (again.openAgain(*input, &error)) {
-      if (plan.keep) again.keepBytes();
+    if (openAgainAsPlanned(plan, *input, &again, &error)) {
       const std::uint64_t line = firstArcOutsideXy(&again);
       if (line != 0) return refuse(program, messages::planarArc(line));
     }
@@ -331,12 +330,8 @@ int transformOnce(const std::string& program, const RunPlan& plan, LineReader* i
   }
   Destination output(plan, inPlaceLock);
   const TransformerMaker make = [&](GCodeArray* record) {
-    auto made = std::make_unique<LineTransformer>(offsets, plan.factors, plan.keepComments, record);
-    if (plan.planar) made->refuseArcsOutsideXy();
+    auto made = plannedTransformer(plan, offsets, record);
     setScaleTraps(plan, made.get());
-    if (plan.keep) made->keepBytes();
-    if (plan.followPositions) made->followPositions();
-    if (plan.place || plan.within) made->refusePolarMoves();
     return made;
   };
   GCodeArray record;
@@ -495,8 +490,7 @@ int transformMode(const std::string& program, const RunPlan& plan, LineReader* i
   following.followPositions = true;
   LineReader again;
   std::string error;
-  if (!again.openAgain(*input, &error)) return inputError(program, error);
-  if (plan.keep) again.keepBytes();
+  if (!openAgainAsPlanned(plan, *input, &again, &error)) return inputError(program, error);
   bool stillFollowing = false;
   return transformOnce(program, following, &again, inPlaceLock, &stillFollowing);
 }

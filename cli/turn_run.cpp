@@ -46,6 +46,17 @@ void setScaleTraps(const RunPlan& plan, LineTransformer* transformer) {
   if (plan.mirroring && !plan.quiet) transformer->watchCutting();
 }
 
+std::unique_ptr<LineTransformer> plannedTransformer(const RunPlan& plan, const Offsets& offsets,
+                                                    GCodeArray* record) {
+  auto made = std::make_unique<LineTransformer>(offsets, plan.factors, plan.keepComments, record);
+  if (plan.planar) made->refuseArcsOutsideXy();
+  if (plan.refuseNegativeZ) made->refuseNegativeZ();
+  if (plan.keep) made->keepBytes();
+  if (plan.followPositions) made->followPositions();
+  if (plan.place || plan.within) made->refusePolarMoves();
+  return made;
+}
+
 namespace {
 
 // True when the file `file` has open holds an '@' or a '^', which LinuxCNC's polar words begin
@@ -77,17 +88,9 @@ std::string refusalBeforeStreaming(const RunPlan& plan, const LineReader& file,
   }
   LineReader input;
   std::string error;
-  if (!input.openAgain(file, &error)) return "";
-  if (plan.keep) input.keepBytes();
+  if (!openAgainAsPlanned(plan, file, &input, &error)) return "";
   const TransformerMaker make = [&plan](GCodeArray* record) {
-    auto made =
-        std::make_unique<LineTransformer>(plan.offsets, plan.factors, plan.keepComments, record);
-    if (plan.planar) made->refuseArcsOutsideXy();
-    if (plan.refuseNegativeZ) made->refuseNegativeZ();
-    if (plan.keep) made->keepBytes();
-    if (plan.followPositions) made->followPositions();
-    if (plan.place || plan.within) made->refusePolarMoves();
-    return made;
+    return plannedTransformer(plan, plan.offsets, record);
   };
   // Standard output cannot take back what it was given: a refused line is said before
   // anything is written, even of a file that the run would then find it cannot read.

@@ -17,6 +17,12 @@ std::string refusalMessage(LineTransformer::Refusal why, std::uint64_t line);
 /// negative factor without -p negates, and E words that a scale without -p leaves as they are.
 void setScaleTraps(const RunPlan& plan, LineTransformer* transformer);
 
+/// A transformer of `plan` with `offsets`, recording into `record`, that refuses what the plan
+/// refuses (arcs outside XY with -p, Z under a negative factor, polar moves when the job is
+/// placed or checked) and keeps bytes and follows positions as it asks.
+std::unique_ptr<LineTransformer> plannedTransformer(const RunPlan& plan, const Offsets& offsets,
+                                                    GCodeArray* record);
+
 /// For G-code written to standard output, which cannot take back what it was given: why the
 /// input file would be refused part way (a turn that meets an unknown position, a negative
 /// scale that meets Z), found by rewriting it once without writing; "" when it would not be.
